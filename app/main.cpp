@@ -1,0 +1,9 @@
+#include "app/app.h"
+#include "engine/host.h"
+
+int main(int argc, char** argv) {
+  eng::HostInfo info;
+  info.app_name = "Tavimo";
+  info.demo_scenario = TAVIMO_SOURCE_DIR "/scenarios/demo.scn";
+  return eng::run_host(argc, argv, info, [] { return tavimo::create_app(); });
+}

@@ -1,0 +1,595 @@
+#include "engine/host.h"
+
+#include <SDL.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iomanip>
+#include <unistd.h>
+#include <iostream>
+#include <map>
+#include <sstream>
+
+#include "engine/dump.h"
+#include "engine/engine.h"
+#include "engine/errors.h"
+#include "engine/fonts.h"
+#include "engine/renderer.h"
+#include "engine/scenario.h"
+
+namespace eng {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Options {
+  std::string scenario, out, record, server;
+  int width = 320, height = 480;
+  uint64_t seed = 1;
+  bool software = false;
+  std::vector<std::pair<std::string, std::string>> settings;
+};
+
+bool parse_args(int argc, char** argv, Options& o, std::string& error) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= argc) {
+        error = a + " needs a value";
+        return false;
+      }
+      out = argv[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--scenario") {
+      if (!value(o.scenario)) return false;
+    } else if (a == "--out") {
+      if (!value(o.out)) return false;
+    } else if (a == "--record") {
+      if (!value(o.record)) return false;
+    } else if (a == "--server") {
+      if (!value(o.server)) return false;
+    } else if (a == "--size") {
+      if (!value(v) || std::sscanf(v.c_str(), "%dx%d", &o.width, &o.height) != 2 || o.width < 16 || o.height < 16) {
+        error = "--size needs WxH, e.g. 640x960";
+        return false;
+      }
+    } else if (a == "--seed") {
+      if (!value(v)) return false;
+      o.seed = std::strtoull(v.c_str(), nullptr, 10);
+    } else if (a == "--setting") {
+      if (!value(v) || v.find('=') == std::string::npos) {
+        error = "--setting needs KEY=VALUE";
+        return false;
+      }
+      o.settings.emplace_back(v.substr(0, v.find('=')), v.substr(v.find('=') + 1));
+    } else if (a == "--software") {
+      o.software = true;
+    } else if (a == "--help" || a == "-h") {
+      error = "usage: tavimo [--size WxH] [--record FILE] [--server URL] [--setting KEY=VALUE]... [--seed N]\n"
+              "       tavimo --scenario FILE --out DIR";
+      return false;
+    } else {
+      error = "unknown argument " + a;
+      return false;
+    }
+  }
+  if (!o.scenario.empty() && o.out.empty()) {
+    error = "--scenario needs --out DIR";
+    return false;
+  }
+  return true;
+}
+
+// The modal panel that stands for a native alert in the window and in screenshots.
+class AlertPanel {
+ public:
+  explicit AlertPanel(Group& overlay) : overlay_(overlay) {}
+
+  void sync(Engine& e) {
+    const AlertRecord* top = e.alerts.top();
+    const int id = top ? top->id : 0;
+    if (id == shown_) return;
+    shown_ = id;
+    if (group_) group_->remove_self();
+    group_.reset();
+    buttons_.clear();
+    if (!top) return;
+    group_ = Group::create();
+    const Bounds v = e.visible();
+    auto shade = Rect::create(v.width(), v.height(), {0, 0, 0, 0.45f});
+    shade->x = (v.x_min + v.x_max) / 2;
+    shade->y = (v.y_min + v.y_max) / 2;
+    group_->insert(shade);
+    auto title = Text::create(top->title, 15, {0.1f, 0.1f, 0.1f, 1}, 240, true);
+    auto message = Text::create(top->message, 12, {0.2f, 0.2f, 0.2f, 1}, 240);
+    const float button_h = 34;
+    const float panel_h = 24 + title->height + 10 + message->height + 18 +
+                          button_h * static_cast<float>(top->buttons.size()) + 8 * top->buttons.size();
+    auto panel = Rect::create(270, panel_h, {0.98f, 0.97f, 0.94f, 1});
+    panel->corner_radius = 12;
+    panel->x = 160;
+    panel->y = 240;
+    group_->insert(panel);
+    float y = 240 - panel_h / 2 + 16;
+    title->set_reference_point(RefPoint::TopCenter);
+    title->align = Text::Align::Center;
+    title->x = 160;
+    title->y = y;
+    group_->insert(title);
+    y += title->height + 10;
+    message->set_reference_point(RefPoint::TopCenter);
+    message->align = Text::Align::Center;
+    message->x = 160;
+    message->y = y;
+    group_->insert(message);
+    y += message->height + 18;
+    for (const auto& label : top->buttons) {
+      auto b = Rect::create(230, button_h, {0.30f, 0.64f, 1.0f, 1});
+      b->corner_radius = 10;
+      b->x = 160;
+      b->y = y + button_h / 2;
+      group_->insert(b);
+      auto t = Text::create(label, 14, {1, 1, 1, 1}, 0, true);
+      t->x = 160;
+      t->y = b->y;
+      group_->insert(t);
+      buttons_.push_back(b);
+      y += button_h + 8;
+    }
+    overlay_.insert(group_);
+  }
+
+  // The 1-based button under a point, 0 for none.
+  int button_at(float x, float y) const {
+    for (size_t i = 0; i < buttons_.size(); ++i)
+      if (buttons_[i]->hit(x, y)) return static_cast<int>(i) + 1;
+    return 0;
+  }
+
+ private:
+  Group& overlay_;
+  GroupPtr group_;
+  std::vector<RectPtr> buttons_;
+  int shown_ = 0;
+};
+
+// Writes the input of a windowed session as a scenario that replays it.
+class Recorder {
+ public:
+  bool open(const std::string& path, const Options& o, int64_t wallclock) {
+    out_.open(path);
+    if (!out_) return false;
+    out_ << "# recorded session\n";
+    out_ << "screen " << o.width << " " << o.height << "\n";
+    out_ << "seed " << o.seed << "\n";
+    out_ << "wallclock " << wallclock << "\n";
+    for (const auto& [k, v] : o.settings) out_ << "setting " << k << " " << v << "\n";
+    if (!o.server.empty()) out_ << "server " << o.server << "\n";
+    out_ << "start\n";
+    return true;
+  }
+  // An event dispatched in frame `frame`: the replay must stand on frame - 1 first.
+  void line(int64_t frame, const std::string& text) {
+    if (!out_) return;
+    const int64_t stand = frame - 1;
+    if (stand > at_) {
+      const int64_t us = Clock::frame_start_us(stand) - Clock::frame_start_us(at_);
+      out_ << "wait " << us / 1000 << "." << std::setw(3) << std::setfill('0') << us % 1000 << "\n";
+      at_ = stand;
+    }
+    out_ << text << "\n";
+    out_.flush();
+  }
+  bool active() const { return out_.is_open(); }
+
+ private:
+  std::ofstream out_;
+  int64_t at_ = 0;
+};
+
+std::string fmt(float v) {
+  std::ostringstream s;
+  s << std::round(v * 100) / 100;
+  return s.str();
+}
+
+// One run of the game on one engine.
+struct Run {
+  std::unique_ptr<Engine> engine;
+  std::unique_ptr<Game> game;
+  GroupPtr overlay;
+  std::unique_ptr<AlertPanel> panel;
+  GroupPtr root;
+
+  ~Run() { end(); }
+  void end() {
+    game.reset();
+    panel.reset();
+    if (root) root->detach(*engine->stage);
+    overlay.reset();
+    root.reset();
+    engine.reset();
+  }
+};
+
+struct HostState {
+  Options options;
+  SDL_Window* window = nullptr;
+  std::unique_ptr<Renderer> renderer;
+  int64_t wallclock = 0;
+  int64_t elapsed_wall_us = 0;
+  std::string documents, temp, photos;
+};
+
+void start_run(HostState& h, Run& run, const GameFactory& factory, const Letterbox& lb, int64_t wallclock) {
+  EngineOptions eo;
+  eo.simulated = !h.options.scenario.empty();
+  eo.seed = h.options.seed;
+  eo.wallclock = wallclock;
+  eo.letterbox = lb;
+  eo.documents_dir = h.documents;
+  eo.temp_dir = h.temp;
+  eo.photos_dir = h.photos;
+  Errors::instance().reset();
+  run.engine = std::make_unique<Engine>(eo);
+  Engine& e = *run.engine;
+  run.root = Group::create();
+  run.root->insert(e.stage);
+  run.overlay = Group::create();
+  run.root->insert(run.overlay);
+  run.panel = std::make_unique<AlertPanel>(*run.overlay);
+  Renderer* r = h.renderer.get();
+  Group* root = run.root.get();
+  e.system.capture_screen_png = [r, root](const std::string& path) {
+    if (!r) return false;
+    r->draw(*root);
+    return r->save_screenshot_png(path);
+  };
+  e.system.save_group_jpeg_fn = [r](Node& group, const std::string& path) {
+    return r && r->save_group_jpeg(group, path);
+  };
+  if (h.options.scenario.empty())
+    e.system.open_url_fn = [](const std::string& url) { SDL_OpenURL(url.c_str()); };
+  run.game = factory();
+  for (const auto& [k, v] : h.options.settings) run.game->apply_setting(k, v);
+  if (!h.options.server.empty()) run.game->set_server(h.options.server);
+  guarded("start", [&] { run.game->start(); });
+}
+
+void draw(HostState& h, Run& run) {
+  if (!h.renderer) return;
+  run.panel->sync(*run.engine);
+  h.renderer->draw(*run.root);
+}
+
+bool write_json(const std::string& path, const nlohmann::json& j) {
+  std::ofstream out(path);
+  out << j.dump(2) << "\n";
+  return static_cast<bool>(out);
+}
+
+bool init_video(HostState& h, bool headless) {
+  if (headless) setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
+  Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI;
+  flags |= headless ? SDL_WINDOW_HIDDEN : SDL_WINDOW_RESIZABLE;
+  h.window = SDL_CreateWindow("Tavimo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, h.options.width,
+                              h.options.height, flags);
+  if (!h.window) return false;
+  h.renderer = Renderer::create(h.window, h.options.software ? Renderer::Kind::Software : Renderer::Kind::Accelerated);
+  if (!h.renderer) return false;
+  h.renderer->set_resource_dir(TAVIMO_RESOURCE_DIR);
+  return true;
+}
+
+Letterbox letterbox_for(int w, int hgt) {
+  Letterbox lb;
+  lb.window_width = w;
+  lb.window_height = hgt;
+  return lb;
+}
+
+int run_scenario(HostState& h, const GameFactory& factory) {
+  auto text = System::read_file(h.options.scenario);
+  if (!text) {
+    std::cerr << h.options.scenario << ":0: cannot read the file\n";
+    return 2;
+  }
+  ScenarioError err;
+  auto sc = parse_scenario(h.options.scenario, *text, err);
+  if (!sc) {
+    std::cerr << err.message << "\n";
+    return 2;
+  }
+  using Op = ScenarioCommand::Op;
+  std::error_code ec;
+  fs::create_directories(h.options.out, ec);
+  h.wallclock = 1767225600;  // 2026-01-01: a fixed default keeps dumps repeatable
+  std::string documents;
+  size_t i = 0;
+  for (; i < sc->commands.size() && sc->commands[i].op != Op::Start; ++i) {
+    const auto& c = sc->commands[i];
+    switch (c.op) {
+      case Op::Setting: h.options.settings.emplace_back(c.text, c.value); break;
+      case Op::Screen:
+        h.options.width = static_cast<int>(c.a);
+        h.options.height = static_cast<int>(c.b);
+        break;
+      case Op::Wallclock: h.wallclock = static_cast<int64_t>(c.a); break;
+      case Op::Documents: documents = c.text; break;
+      case Op::Server: h.options.server = c.text; break;
+      case Op::Seed: h.options.seed = static_cast<uint64_t>(c.a); break;
+      default: break;
+    }
+  }
+  if (documents.empty()) {
+    documents = (fs::path(h.options.out) / "documents").string();
+    fs::remove_all(documents, ec);
+  }
+  fs::create_directories(documents, ec);
+  h.documents = documents;
+  h.temp = (fs::path(h.options.out) / "tmp").string();
+  h.photos = (fs::path(h.options.out) / "photos").string();
+  fs::remove_all(h.temp, ec);
+  fs::remove_all(h.photos, ec);
+  fs::create_directories(h.temp, ec);
+
+  if (!init_video(h, true)) std::cerr << "no renderer (" << SDL_GetError() << "): screenshots are skipped\n";
+  const Letterbox lb = letterbox_for(h.options.width, h.options.height);
+  if (h.renderer) h.renderer->set_letterbox(lb);
+
+  auto run = std::make_unique<Run>();
+  start_run(h, *run, factory, lb, h.wallclock);
+  auto fail_at = [&](const ScenarioCommand& c, const std::string& why) {
+    std::cerr << sc->file << ":" << c.line << ": " << why << "\n";
+    return 2;
+  };
+  auto run_frame = [&](Run& r) {
+    r.engine->clock.advance_frame();
+    r.engine->run_frame(1.0 / 60.0);
+  };
+  for (++i; i < sc->commands.size(); ++i) {
+    const auto& c = sc->commands[i];
+    Engine& e = *run->engine;
+    const float x = static_cast<float>(c.a), y = static_cast<float>(c.b);
+    switch (c.op) {
+      case Op::Restart: {
+        const int64_t wall = e.clock.wall_seconds();
+        run = std::make_unique<Run>();
+        start_run(h, *run, factory, lb, wall);
+        break;
+      }
+      case Op::Wait: {
+        const int64_t target = e.clock.now_us() + std::llround(c.a * 1000.0);
+        while (e.clock.now_us() < target) {
+          run_frame(*run);
+          if (Errors::instance().failed()) break;
+        }
+        break;
+      }
+      case Op::WallclockJump: e.clock.jump_wall_seconds(static_cast<int64_t>(c.a)); break;
+      case Op::Tap:
+        if (!e.alerts.is_open()) {
+          e.touch.queue({0, TouchPhase::Began, x, y});
+          e.touch.queue({0, TouchPhase::Ended, x, y});
+        }
+        break;
+      case Op::Down:
+      case Op::Move:
+      case Op::Up:
+        if (!e.alerts.is_open())
+          e.touch.queue({c.id, c.op == Op::Down ? TouchPhase::Began : c.op == Op::Move ? TouchPhase::Moved : TouchPhase::Ended,
+                         x, y});
+        break;
+      case Op::Cancel: e.touch.queue({c.id, TouchPhase::Cancelled, 0, 0}); break;
+      case Op::Key:
+        e.queue_key({c.text, true});
+        e.queue_key({c.text, false});
+        break;
+      case Op::Alert:
+        if (!e.alerts.is_open()) return fail_at(c, "no alert is open");
+        if (!e.alerts.answer(c.id)) return fail_at(c, "the open alert has no button " + std::to_string(c.id));
+        break;
+      case Op::AlertDismiss:
+        if (!e.alerts.dismiss()) return fail_at(c, "no alert is open");
+        break;
+      case Op::Suspend: e.send_app_event(AppEvent::Suspend); break;
+      case Op::Resume: e.send_app_event(AppEvent::Resume); break;
+      case Op::Shot:
+        if (h.renderer) {
+          draw(h, *run);
+          h.renderer->save_screenshot_png((fs::path(h.options.out) / (c.text + ".png")).string());
+        }
+        break;
+      case Op::Dump:
+        write_json((fs::path(h.options.out) / (c.text + ".json")).string(), dump_run(e, run->game->state()));
+        break;
+      default: break;
+    }
+    if (Errors::instance().failed()) {
+      std::cerr << sc->file << ":" << c.line << ": the app failed: " << Errors::instance().failure() << "\n";
+      return 1;
+    }
+  }
+  run.reset();
+  h.renderer.reset();
+  return 0;
+}
+
+int run_window(HostState& h, const GameFactory& factory) {
+  if (!init_video(h, false)) return -1;
+  const char* base = SDL_GetPrefPath("Mirovak", "Tavimo");
+  h.documents = base ? base : "./documents";
+  if (base) SDL_free(const_cast<char*>(base));
+  std::error_code ec;
+  h.temp = (fs::temp_directory_path(ec) / ("tavimo-" + std::to_string(getpid()))).string();
+  fs::create_directories(h.temp, ec);
+  const char* home = std::getenv("HOME");
+  h.photos = (fs::path(home ? home : ".") / "Pictures" / "Tavimo").string();
+  h.wallclock = static_cast<int64_t>(std::time(nullptr));
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+
+  int w = 0, hh = 0;
+  SDL_GetRendererOutputSize(h.renderer->sdl(), &w, &hh);
+  Letterbox lb = letterbox_for(w, hh);
+  h.renderer->set_letterbox(lb);
+  Recorder rec;
+  if (!h.options.record.empty() && !rec.open(h.options.record, h.options, h.wallclock))
+    std::cerr << "cannot write " << h.options.record << "\n";
+
+  auto run = std::make_unique<Run>();
+  start_run(h, *run, factory, lb, h.wallclock);
+  std::map<SDL_FingerID, int> fingers;
+  bool mouse_down = false;
+  const Uint64 freq = SDL_GetPerformanceFrequency();
+  const Uint64 t0 = SDL_GetPerformanceCounter();
+  bool quit = false;
+  while (!quit && !run->engine->system.exit_requested()) {
+    Engine& e = *run->engine;
+    const int64_t next_frame = e.clock.frame() + 1;
+    auto pointer = [&](int finger, TouchPhase phase, float px, float py) {
+      int ww = 0, wh = 0, ow = 0, oh = 0;
+      SDL_GetWindowSize(h.window, &ww, &wh);
+      SDL_GetRendererOutputSize(h.renderer->sdl(), &ow, &oh);
+      const float sx = ww ? static_cast<float>(ow) / ww : 1, sy = wh ? static_cast<float>(oh) / wh : 1;
+      const Point p = e.letterbox.window_to_content(px * sx, py * sy);
+      if (e.alerts.is_open()) {
+        if (phase == TouchPhase::Ended) {
+          if (int b = run->panel->button_at(p.x, p.y)) {
+            rec.line(next_frame, "alert " + std::to_string(b));
+            e.alerts.answer(b);
+          }
+        }
+        return;
+      }
+      e.touch.queue({finger, phase, p.x, p.y});
+      const char* op = phase == TouchPhase::Began ? "down" : phase == TouchPhase::Moved ? "move"
+                       : phase == TouchPhase::Ended ? "up" : "cancel";
+      if (phase == TouchPhase::Cancelled) rec.line(next_frame, "cancel " + std::to_string(finger));
+      else rec.line(next_frame, std::string(op) + " " + std::to_string(finger) + " " + fmt(p.x) + " " + fmt(p.y));
+    };
+    SDL_Event ev;
+    while (SDL_PollEvent(&ev)) {
+      switch (ev.type) {
+        case SDL_QUIT: quit = true; break;
+        case SDL_MOUSEBUTTONDOWN:
+          if (ev.button.which != SDL_TOUCH_MOUSEID && ev.button.button == SDL_BUTTON_LEFT) {
+            mouse_down = true;
+            pointer(0, TouchPhase::Began, static_cast<float>(ev.button.x), static_cast<float>(ev.button.y));
+          }
+          break;
+        case SDL_MOUSEMOTION:
+          if (mouse_down && ev.motion.which != SDL_TOUCH_MOUSEID)
+            pointer(0, TouchPhase::Moved, static_cast<float>(ev.motion.x), static_cast<float>(ev.motion.y));
+          break;
+        case SDL_MOUSEBUTTONUP:
+          if (mouse_down && ev.button.button == SDL_BUTTON_LEFT) {
+            mouse_down = false;
+            pointer(0, TouchPhase::Ended, static_cast<float>(ev.button.x), static_cast<float>(ev.button.y));
+          }
+          break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+          int ww = 0, wh = 0;
+          SDL_GetWindowSize(h.window, &ww, &wh);
+          if (ev.type == SDL_FINGERDOWN) fingers[ev.tfinger.fingerId] = static_cast<int>(fingers.size()) + 1;
+          auto it = fingers.find(ev.tfinger.fingerId);
+          if (it == fingers.end()) break;
+          const TouchPhase phase = ev.type == SDL_FINGERDOWN ? TouchPhase::Began
+                                   : ev.type == SDL_FINGERUP ? TouchPhase::Ended : TouchPhase::Moved;
+          pointer(it->second, phase, ev.tfinger.x * static_cast<float>(ww), ev.tfinger.y * static_cast<float>(wh));
+          if (ev.type == SDL_FINGERUP) fingers.erase(it);
+          break;
+        }
+        case SDL_KEYDOWN:
+          if (!ev.key.repeat) {
+            std::string name;
+            if (ev.key.keysym.scancode == SDL_SCANCODE_AC_BACK) name = "back";
+            else if (ev.key.keysym.sym == SDLK_ESCAPE) name = "back";
+            else name = SDL_GetKeyName(ev.key.keysym.sym);
+            for (auto& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+            if (e.alerts.is_open() && name == "back") {
+              rec.line(next_frame, "alert dismiss");
+              e.alerts.dismiss();
+              break;
+            }
+            rec.line(next_frame, "key " + name);
+            e.queue_key({name, true});
+            e.queue_key({name, false});
+          }
+          break;
+        case SDL_WINDOWEVENT:
+          if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+            SDL_GetRendererOutputSize(h.renderer->sdl(), &w, &hh);
+            e.letterbox = letterbox_for(w, hh);
+            h.renderer->set_letterbox(e.letterbox);
+          } else if (ev.window.event == SDL_WINDOWEVENT_MINIMIZED) {
+            rec.line(next_frame, "suspend");
+            e.send_app_event(AppEvent::Suspend);
+          } else if (ev.window.event == SDL_WINDOWEVENT_RESTORED) {
+            rec.line(next_frame, "resume");
+            e.send_app_event(AppEvent::Resume);
+          }
+          break;
+        case SDL_APP_WILLENTERBACKGROUND: e.send_app_event(AppEvent::Suspend); break;
+        case SDL_APP_DIDENTERFOREGROUND: e.send_app_event(AppEvent::Resume); break;
+        default: break;
+      }
+    }
+    // Fixed 60 Hz steps keep a windowed session replayable from its recording.
+    e.clock.advance_frame();
+    e.run_frame(1.0 / 60.0);
+    if (Errors::instance().failed()) return 1;
+    draw(h, *run);
+    h.renderer->present();
+    const double due = static_cast<double>(Clock::frame_start_us(e.clock.frame())) / 1e6;
+    const double real = static_cast<double>(SDL_GetPerformanceCounter() - t0) / static_cast<double>(freq);
+    if (due > real) SDL_Delay(static_cast<Uint32>((due - real) * 1000));
+  }
+  run->engine->send_app_event(AppEvent::Exit);
+  run.reset();
+  h.renderer.reset();
+  fs::remove_all(h.temp, ec);
+  return 0;
+}
+
+}  // namespace
+
+int run_host(int argc, char** argv, const HostInfo& info, const GameFactory& factory) {
+  HostState h;
+  std::string error;
+  if (!parse_args(argc, argv, h.options, error)) {
+    std::cerr << error << "\n";
+    return 2;
+  }
+  install_text_measurer(TAVIMO_FONT_DIR);
+  int rc;
+  if (!h.options.scenario.empty()) {
+    rc = run_scenario(h, factory);
+  } else {
+    rc = run_window(h, factory);
+    if (rc < 0) {
+      // No display: play the demo headless so there is something to look at.
+      std::cerr << "no display (" << SDL_GetError() << "); running the demo scenario headless\n";
+      if (h.window) SDL_DestroyWindow(h.window);
+      h.window = nullptr;
+      h.renderer.reset();
+      SDL_Quit();
+      h.options.scenario = info.demo_scenario;
+      h.options.out = "tavimo_demo_out";
+      rc = run_scenario(h, factory);
+      if (rc == 0) std::cout << "screenshots and dumps: " << fs::absolute(h.options.out).string() << "\n";
+    }
+  }
+  if (h.window) SDL_DestroyWindow(h.window);
+  SDL_Quit();
+  return rc;
+}
+
+}  // namespace eng

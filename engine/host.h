@@ -1,0 +1,33 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace eng {
+
+// What the game gives the host: its start-up, its settings overrides and its state for dumps.
+class Game {
+ public:
+  virtual ~Game() = default;
+  // Before start: a settings key from the command line or a scenario (true/false/number/text).
+  virtual void apply_setting(const std::string& key, const std::string& value) {}
+  // Before start: the base address of the maker's web server.
+  virtual void set_server(const std::string& url) {}
+  virtual void start() = 0;
+  virtual nlohmann::json state() const { return nlohmann::json::object(); }
+};
+
+using GameFactory = std::function<std::unique_ptr<Game>()>;
+
+struct HostInfo {
+  std::string app_name = "Tavimo";
+  std::string demo_scenario;  // run headless when no display exists
+};
+
+// The program's main: a window with a display, or `--scenario FILE --out DIR` headless.
+// Exit codes: 0 done, 1 the app failed, 2 a bad scenario or bad arguments.
+int run_host(int argc, char** argv, const HostInfo& info, const GameFactory& factory);
+
+}  // namespace eng

@@ -1,0 +1,57 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+struct SDL_Renderer;
+struct SDL_Texture;
+struct SDL_Surface;
+
+namespace eng {
+
+// A loaded picture. A missing file is an entry too (texture null), so it is looked for and
+// reported once.
+struct Picture {
+  std::string path;                // the file used, or the name that was not found
+  SDL_Texture* texture = nullptr;  // null: missing
+  SDL_Surface* surface = nullptr;  // RGBA32 copy, kept only for CPU composition
+  int width = 0, height = 0;       // pixels
+  bool hd = false;
+  float to_1x = 0;                 // texture pixels per pixel of the 1x picture; 0 until asked
+};
+
+// Pictures per resolved path, loaded on first use. Looking a name up again costs one hash
+// of the name: no file system access and no allocation.
+class ImageCache {
+ public:
+  ImageCache(SDL_Renderer* renderer, bool keep_surfaces);
+  ~ImageCache();
+  ImageCache(const ImageCache&) = delete;
+  ImageCache& operator=(const ImageCache&) = delete;
+
+  void set_resource_dir(std::string dir);
+  const std::string& resource_dir() const { return resource_dir_; }
+
+  // `file` as an Image holds it; `hd` when the scale factor asks for "-hd" pictures.
+  Picture& get(const std::string& file, bool hd);
+  // Texture pixels per point of the 1x picture, for source rectangles of "-hd" sheets.
+  float source_scale(Picture& picture);
+  void clear();
+
+  // "a/b.png" -> "a/b-hd.png" (the suffix goes before the extension).
+  static std::string hd_name(const std::string& path);
+  // The file to load: absolute paths as given, names under the resource folder; the "-hd"
+  // file when asked for and present. Empty for a name that would leave the resource folder.
+  static std::string resolve(const std::string& resource_dir, const std::string& file, bool hd);
+
+ private:
+  Picture* load(const std::string& path, bool hd);
+
+  SDL_Renderer* renderer_;
+  bool keep_surfaces_;
+  std::string resource_dir_;
+  std::unordered_map<std::string, Picture*> names_[2];  // [hd] name -> picture
+  std::unordered_map<std::string, std::unique_ptr<Picture>> by_path_;
+};
+
+}  // namespace eng

@@ -1,0 +1,45 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace eng {
+
+// Everything that acts on something (tweens, timers, touch focus, bodies, sounds)
+// is keyed by its owner's id. Releasing an id cancels all of it in one call.
+using OwnerId = uint64_t;
+
+class Lifetimes {
+ public:
+  using Listener = std::function<void(OwnerId)>;
+  static Lifetimes& instance();
+
+  OwnerId next_id() { return ++last_id_; }
+  // Services subscribe once; the token unsubscribes.
+  int subscribe(Listener listener);
+  void unsubscribe(int token);
+  void release(OwnerId id);
+
+ private:
+  OwnerId last_id_ = 0;
+  int next_token_ = 0;
+  std::vector<std::pair<int, Listener>> listeners_;
+};
+
+// An owner that is not a display object (a module's state, a step): releases its id
+// when it goes, so nothing keyed by it outlives it.
+class Owner {
+ public:
+  Owner() : id_(Lifetimes::instance().next_id()) {}
+  ~Owner() { Lifetimes::instance().release(id_); }
+  Owner(const Owner&) = delete;
+  Owner& operator=(const Owner&) = delete;
+  OwnerId id() const { return id_; }
+  // Cancels everything keyed by this owner and keeps the owner usable.
+  void cancel_all() { Lifetimes::instance().release(id_); }
+
+ private:
+  OwnerId id_;
+};
+
+}  // namespace eng

@@ -1,0 +1,59 @@
+#pragma once
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/node.h"
+
+namespace eng {
+
+struct DeviceInfo {
+  std::string platform = "desktop";  // "android", "ios", "winphone", "desktop"
+  bool simulator = true;             // the desktop build counts as the platform's simulator
+};
+
+// Folders, the browser and store, closing, and capture: what the game asks of the device.
+class System {
+ public:
+  std::string resource_dir;
+  std::string documents_dir;
+  std::string temp_dir;
+  std::string photos_dir;
+  DeviceInfo device;
+
+  // A file name from outside input joined to a folder; nothing when it would leave the folder
+  // (absolute, "..", empty, or a path separator).
+  static std::optional<std::string> path_in(const std::string& dir, const std::string& name);
+  static bool exists(const std::string& path);
+  static bool remove_file(const std::string& path);
+  // Writes a temporary file in the same folder, flushes it to disk and renames it over the
+  // old one: a crash or a full disk leaves the old file whole.
+  static bool write_file_atomic(const std::string& path, const std::string& content);
+  static std::optional<std::string> read_file(const std::string& path);
+
+  void open_url(const std::string& url);
+  const std::vector<std::string>& opened_urls() const { return urls_; }
+  void request_exit() { exit_requested_ = true; }
+  bool exit_requested() const { return exit_requested_; }
+  void hide_status_bar() { status_bar_hidden_ = true; }
+  bool status_bar_hidden() const { return status_bar_hidden_; }
+
+  // Set by the host that owns the renderer.
+  std::function<bool(const std::string& path)> capture_screen_png;
+  std::function<bool(Node& group, const std::string& path)> save_group_jpeg_fn;
+  std::function<void(const std::string& url)> open_url_fn;
+
+  // Saves the screen into the photo library (on desktop: PNG files in photos_dir). Returns the path.
+  std::optional<std::string> capture_to_photos();
+  bool save_group_jpeg(Node& group, const std::string& path);
+  const std::vector<std::string>& photos() const { return photos_; }
+
+ private:
+  std::vector<std::string> urls_;
+  std::vector<std::string> photos_;
+  bool exit_requested_ = false;
+  bool status_bar_hidden_ = false;
+};
+
+}  // namespace eng

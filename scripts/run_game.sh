@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Builds the game and runs it: a window where a display exists, else the demo scenario headless.
+set -eu
+cd "$(dirname "$0")/.."
+scripts/deps.sh
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j"$(nproc)" --target tavimo
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  exec build/tavimo "$@"
+else
+  out=build/demo_out
+  build/tavimo --scenario scenarios/demo.scn --out "$out" "$@"
+  echo "No display: ran the demo scenario headless; screenshots and dumps are in $out"
+fi

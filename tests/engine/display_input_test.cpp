@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include "engine/geometry.h"
+#include "engine/letterbox.h"
+#include "engine/node.h"
+#include "engine/touch.h"
+
+namespace eng {
+namespace {
+
+TEST(Letterbox, TallWindowScalesByWidthAndShowsMarginAboveAndBelow) {
+  Letterbox lb;
+  lb.window_width = 640;
+  lb.window_height = 1136;
+  EXPECT_FLOAT_EQ(lb.scale(), 2);
+  EXPECT_FLOAT_EQ(lb.screen_origin_x(), 0);
+  EXPECT_FLOAT_EQ(lb.screen_origin_y(), -44);
+  EXPECT_FLOAT_EQ(lb.actual_height(), 568);
+  const Point p = lb.window_to_content(0, 0);
+  EXPECT_FLOAT_EQ(p.y, -44);
+  const Point back = lb.content_to_window(160, 240);
+  EXPECT_FLOAT_EQ(back.x, 320);
+  EXPECT_FLOAT_EQ(back.y, 568);
+}
+
+TEST(Letterbox, HdSuffixFromScaleFactor) {
+  EXPECT_STREQ(image_suffix_for(1.75), "-hd");
+  EXPECT_STREQ(image_suffix_for(1.7499), "");
+  EXPECT_STREQ(image_suffix_for(2.0), "-hd");
+  EXPECT_STREQ(image_suffix_for(1.0), "");
+}
+
+TEST(Display, ReferencePointsAndTransformsGiveScreenBounds) {
+  auto group = Group::create();
+  group->x = 100;
+  group->y = 50;
+  auto img = Image::create("images/a.png", 40, 20);
+  img->set_reference_point(RefPoint::TopLeft);
+  img->x = 10;
+  img->y = 10;
+  group->insert(img);
+  Bounds b = img->content_bounds();
+  EXPECT_FLOAT_EQ(b.x_min, 110);
+  EXPECT_FLOAT_EQ(b.y_min, 60);
+  EXPECT_FLOAT_EQ(b.x_max, 150);
+  EXPECT_FLOAT_EQ(b.y_max, 80);
+  img->x_scale = -1;  // mirrored: extends to the left of its reference point
+  b = img->content_bounds();
+  EXPECT_FLOAT_EQ(b.x_min, 70);
+  EXPECT_FLOAT_EQ(b.x_max, 110);
+  img->x_scale = 1;
+  img->set_reference_point(RefPoint::Center);
+  img->rotation = 90;
+  b = img->content_bounds();
+  EXPECT_NEAR(b.width(), 20, 1e-4);
+  EXPECT_NEAR(b.height(), 40, 1e-4);
+}
+
+TEST(Display, DrawingOrderOperations) {
+  auto g = Group::create();
+  auto a = Rect::create(1, 1), b = Rect::create(1, 1), c = Rect::create(1, 1);
+  g->insert(a);
+  g->insert(b);
+  g->insert(c, 0);
+  EXPECT_EQ(g->at(0), c);
+  g->to_front(*c);
+  EXPECT_EQ(g->at(2), c);
+  g->to_back(*b);
+  EXPECT_EQ(g->at(0), b);
+  auto other = Group::create();
+  other->insert(b);  // moving keeps one parent
+  EXPECT_EQ(g->size(), 2u);
+  EXPECT_EQ(b->parent(), other.get());
+  a->remove_self();
+  EXPECT_TRUE(a->removed());
+  EXPECT_EQ(g->size(), 1u);
+}
+
+struct TouchFixture : ::testing::Test {
+  Touch touch;
+  GroupPtr root = Group::create();
+  std::vector<std::string> calls;
+  RectPtr box(const std::string& name, float x, float y, bool consume, Group& parent) {
+    auto r = Rect::create(50, 50);
+    r->x = x;
+    r->y = y;
+    r->on_touch = [this, name, consume](const TouchEvent& e) {
+      calls.push_back(name + ":" + to_string(e.phase));
+      return consume;
+    };
+    parent.insert(r);
+    return r;
+  }
+  bool send(TouchPhase p, float x, float y, int finger = 1) { return touch.deliver(*root, {finger, p, x, y}); }
+};
+
+TEST_F(TouchFixture, TopmostFirstAndUnconsumedGoesBeneath) {
+  box("below", 100, 100, true, *root);
+  auto above = box("above", 110, 110, false, *root);
+  EXPECT_TRUE(send(TouchPhase::Began, 105, 105));
+  EXPECT_EQ(calls, (std::vector<std::string>{"above:began", "below:began"}));
+  calls.clear();
+  above->visible = false;  // hidden objects get nothing, transparent ones do
+  above->alpha = 0;
+  send(TouchPhase::Began, 105, 105, 2);
+  EXPECT_EQ(calls, (std::vector<std::string>{"below:began"}));
+}
+
+TEST_F(TouchFixture, GroupHandlerSeesChildTouchesAfterTheChildren) {
+  auto g = Group::create();
+  root->insert(g);
+  g->on_touch = [this](const TouchEvent&) {
+    calls.push_back("group");
+    return true;
+  };
+  box("child", 100, 100, false, *g);
+  send(TouchPhase::Began, 100, 100);
+  EXPECT_EQ(calls, (std::vector<std::string>{"child:began", "group"}));
+  calls.clear();
+  send(TouchPhase::Began, 300, 300, 2);  // touches nothing of the group
+  EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(TouchFixture, FocusCapturesAFingerUntilItEnds) {
+  auto target = box("target", 100, 100, true, *root);
+  target->on_touch = [this, t = target.get()](const TouchEvent& e) {
+    calls.push_back(std::string("target:") + to_string(e.phase));
+    if (e.phase == TouchPhase::Began) touch.set_focus(*t, e.finger);
+    return true;
+  };
+  box("other", 250, 250, true, *root);
+  send(TouchPhase::Began, 100, 100);
+  send(TouchPhase::Moved, 250, 250);  // over another object: still the captured one
+  send(TouchPhase::Began, 250, 250, 7);  // a second finger goes its own way
+  send(TouchPhase::Ended, 250, 250);
+  EXPECT_EQ(calls, (std::vector<std::string>{"target:began", "target:moved", "other:began", "target:ended"}));
+  EXPECT_EQ(touch.focus(1), nullptr);
+}
+
+TEST_F(TouchFixture, RemovedFocusIsDroppedNotCalled) {
+  auto target = box("target", 100, 100, true, *root);
+  target->on_touch = [this, t = target.get()](const TouchEvent& e) {
+    calls.push_back("target");
+    touch.set_focus(*t, e.finger);
+    return true;
+  };
+  send(TouchPhase::Began, 100, 100);
+  target->remove_self();
+  send(TouchPhase::Moved, 100, 100);
+  EXPECT_EQ(calls.size(), 1u);
+}
+
+TEST(Geometry, AnglesDistancesAndBezier) {
+  EXPECT_FLOAT_EQ(angle_between({0, 0}, {0, 10}), 90);  // clockwise on screen
+  EXPECT_FLOAT_EQ(angle_between({0, 0}, {0, -10}), 270);
+  EXPECT_FLOAT_EQ(distance_between({0, 0}, {3, 4}), 5);
+  const Point m = midpoint({0, 0}, {10, 20});
+  EXPECT_FLOAT_EQ(m.y, 10);
+  const std::vector<Point> curve{{0, 0}, {50, 100}, {100, 0}};
+  EXPECT_FLOAT_EQ(bezier_point(curve, 0).x, 0);
+  EXPECT_FLOAT_EQ(bezier_point(curve, 1).x, 100);
+  EXPECT_FLOAT_EQ(bezier_point(curve, 0.5f).y, 50);
+}
+
+}  // namespace
+}  // namespace eng

@@ -1,0 +1,41 @@
+#include <gtest/gtest.h>
+
+#include "engine/scenario.h"
+
+namespace eng {
+namespace {
+
+TEST(ScenarioParser, ReadsCommandsAndComments) {
+  ScenarioError err;
+  auto sc = parse_scenario("s.scn", "# demo\nsetting debug true\nscreen 640 960\nstart\nwait 16.666\ntap 160 240 # go\n"
+                           "alert dismiss\nwallclock +86400\ndump a\n", err);
+  ASSERT_TRUE(sc) << err.message;
+  ASSERT_EQ(sc->commands.size(), 8u);
+  EXPECT_EQ(sc->commands[0].text, "debug");
+  EXPECT_EQ(sc->commands[0].value, "true");
+  EXPECT_EQ(sc->commands[3].a, 16.666);
+  EXPECT_EQ(sc->commands[4].line, 6);
+}
+
+TEST(ScenarioParser, BadLinesReportFileAndLine) {
+  struct Case {
+    const char* text;
+    const char* message;
+  };
+  for (const Case& c : {
+           Case{"start\nwait\n", "x.scn:2: wait needs MS"},
+           Case{"start\nfly 1 2\n", "x.scn:2: unknown command 'fly'"},
+           Case{"tap 1 2\nstart\n", "x.scn:1: 'tap' before 'start'"},
+           Case{"start\nseed 3\n", "x.scn:2: 'seed' must come before 'start'"},
+           Case{"start\nshot ../../etc/x\n", "x.scn:2: NAME must be a plain file name"},
+           Case{"start\ndown one 1 2\n", "x.scn:2: down needs ID X Y"},
+           Case{"seed 1\n", "x.scn:1: no 'start' line"},
+       }) {
+    ScenarioError err;
+    EXPECT_FALSE(parse_scenario("x.scn", c.text, err));
+    EXPECT_EQ(err.message, c.message);
+  }
+}
+
+}  // namespace
+}  // namespace eng
