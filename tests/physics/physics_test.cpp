@@ -155,6 +155,20 @@ TEST_F(PhysicsTest, NodeFollowsBodyAndAMovedNodeTeleportsIt) {
   EXPECT_NEAR(moved->x - 40, still->x - 300, 1e-3);
 }
 
+TEST_F(PhysicsTest, TurningAStaticNodeTiltsItsBody) {
+  auto plank = Rect::create(200, 10);
+  plank->x = 160;
+  plank->y = 300;
+  layer->insert(plank);
+  physics.add_body(plank, BodyType::Static, {FixtureDef{}});
+  plank->rotation = 30;  // turned after the body was made
+  auto ball = ball_at(layer, 160, 260);
+  physics.add_body(ball, BodyType::Dynamic, {circle(8)});
+  run_frames(physics, clock, 90);
+  EXPECT_GT(ball->x, 190);  // rolled down the slope to the right
+  EXPECT_FLOAT_EQ(plank->rotation, 30);
+}
+
 TEST_F(PhysicsTest, DefaultBoxIsTheNodesDrawnRectangle) {
   auto shelf = Rect::create(200, 20);
   shelf->set_reference_point(RefPoint::TopLeft);

@@ -1,0 +1,7 @@
+#include "decorating/photo.h"
+
+namespace tavimo {
+
+void install_photo(GameState& state) {}
+
+}  // namespace tavimo

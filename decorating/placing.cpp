@@ -1,0 +1,7 @@
+#include "decorating/placing.h"
+
+namespace tavimo {
+
+void install_placing(GameState& state) {}
+
+}  // namespace tavimo

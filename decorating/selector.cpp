@@ -1,0 +1,7 @@
+#include "decorating/selector.h"
+
+namespace tavimo {
+
+void install_selector(GameState& state) {}
+
+}  // namespace tavimo
