@@ -510,7 +510,7 @@ def bowl_front(svg):
             % tuple(f(float(v)) for v in (cx - rx, cy, rx, ry, cx + rx, cy,
                                           cx + rx - 2, 70, cx + 104, 120, cx + 72, 133,
                                           cx - 72, 133, cx - 104, 120, cx - rx + 2, 70, cx - rx, cy)))
-    svg.add(el("path", d=body, fill=svg.vgrad([(0, WHITE, 0.18), (0.6, SKY, 0.28), (1, STEEL, 0.45)]),
+    svg.add(el("path", d=body, fill=svg.vgrad([(0, WHITE, 0.12), (0.6, SKY, 0.14), (1, STEEL, 0.3)]),
                stroke=line(SKY), stroke_width=2, stroke_linejoin="round"))
     # the rim's front lip, thick and bright
     svg.add(el("path", d="M%s %s A%s %s 0 0 0 %s %s" % (f(cx - rx), f(cy), f(rx), f(ry), f(cx + rx), f(cy)),
