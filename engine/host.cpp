@@ -587,6 +587,7 @@ int run_host(int argc, char** argv, const HostInfo& info, const GameFactory& fac
       if (rc == 0) std::cout << "screenshots and dumps: " << fs::absolute(h.options.out).string() << "\n";
     }
   }
+  h.renderer.reset();
   if (h.window) SDL_DestroyWindow(h.window);
   SDL_Quit();
   return rc;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <regex>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -33,6 +34,7 @@ std::string read(const fs::path& p) {
 }
 
 Result run(const fs::path& scenario, const fs::path& out) {
+  fs::create_directories(out);
   const fs::path err = out / "stderr.txt";
   const std::string cmd = std::string(TAVIMO_BINARY_DIR) + "/tavimo --scenario " + scenario.string() + " --out " +
                           out.string() + " 2> " + err.string();
@@ -56,10 +58,11 @@ TEST(ScenarioRunner, BadLineExitsWithTwoAndNamesFileAndLine) {
 
 TEST(ScenarioRunner, AlertWithNoneOpenIsAScenarioError) {
   const fs::path dir = scratch("no_alert");
-  const fs::path sc = write_scenario(dir, "start\nwait 100\nalert 1\nalert 1\nalert 1\n");
+  // More answers than the start can ever ask for: one of them finds no alert.
+  const fs::path sc = write_scenario(dir, "start\nwait 100\nalert dismiss\nalert dismiss\nalert dismiss\nalert dismiss\n");
   const Result r = run(sc, dir / "out");
   EXPECT_EQ(r.code, 2);
-  EXPECT_NE(r.err.find(":5: no alert is open"), std::string::npos) << r.err;
+  EXPECT_TRUE(std::regex_search(r.err, std::regex(R"(test\.scn:[3-6]: no alert is open)"))) << r.err;
 }
 
 TEST(ScenarioRunner, TheDemoReplaysToIdenticalDumps) {
@@ -78,8 +81,11 @@ TEST(ScenarioRunner, TheDemoReplaysToIdenticalDumps) {
     EXPECT_TRUE(first.contains("sounds"));
   }
   EXPECT_GT(dumps, 0u);
-  for (const auto& entry : fs::directory_iterator(a))
-    if (entry.path().extension() == ".png") EXPECT_GT(fs::file_size(entry.path()), 1000u);
+  for (const auto& entry : fs::directory_iterator(a)) {
+    if (entry.path().extension() == ".png") {
+      EXPECT_GT(fs::file_size(entry.path()), 1000u);
+    }
+  }
 }
 
 TEST(ScenarioRunner, WaitAdvancesSimulatedTimeAndTheWallClockTogether) {
