@@ -281,7 +281,8 @@ bool init_video(HostState& h, bool headless) {
   h.window = SDL_CreateWindow("Tavimo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, h.options.width,
                               h.options.height, flags);
   if (!h.window) return false;
-  h.renderer = Renderer::create(h.window, h.options.software ? Renderer::Kind::Software : Renderer::Kind::Accelerated);
+  if (!h.options.software) h.renderer = Renderer::create(h.window, Renderer::Kind::Accelerated);
+  if (!h.renderer) h.renderer = Renderer::create(h.window, Renderer::Kind::Software);
   if (!h.renderer) return false;
   h.renderer->set_resource_dir(TAVIMO_RESOURCE_DIR);
   return true;

@@ -43,6 +43,11 @@ void rounded_path(const Bounds& b, float r, int segments, std::vector<Point>& ou
                             {b.x_min + r, b.y_min + r}};
   constexpr float quarter = std::numbers::pi_v<float> / 2;
   for (int k = 0; k < 4; ++k) {
+    if (segments == 0) {  // square corners
+      const Point corners[4] = {{b.x_max, b.y_min}, {b.x_max, b.y_max}, {b.x_min, b.y_max}, {b.x_min, b.y_min}};
+      out.push_back(corners[k]);
+      continue;
+    }
     const float start = -quarter + static_cast<float>(k) * quarter;
     for (int i = 0; i <= segments; ++i) {
       const float t = start + quarter * static_cast<float>(i) / static_cast<float>(segments);
@@ -216,6 +221,7 @@ std::unique_ptr<Renderer> Renderer::create(SDL_Window* window, Kind kind) {
     SDL_DestroyTexture(probe);
   }
   std::unique_ptr<Renderer> out(new Renderer(r, custom));
+  out->split_turned_quads_ = kind == Kind::Software;
   out->erase_blend_ = erase;
   out->premultiplied_blend_ = premultiplied;
   return out;
@@ -233,8 +239,12 @@ Renderer::Renderer(SDL_Renderer* renderer, bool custom_blend)
 #endif
   int w = 0, h = 0;
   SDL_GetRendererOutputSize(renderer_, &w, &h);
-  letterbox_.window_width = w;
-  letterbox_.window_height = h;
+  SDL_RendererInfo info;
+  driver_ = SDL_GetRendererInfo(renderer_, &info) == 0 ? info.name : "?";
+  Letterbox lb;
+  lb.window_width = w;
+  lb.window_height = h;
+  set_letterbox(lb);
   if (SDL_Surface* s = checker_surface()) {
     placeholder_ = SDL_CreateTextureFromSurface(renderer_, s);
     if (placeholder_) SDL_SetTextureScaleMode(placeholder_, SDL_ScaleModeNearest);
@@ -255,11 +265,6 @@ Renderer::~Renderer() {
   SDL_DestroyRenderer(renderer_);
 }
 
-const char* Renderer::driver_name() const {
-  static thread_local SDL_RendererInfo info;
-  return SDL_GetRendererInfo(renderer_, &info) == 0 ? info.name : "?";
-}
-
 void Renderer::forget(OwnerId id) {
   texts_.erase(id);
   canvases_.erase(id);
@@ -272,9 +277,10 @@ void Renderer::set_font_dir(std::string dir) {
   fonts_ = std::make_unique<Fonts>(std::move(dir));
 }
 
-void Renderer::set_letterbox(const Letterbox& letterbox) { letterbox_ = letterbox; }
-
-bool Renderer::hd() const { return *image_suffix_for(letterbox_.scale_factor()) != '\0'; }
+void Renderer::set_letterbox(const Letterbox& letterbox) {
+  letterbox_ = letterbox;
+  hd_ = *image_suffix_for(letterbox_.scale_factor()) != '\0';
+}
 
 std::string Renderer::resolve_image(const std::string& resource_dir, const std::string& file, double scale_factor) {
   return ImageCache::resolve(resource_dir, file, *image_suffix_for(scale_factor) != '\0');
@@ -332,6 +338,14 @@ void Renderer::quad(SDL_Texture* tex, SDL_BlendMode blend, const Bounds& box, co
   vertices_.push_back({{p1.x, p1.y}, color, {uv[2], uv[1]}});
   vertices_.push_back({{p2.x, p2.y}, color, {uv[2], uv[3]}});
   vertices_.push_back({{p3.x, p3.y}, color, {uv[0], uv[3]}});
+  if (split_turned_quads_ && (m.b != 0 || m.c != 0)) {
+    // SDL's software renderer redraws a two-triangle rectangle as a plain copy, which
+    // loses a quarter turn; four triangles around the centre keep the mapping.
+    const Point c = m.apply({(box.x_min + box.x_max) / 2, (box.y_min + box.y_max) / 2});
+    vertices_.push_back({{c.x, c.y}, color, {(uv[0] + uv[2]) / 2, (uv[1] + uv[3]) / 2}});
+    for (int i : {4, 0, 1, 4, 1, 2, 4, 2, 3, 4, 3, 0}) indices_.push_back(base + i);
+    return;
+  }
   for (int i : {0, 1, 2, 0, 2, 3}) indices_.push_back(base + i);
 }
 
@@ -386,7 +400,7 @@ void Renderer::draw_image(Image& image, const Affine& m, float alpha) {
   const Bounds box = image.local_box();
   if (box.width() == 0 || box.height() == 0) return;
   if (image.blend == Blend::Erase && !custom_blend_) return;
-  Picture& p = images_->get(image.file, hd());
+  Picture& p = images_->get(image.file, hd_);
   if (!p.texture) {
     draw_placeholder(box, m, alpha);
     return;
@@ -423,17 +437,13 @@ Renderer::TextTexture* Renderer::text_texture(Text& text, float scale) {
   if (!s) return nullptr;
   slot->w = s->w;
   slot->h = s->h;
-  if (custom_blend_) {
-    slot->texture = SDL_CreateTextureFromSurface(renderer_, s);
-    if (slot->texture) {
-      SDL_SetTextureBlendMode(slot->texture, SDL_BLENDMODE_BLEND);
-      SDL_SetTextureScaleMode(slot->texture, SDL_ScaleModeLinear);
-    }
-  } else {
-    // Without custom blends the text may also be composed into a canvas on the CPU.
-    slot->texture = SDL_CreateTextureFromSurface(renderer_, s);
-    slot->surface = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
+  slot->texture = SDL_CreateTextureFromSurface(renderer_, s);
+  if (slot->texture) {
+    SDL_SetTextureBlendMode(slot->texture, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(slot->texture, SDL_ScaleModeLinear);
   }
+  // Without custom blends the text may also be composed into a canvas on the CPU.
+  if (!custom_blend_) slot->surface = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
   SDL_FreeSurface(s);
   return slot.get();
 }
@@ -623,7 +633,7 @@ void Renderer::cpu_draw(CpuTarget& target, Node& node, const Affine& parent, flo
       auto& image = static_cast<Image&>(node);
       const Bounds box = image.local_box();
       if (box.width() == 0 || box.height() == 0) break;
-      Picture& p = images_->get(image.file, hd());
+      Picture& p = images_->get(image.file, hd_);
       const Color tint{1, 1, 1, alpha};
       if (!p.surface) {
         SDL_Surface* checker = checker_;
@@ -718,7 +728,16 @@ bool save_opaque(SDL_Surface* s, const std::string& path, int jpeg_quality) {
     Uint8* row = static_cast<Uint8*>(s->pixels) + static_cast<ptrdiff_t>(y) * s->pitch;
     for (int x = 0; x < s->w; ++x) row[x * 4 + 3] = 255;
   }
-  const int rc = jpeg_quality > 0 ? IMG_SaveJPG(s, path.c_str(), jpeg_quality) : IMG_SavePNG(s, path.c_str());
+  int rc = -1;
+  if (jpeg_quality > 0) {
+    // The JPEG writer takes packed RGB.
+    if (SDL_Surface* rgb = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGB24, 0)) {
+      rc = IMG_SaveJPG(rgb, path.c_str(), jpeg_quality);
+      SDL_FreeSurface(rgb);
+    }
+  } else {
+    rc = IMG_SavePNG(s, path.c_str());
+  }
   if (rc != 0) std::fprintf(stderr, "tavimo: cannot save %s: %s\n", path.c_str(), IMG_GetError());
   SDL_FreeSurface(s);
   return rc == 0;

@@ -26,7 +26,7 @@ class Renderer {
   Renderer& operator=(const Renderer&) = delete;
 
   SDL_Renderer* sdl() const { return renderer_; }
-  const char* driver_name() const;
+  const std::string& driver_name() const { return driver_; }
   // Whether SDL takes the erase blend; without it canvases compose on the CPU.
   bool supports_custom_blend() const { return custom_blend_; }
 
@@ -36,7 +36,8 @@ class Renderer {
   void set_letterbox(const Letterbox& letterbox);
   const Letterbox& letterbox() const { return letterbox_; }
 
-  // Clears to black and draws the tree in drawing order; canvases that asked redraw first.
+  // Clears to black and draws the tree in drawing order. A canvas shows what its inner group
+  // last drew, brought up to date first when it asked for a redraw.
   void draw(Node& root);
   void present();
   // Draws the last drawn tree again as it is now and saves the whole window.
@@ -61,7 +62,6 @@ class Renderer {
   Renderer(SDL_Renderer* renderer, bool custom_blend);
 
   float density() const { return letterbox_.scale(); }
-  bool hd() const;
   void begin_frame();
   void draw_tree(Node& root, SDL_Texture* target);
   void draw_node(Node& node, const Affine& m, float alpha);
@@ -84,9 +84,12 @@ class Renderer {
 
   SDL_Renderer* renderer_;
   bool custom_blend_;
+  std::string driver_;
+  bool split_turned_quads_ = false;
   SDL_BlendMode erase_blend_;
   SDL_BlendMode premultiplied_blend_;
   Letterbox letterbox_;
+  bool hd_ = false;  // "-hd" pictures at this letterbox
   std::unique_ptr<ImageCache> images_;
   std::unique_ptr<Fonts> fonts_;
   SDL_Texture* placeholder_ = nullptr;

@@ -41,9 +41,11 @@ TEST_P(DrawTest, ImageAtPositionAndSizeWithRotationAndMirror) {
       {"plain", 0, 1, 1, {{85, 100, kRed}, {115, 100, kGreen}, {100, 115, kBlack}, {125, 100, kBlack}}},
       {"mirrored", 0, -1, 1, {{85, 100, kGreen}, {115, 100, kRed}}},
       {"upside down", 0, 1, -1, {{85, 100, kRed}, {115, 100, kGreen}}},
-      {"rotated 90 clockwise", 90, 1, 1, {{100, 85, kRed}, {100, 115, kGreen}, {85, 100, kBlack}}},
-      {"rotated 90 and mirrored", 90, -1, 1, {{100, 85, kGreen}, {100, 115, kRed}}},
-      {"scaled twice", 0, 2, 2, {{65, 100, kRed}, {135, 100, kGreen}, {100, 117, kRed}}},
+      {"rotated 90 clockwise", 90, 1, 1, {{95, 85, kRed}, {105, 85, kRed}, {95, 115, kGreen}, {85, 100, kBlack}}},
+      {"rotated 90 and mirrored", 90, -1, 1, {{95, 85, kGreen}, {105, 85, kGreen}, {95, 115, kRed}}},
+      {"rotated 180", 180, 1, 1, {{85, 95, kGreen}, {115, 105, kRed}}},
+      {"rotated 45", 45, 1, 1, {{92, 92, kRed}, {108, 108, kGreen}, {108, 92, kBlack}}},
+      {"scaled twice", 0, 2, 2, {{65, 100, kRed}, {135, 100, kGreen}, {95, 117, kRed}}},
   };
   const std::string file = halves_png();
   for (const auto& c : cases) {
@@ -140,8 +142,8 @@ TEST_P(DrawTest, LetterboxMarginShowsWhatLiesBeyondTheArea) {
   ASSERT_EQ(shot.w(), 640);
   ASSERT_EQ(shot.h(), 1136);
   EXPECT_RGB(shot, 320, 28, kRed);  // ((-30) + 44) * 2
-  EXPECT_RGB(shot, 300, 28, kBlack);
-  EXPECT_RGB(shot, 340, 568, kGreen);  // (240 + 44) * 2, half size 20 px
+  EXPECT_RGB(shot, 295, 28, kBlack);  // half the size is 20 px
+  EXPECT_RGB(shot, 335, 568, kGreen);  // (240 + 44) * 2
   EXPECT_RGB(shot, 345, 568, kBlack);
 }
 
@@ -242,6 +244,30 @@ TEST_P(DrawTest, MissingImageDrawsPlaceholderAndLogsOnce) {
   EXPECT_EQ(lines, 1u) << log;
 }
 
+TEST_P(DrawTest, SameTreeGivesTheSamePixels) {
+  auto root = eng::Group::create();
+  const std::string file = halves_png();
+  for (int i = 0; i < 40; ++i) {
+    auto img = eng::Image::create(file, 30, 16);
+    img->x = 20.0f + 7.3f * static_cast<float>(i), img->y = 30.0f + 11.1f * static_cast<float>(i);
+    img->rotation = 17.0f * static_cast<float>(i), img->alpha = 0.4f + 0.015f * static_cast<float>(i);
+    root->insert(img);
+    auto c = eng::Circle::create(6, {0.2f, 0.5f, 0.9f, 0.7f});
+    c->x = img->y * 0.6f, c->y = img->x * 1.4f, c->stroke_width = 1.5f;
+    root->insert(c);
+  }
+  const auto a = fx.draw(*root);
+  const auto b = fx.draw(*root);
+  int differing = 0, lit = 0;
+  for (int y = 0; y < a.h(); ++y)
+    for (int x = 0; x < a.w(); ++x) {
+      differing += a.at(x, y) != b.at(x, y);
+      lit += a.at(x, y)[0] + a.at(x, y)[1] + a.at(x, y)[2] > 0;
+    }
+  EXPECT_EQ(differing, 0);
+  EXPECT_GT(lit, 5000);
+}
+
 TEST(GridFrames, EqualFramesRowByRowFromTopLeft) {
   const auto f = Renderer::grid_frames(300, 200, 3, 2);
   ASSERT_EQ(f.size(), 6u);
@@ -257,6 +283,6 @@ TEST(GridFrames, EqualFramesRowByRowFromTopLeft) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Renderers, DrawTest, ::testing::Values(Renderer::Kind::Accelerated, Renderer::Kind::Software),
-                         [](const auto& info) { return std::string(render_test::kind_name(info.param)); });
+                         render_test::kind_param_name);
 
 }  // namespace

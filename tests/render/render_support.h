@@ -25,7 +25,8 @@ inline Rgba8 solid(int r, int g, int b, int a = 255) { return {r, g, b, a}; }
 // The window's pixels at one moment.
 class Shot {
  public:
-  explicit Shot(SDL_Surface* s) : s_(s, SDL_FreeSurface) {}
+  // Takes the surface, in any format.
+  explicit Shot(SDL_Surface* s) : s_(rgba(s), SDL_FreeSurface) {}
   bool ok() const { return s_ != nullptr; }
   int w() const { return s_->w; }
   int h() const { return s_->h; }
@@ -35,6 +36,12 @@ class Shot {
   }
 
  private:
+  static SDL_Surface* rgba(SDL_Surface* s) {
+    if (!s || s->format->format == SDL_PIXELFORMAT_RGBA32) return s;
+    SDL_Surface* c = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(s);
+    return c;
+  }
   std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> s_;
 };
 
@@ -57,6 +64,10 @@ class RenderFixture {
 
 inline const char* kind_name(eng::Renderer::Kind k) {
   return k == eng::Renderer::Kind::Accelerated ? "Accelerated" : "Software";
+}
+
+inline std::string kind_param_name(const ::testing::TestParamInfo<eng::Renderer::Kind>& p) {
+  return kind_name(p.param);
 }
 
 }  // namespace render_test
