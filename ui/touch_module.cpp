@@ -1,0 +1,115 @@
+#include "ui/touch_module.h"
+
+#include "engine/engine.h"
+#include "ui/run_local.h"
+
+namespace tavimo::touch_module {
+namespace {
+
+constexpr double kDiscMs = 550;
+constexpr double kRingMs = 300;
+constexpr double kRingStaggerMs = 50;
+constexpr float kStartScale = 0.3f;
+constexpr float kRingStroke = 5;
+const eng::Color kDefaultColour{1, 130.0f / 255.0f, 1, 1};
+
+// The hints of a run share one group on the stage, kept above the scenes: a scene that is
+// shown later is inserted in front, and a hint must stay over it until it ends.
+struct HintState {
+  eng::GroupPtr layer;
+  int listener = 0;
+};
+
+HintState& state() { return ui_detail::run_local<HintState>(); }
+
+void drop_layer(HintState& s) {
+  if (s.listener) eng::engine().frame_listeners.remove(s.listener);
+  s.listener = 0;
+  if (s.layer) s.layer->remove_self();
+  s.layer.reset();
+}
+
+void keep_on_top() {
+  auto& s = state();
+  if (!s.layer) return;
+  auto& stage = *eng::engine().stage;
+  if (s.layer->removed() || s.layer->parent() != &stage) return drop_layer(s);
+  const eng::Scene* scene = eng::engine().scenes.current();
+  if (!scene || !scene->view()) return;
+  auto mine = stage.index_of(*s.layer);
+  auto theirs = stage.index_of(*scene->view());
+  if (mine && theirs && *theirs > *mine) stage.to_front(*s.layer);
+}
+
+eng::Group& layer() {
+  auto& s = state();
+  auto& stage = *eng::engine().stage;
+  if (!s.layer || s.layer->removed() || s.layer->parent() != &stage) {
+    drop_layer(s);
+    s.layer = eng::Group::create();
+    s.layer->name = "touch_hints";
+    stage.insert(s.layer);
+    s.listener = eng::engine().frame_listeners.add([](double) {
+      keep_on_top();
+      return false;
+    });
+  }
+  return *s.layer;
+}
+
+void remove_piece(const std::weak_ptr<eng::Node>& weak) {
+  if (auto piece = weak.lock()) piece->remove_self();  // cancels its tween first
+  auto& s = state();
+  if (s.layer && s.layer->size() == 0) drop_layer(s);
+}
+
+void animate(const eng::NodePtr& piece, float end_scale, double ms) {
+  piece->x_scale = piece->y_scale = kStartScale;
+  piece->alpha = 1;
+  std::weak_ptr<eng::Node> weak = piece;
+  eng::engine().tweens.to(piece, {.x_scale = end_scale, .y_scale = end_scale, .alpha = 0.0f},
+                          {.time_ms = ms, .on_complete = [weak] { remove_piece(weak); }});
+}
+
+}  // namespace
+
+void start(std::optional<float> x, std::optional<float> y, std::optional<float> size,
+           std::optional<eng::Color> colour) {
+  auto& e = eng::engine();
+  const float cx = x.value_or(e.letterbox.content_width / 2);
+  const float cy = y.value_or(e.letterbox.content_height / 2);
+  const float radius = size.value_or(30);
+  eng::Color c = colour.value_or(kDefaultColour);
+  c.a = 1;
+
+  auto& group = layer();
+  auto disc = eng::Circle::create(radius / 2, c);
+  disc->x = cx;
+  disc->y = cy;
+  group.insert(disc);
+  animate(disc, 1, kDiscMs);
+
+  for (int k = 1; k <= 2; ++k) {
+    const float end_scale = 1 - 0.35f * static_cast<float>(k - 1);
+    // Keyed by the layer: a stage torn down under a pending hint takes the ring with it.
+    e.timers.after(
+        kRingStaggerMs * (k - 1),
+        [cx, cy, radius, c, end_scale] {
+          auto ring = eng::Circle::create(radius, eng::Color{c.r, c.g, c.b, 0});
+          ring->stroke = c;
+          ring->stroke_width = kRingStroke;
+          ring->x = cx;
+          ring->y = cy;
+          layer().insert(ring);
+          animate(ring, end_scale, kRingMs);
+        },
+        group.id());
+  }
+}
+
+eng::GroupPtr hint_layer() {
+  if (!eng::Engine::exists()) return nullptr;
+  return state().layer;
+}
+
+}  // namespace tavimo::touch_module

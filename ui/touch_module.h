@@ -1,0 +1,18 @@
+#pragma once
+// The tap hint: a disc that grows and fades, then two spreading rings, above every scene.
+// A hint needs no owner: each piece removes itself when its tween ends.
+#include <optional>
+
+#include "engine/node.h"
+
+namespace tavimo::touch_module {
+
+// Defaults: the centre of the content area, ring radius 30, light magenta (1, 130/255, 1).
+// The colour's alpha is not used.
+void start(std::optional<float> x = std::nullopt, std::optional<float> y = std::nullopt,
+           std::optional<float> size = std::nullopt, std::optional<eng::Color> colour = std::nullopt);
+
+// The stage group that holds the current run's hints (null when none is showing).
+eng::GroupPtr hint_layer();
+
+}  // namespace tavimo::touch_module
