@@ -1,23 +1,133 @@
 #include "app/app.h"
 
+#include <cstdio>
+#include <stdexcept>
+
+#include "ads/eu_policy.h"
+#include "ads/lib_ads.h"
 #include "engine/engine.h"
+#include "engine/errors.h"
+#include "engine/letterbox.h"
+#include "ui/ui_config.h"
 
 namespace tavimo {
 
 namespace {
+App* g_app = nullptr;
+}
 
-class App : public eng::Game {
- public:
-  void start() override {
-    auto& e = eng::engine();
-    auto label = eng::Text::create("Tavimo", 32, {1, 0.8f, 0.2f, 1}, 0, true);
-    label->x = 160;
-    label->y = 240;
-    e.stage->insert(label);
+App::App() : settings(load_settings(folder_path(Folder::Resources))) {
+  if (g_app) throw std::logic_error("one app per run");
+  g_app = this;
+}
+
+App::~App() {
+  g_app = nullptr;
+  if (handler_installed_) eng::Errors::instance().clear_handler();
+  if (key_listener_ && eng::Engine::exists()) eng::engine().key_listeners.remove(key_listener_);
+}
+
+App* App::current() { return g_app; }
+
+void App::apply_setting(const std::string& key, const std::string& value) {
+  if (!settings.apply(key, value))
+    std::fprintf(stderr, "setting %s: \"%s\" is not a value of its type; ignored\n", key.c_str(), value.c_str());
+}
+
+void App::set_server(const std::string& url) {
+  std::string base = url;
+  while (!base.empty() && base.back() == '/') base.pop_back();
+  settings.server_url = base;
+}
+
+void App::start() {
+  auto& e = eng::engine();
+  // 1. Status bar.
+  e.system.hide_status_bar();
+  // 2. Settings: loaded with the App and overridden by the host; the derived keys follow the
+  // final values.
+  settings.derive();
+  set_toolkit_config({.debug = [] { return tavimo::settings().debug; },
+                      .parental_gate = [] { return tavimo::settings().parental_gate; },
+                      .print = [](const std::string& line) { debug_print(line); }});
+  // 3. The utilities and the saved-data store keep no state to load.
+  // 4. The ad manager starts itself when ads are on.
+  ads = lib_ads::load();
+  // 5. Run-time errors and the console.
+  handleErrors();
+  // 6. Image suffix.
+  suffix = suffix_for_scale(e.letterbox.scale_factor());
+  // 7. The screen's background is the renderer's clear colour (black), under every scene.
+  // 8. Sounds.
+  sound.soundChannels.clear();
+  sound.sounds.clear();
+  sound.volumes.clear();
+  sound.load_all(*e.audio, e.system.resource_dir);
+  // 9. Music on channel 1, looping for the whole run. Its volume is set first as well so the
+  // play request already carries it.
+  e.audio->reserve(kReservedChannels);
+  e.audio->set_volume(kMusicChannel, kMusicVolume);
+  sound.soundChannels[kMusicChannel] = e.audio->play(sound.sounds.at("bg_music"), -1, kMusicChannel);
+  e.audio->set_volume(kMusicChannel, kMusicVolume);
+  // 10. The sound service is this App's `sound`, reached through playSound and friends.
+  // 11. Back key.
+  key_listener_ = e.key_listeners.add([](const eng::KeyEvent& ev) { return handle_back_key(ev); });
+  // 12. The menu.
+  register_menu_scene(e.scenes);
+  register_game_scene(e.scenes);
+  e.scenes.go_to("menu", 400);
+  // 13. Privacy notice.
+  eu_policy::show();
+}
+
+nlohmann::json App::state() const {
+  nlohmann::json j = {
+      {"menu_ready", menu.menu_ready},
+      {"music_on", menu.music_on},
+      {"returned_to_menu", menu.returned_to_menu},
+      {"suffix", suffix},
+      {"console", {{"enabled", console && console->enabled}, {"lines", console ? console->lines.size() : 0}}},
+  };
+  for (const auto& [id, provider] : providers_) provider(j);
+  return j;
+}
+
+int App::add_state_provider(StateProvider provider) {
+  providers_[++last_provider_] = std::move(provider);
+  return last_provider_;
+}
+
+void App::remove_state_provider(int id) { providers_.erase(id); }
+
+std::string suffix_for_scale(double scale_factor) { return eng::image_suffix_for(scale_factor); }
+
+std::string suffix() {
+  App* app = App::current();
+  return app ? app->suffix : "";
+}
+
+bool handle_back_key(const eng::KeyEvent& event) {
+  auto& e = eng::engine();
+  const eng::DeviceInfo& device = e.system.device;
+  // The desktop host hands its back key (Escape, the AC back key) over as "back" too.
+  const bool device_back = event.name == "back" && (device.platform == "android" || device.platform == "winphone" ||
+                                                    device.platform == "desktop");
+  const bool simulator_back = device.simulator && event.name == "q";
+  if (!device_back && !simulator_back) return false;
+  if (!event.down) return true;
+  playSound("button");
+  eng::Scene* scene = e.scenes.current();
+  if (scene && scene->has_back_handler()) {
+    scene->on_back_button();
+  } else if (e.scenes.current_name() != "menu") {
+    e.scenes.go_to("menu");
+  } else {
+    e.show_alert("Confirmation", "Do you really want to exit?", {"Yes", "No"}, [](int index) {
+      if (index == 1) eng::engine().system.request_exit();
+    });
   }
-};
-
-}  // namespace
+  return true;
+}
 
 std::unique_ptr<eng::Game> create_app() { return std::make_unique<App>(); }
 

@@ -1,7 +1,341 @@
 #include "cooking/eating.h"
 
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/sound.h"
+#include "app/utils.h"
+#include "engine/engine.h"
+#include "ui/touch_module.h"
+
 namespace tavimo {
 
-void install_eating(GameState& state) {}
+namespace {
+
+constexpr const char* kParticleType = "Eat";
+constexpr const char* kEmitter = "EatEmmiter";
+
+struct Eating : std::enable_shared_from_this<Eating> {
+  GameState& state;
+  eng::TweenId mmm_transition = 0;
+  eng::TimerId mmm_timer = 0;
+  // The tap hints that follow the banner belong to this stretch of eating, not to the banner
+  // (which is gone by then), so leaving eating cancels the ones still pending.
+  std::unique_ptr<eng::Owner> hints = std::make_unique<eng::Owner>();
+
+  explicit Eating(GameState& s) : state(s) {}
+};
+
+// Above every layer of the scene, and gone with the scene.
+eng::Group* top_layer(GameState& state) {
+  if (state.view) return state.view.get();
+  auto it = state.layers.find("main_group");
+  if (it != state.layers.end() && it->second) return it->second.get();
+  return eng::engine().stage.get();
+}
+
+void remove_mmm_banner(Eating& m) {
+  auto it = m.state.objects.find("mmm");
+  if (it == m.state.objects.end()) return;
+  auto& e = eng::engine();
+  if (m.mmm_timer) e.timers.cancel(m.mmm_timer);
+  if (m.mmm_transition) e.tweens.cancel(m.mmm_transition);
+  m.mmm_timer = 0;
+  m.mmm_transition = 0;
+  if (it->second) it->second->remove_self();
+  m.state.objects.erase(it);
+}
+
+void start_hints(Eating& m) {
+  struct Hint {
+    double delay_ms;
+    float x, y;
+  };
+  static constexpr Hint kHints[] = {{0, 100, 300}, {200, 140, 370}, {400, 220, 320}};
+  auto& e = eng::engine();
+  for (const Hint& h : kHints) {
+    const float x = h.x, y = static_cast<float>(calcYBottom(h.y));
+    if (h.delay_ms <= 0) touch_module::start(x, y);
+    else e.timers.after(h.delay_ms, [x, y] { touch_module::start(x, y); }, m.hints->id());
+  }
+}
+
+struct BannerStep {
+  float scale;
+  double ms;
+};
+constexpr BannerStep kBannerSteps[] = {{1.1f, 300}, {0.95f, 100}, {1.0f, 50}};
+constexpr double kBannerStandMs = 1200;
+
+// Runs scale step i of the banner's pop-in; after the last one the banner stands, then goes and
+// shows where to bite. Every handle is kept so that removing the banner cancels whichever runs.
+void banner_step(const std::weak_ptr<Eating>& module, const std::weak_ptr<eng::Image>& weak, size_t i) {
+  auto m = module.lock();
+  auto banner = weak.lock();
+  if (!m || !banner || banner->removed()) return;
+  auto& e = eng::engine();
+  if (i == std::size(kBannerSteps)) {
+    m->mmm_transition = 0;
+    m->mmm_timer = e.timers.after(
+        kBannerStandMs,
+        [module] {
+          auto mm = module.lock();
+          if (!mm) return;
+          mm->mmm_timer = 0;
+          remove_mmm_banner(*mm);
+          start_hints(*mm);
+        },
+        banner->id());
+    return;
+  }
+  eng::TweenOptions opt;
+  opt.time_ms = kBannerSteps[i].ms;
+  opt.on_complete = [module, weak, i] { banner_step(module, weak, i + 1); };
+  m->mmm_transition = e.tweens.to(banner, {.x_scale = kBannerSteps[i].scale, .y_scale = kBannerSteps[i].scale}, opt);
+}
+
+void show_mmm_banner(Eating& m) {
+  remove_mmm_banner(m);
+  auto& e = eng::engine();
+  auto banner = eng::Image::create("mmm.png", 171, 134);
+  banner->name = "mmm";
+  banner->x = e.letterbox.content_width / 2;
+  banner->y = static_cast<float>(calcYBottom(0.4 * e.letterbox.content_height));
+  banner->x_scale = banner->y_scale = 0.001f;
+  top_layer(m.state)->insert(banner);
+  m.state.objects["mmm"] = banner;
+  banner_step(m.weak_from_this(), banner, 0);
+}
+
+void create_eat_particles(GameState& state) {
+  auto& e = eng::engine();
+  eng::ParticleType t;
+  t.images = {"colored_dot_1.png", "colored_dot_2.png", "colored_dot_1.png"};
+  t.width = t.height = 10;
+  t.speed = 45;
+  t.speed_variation = 10;
+  t.direction_variation = 360;
+  t.alpha = 1;
+  t.alpha_variation = 0;
+  t.fade_in_speed = 0;
+  t.fade_out_speed = -0.2f;
+  t.fade_out_delay_ms = 150;
+  t.scale = 0.3f;
+  t.scale_variation = 0.3f;
+  t.growth = 0.1f;
+  t.weight = 0;
+  t.random_start_rotation = true;
+  t.rotation_variation = 360;
+  t.rotation_speed = 45;
+  t.life_ms = 250;
+  t.kill_outside_screen = true;
+  t.follow_emitter_rotation = true;
+  e.particles.create_type(kParticleType, t);
+  eng::EmitterDef def;
+  def.shape = eng::EmitShape::Point;
+  def.loop = false;
+  e.particles.create_emitter(kEmitter, def, state.layers.at("effect_group"));
+  e.particles.attach(kEmitter, kParticleType, 20, 200, 0);
+}
+
+eng::Node* emitter_marker(GameState& state) {
+  eng::Group& effects = state.layer("effect_group");
+  for (const auto& c : effects.children())
+    if (c->name == kEmitter) return c.get();
+  return nullptr;
+}
+
+PlacedItemPtr placed_item_of(GameState& state, const eng::Node& node) {
+  for (const auto& item : state.placed_items)
+    if (item && item->group.get() == &node) return item;
+  return nullptr;
+}
+
+void attach_toy_touch(GameState& state, const PlacedItemPtr& item) {
+  GameState* s = &state;
+  std::weak_ptr<PlacedItem> weak = item;
+  item->group->on_touch = [s, weak](const eng::TouchEvent& ev) {
+    auto it = weak.lock();
+    return it && s->ops.toy_touch && s->ops.toy_touch(it, ev);
+  };
+}
+
+void start_eating(GameState& state) {
+  auto& e = eng::engine();
+  eng::Group& eat = state.layer("eat_group");
+  if (eat.size() > 0 && !state.snapshot) {
+    auto canvas = eng::Canvas::create(e.letterbox.actual_width(), e.letterbox.actual_height());
+    canvas->name = "snapshot";
+    canvas->x = e.letterbox.content_width / 2;
+    canvas->y = e.letterbox.content_height / 2;
+    state.layer("capture_group").insert(canvas);
+    state.snapshot = canvas;
+    // Topmost first, each sent to the back: the drawing order stays as it was.
+    while (eat.size() > 0) {
+      eng::NodePtr child = eat.at(eat.size() - 1);
+      eat.detach(*child);
+      child->x -= canvas->x;
+      child->y -= canvas->y;
+      canvas->inner().insert(child, 0);
+    }
+    canvas->redraw();
+    GameState* s = &state;
+    canvas->on_touch = [s](const eng::TouchEvent& ev) { return touch_bite(*s, ev); };
+  }
+  for (const auto& item : state.placed_items) {
+    if (!item || !item->group) continue;
+    const eng::Group& g = *item->group;
+    item->originalX = g.x;
+    item->originalY = g.y;
+    item->originalScaleX = g.x_scale;
+    item->originalScaleY = g.y_scale;
+    item->originalRotation = g.rotation;
+    item->originalAlpha = g.alpha;
+    if (item->parentx == "toy") attach_toy_touch(state, item);
+  }
+}
+
+// Everything that moves a copy or one of its pictures: its own handles, every transition on its
+// nodes (a second car drive, a bounce) and every delay keyed by the copy.
+void cancel_item_motion(PlacedItem& item) {
+  auto& e = eng::engine();
+  if (item.transition) e.tweens.cancel(item.transition);
+  if (item.timer) e.timers.cancel(item.timer);
+  item.transition = 0;
+  item.timer = 0;
+  // A new owner drops every delay keyed by the old one, and lets a stale closing call (the
+  // pop-away's, on a later tick) see that it is stale.
+  item.owner = std::make_shared<eng::Owner>();
+  if (item.group) e.tweens.cancel_all(*item.group);
+  if (item.image) e.tweens.cancel_all(*item.image);
+  for (auto& [key, ring] : item.top_images)
+    if (ring) e.tweens.cancel_all(*ring);
+  for (auto& [key, id] : item.ring_transition) e.tweens.cancel(id);
+  item.ring_transition.clear();
+}
+
+void stop_item_animations(GameState& state) {
+  for (const auto& item : state.placed_items) {
+    if (!item) continue;
+    cancel_item_motion(*item);
+    if (item->endPoint) {
+      item->endPoint.reset();
+      item->animation_progress = 0;
+      item->distance = 0;
+    }
+  }
+}
+
+void end_eating(Eating& m) {
+  GameState& state = m.state;
+  // The banner and the hints after it belong to eating too: leaving it early leaves neither.
+  remove_mmm_banner(m);
+  m.hints = std::make_unique<eng::Owner>();
+  if (auto canvas = state.snapshot) {
+    canvas->on_touch = nullptr;
+    eng::Group& inner = canvas->inner();
+    eng::Group& eat = state.layer("eat_group");
+    std::vector<eng::NodePtr> children(inner.children().rbegin(), inner.children().rend());
+    for (const auto& child : children) {
+      if (child->tag == kBiteTag) continue;
+      inner.detach(*child);
+      child->x += canvas->x;
+      child->y += canvas->y;
+      eat.insert(child, 0);
+      if (auto item = placed_item_of(state, *child)) item->dont_fix_coords = true;
+    }
+    canvas->remove_self();
+    state.snapshot = nullptr;
+  }
+  for (const auto& item : state.placed_items) {
+    if (!item || !item->group) continue;
+    cancel_item_motion(*item);
+    if (item->sound > 0) stopSound(item->sound);
+    item->sound = 0;
+    item->isFocus = false;
+    if (item->title == "toy-4") {
+      item->counter.reset();
+      if (item->image) {
+        item->image->x_scale = item->image->y_scale = 1;
+        item->image->visible = true;
+      }
+      for (auto& [key, ring] : item->top_images) {
+        if (!ring) continue;
+        ring->x = 0;
+        ring->y = 0;
+      }
+    }
+    eng::Group& g = *item->group;
+    if (!item->dont_fix_coords) {
+      if (item->originalX) g.x = *item->originalX;
+      if (item->originalY) g.y = *item->originalY;
+    }
+    if (item->originalScaleX) g.x_scale = *item->originalScaleX;
+    if (item->originalScaleY) g.y_scale = *item->originalScaleY;
+    if (item->originalRotation) g.rotation = *item->originalRotation;
+    if (item->originalAlpha) g.alpha = *item->originalAlpha;
+    g.visible = true;
+    g.on_touch = nullptr;
+  }
+}
+
+void back_to_lobby(GameState& state) {
+  auto& ops = state.ops;
+  if (ops.stop_item_animations) ops.stop_item_animations();
+  auto& e = eng::engine();
+  e.particles.remove_all();
+  e.particles.set_auto_update(true);
+  if (ops.end_eating) ops.end_eating();
+  state.current_step = 4;
+  state.current_scene = "lobby";
+  if (ops.show_item_selector) ops.show_item_selector(false);
+  if (ops.build_item_selector) ops.build_item_selector(4);
+  if (ops.update_nav_buttons) ops.update_nav_buttons();
+}
+
+}  // namespace
+
+bool touch_bite(GameState& state, const eng::TouchEvent& event) {
+  if (state.objects.count("mmm")) return false;
+  if (event.phase != eng::TouchPhase::Began) return false;
+  auto canvas = state.snapshot;
+  if (!canvas) return false;
+  playSound("eat");
+  auto mark = eng::Image::create(kBiteImage, kBiteWidth, kBiteHeight);
+  mark->x = event.x - canvas->x;
+  mark->y = event.y - canvas->y;
+  mark->blend = eng::Blend::Erase;
+  mark->tag = kBiteTag;
+  canvas->inner().insert(mark);
+  canvas->redraw_added();
+  auto& e = eng::engine();
+  if (e.particles.has_emitter(kEmitter)) {
+    e.particles.set_emitter_position(kEmitter, event.x, event.y);
+    e.particles.start(kEmitter);
+    if (eng::Node* marker = emitter_marker(state)) state.layer("effect_group").to_front(*marker);
+  }
+  return false;
+}
+
+void install_eating(GameState& state) {
+  auto m = std::make_shared<Eating>(state);
+  GameState* s = &state;
+  auto& ops = state.ops;
+  ops.show_mmm_banner = [m] { show_mmm_banner(*m); };
+  ops.remove_mmm_banner = [m] { remove_mmm_banner(*m); };
+  ops.create_eat_particles = [s] { create_eat_particles(*s); };
+  ops.start_eating = [s] { start_eating(*s); };
+  ops.stop_item_animations = [s] { stop_item_animations(*s); };
+  ops.end_eating = [m] { end_eating(*m); };
+  ops.backToLobby = [s] { back_to_lobby(*s); };
+  state.state_writers.push_back([s](nlohmann::json& j) {
+    size_t bites = 0;
+    if (s->snapshot)
+      for (const auto& c : s->snapshot->inner().children())
+        if (c->tag == kBiteTag) ++bites;
+    j["eating"] = {{"canvas", s->snapshot != nullptr}, {"bites", bites}, {"banner", s->objects.count("mmm") > 0}};
+  });
+}
 
 }  // namespace tavimo

@@ -1,7 +1,64 @@
 #include "decorating/photo.h"
 
+#include "ads/lib_ads.h"
+#include "app/settings.h"
+#include "app/sound.h"
+#include "engine/engine.h"
+
 namespace tavimo {
 
-void install_photo(GameState& state) {}
+namespace {
+
+constexpr const char* kHiddenForPhoto[] = {"button_screenshot", "button_puzzle", "button_home", "button_back"};
+
+void set_buttons_visible(GameState& state, bool visible) {
+  for (const char* name : kHiddenForPhoto)
+    if (auto button = state.object<eng::Node>(name)) button->visible = visible;
+}
+
+// Everything happens in this one handler: the screen is not redrawn between the steps, so the
+// player never sees the buttons go or the logo come.
+void save_photo(GameState& state) {
+  auto& e = eng::engine();
+  set_buttons_visible(state, false);
+  auto logo = eng::Image::create("logo_small.png", 103, 85);
+  logo->name = "logo_small";
+  logo->set_reference_point(eng::RefPoint::TopLeft);
+  const eng::Bounds screen = e.visible();
+  logo->x = screen.x_min;
+  logo->y = screen.y_min;
+  e.stage->insert(logo);
+  lib_ads::show_admob_banner(false);
+
+  // The result is not looked at: the alert says "Success" whatever happened.
+  (void)e.system.capture_to_photos();
+
+  if (!lib_ads::keep_banner_hidden()) lib_ads::show_admob_banner(true);
+  playSound("camera");
+  // Made after the capture, so it is not in the picture.
+  auto flash = eng::Rect::create(780, 780, {1, 1, 1, 1});
+  flash->name = "photo_flash";
+  flash->set_reference_point(eng::RefPoint::TopLeft);
+  flash->x = -100;
+  flash->y = -100;
+  e.stage->insert(flash);
+  eng::TweenOptions fade;
+  fade.time_ms = 800;
+  std::weak_ptr<eng::Rect> weak = flash;
+  fade.on_complete = [weak] {
+    if (auto f = weak.lock()) f->remove_self();
+  };
+  e.tweens.to(flash, {.alpha = 0.0f}, fade);
+  set_buttons_visible(state, true);
+  logo->remove_self();
+  e.show_alert("Success", settings().gallery_save_message, {"OK"}, [](int) {});
+}
+
+}  // namespace
+
+void install_photo(GameState& state) {
+  GameState* s = &state;
+  state.ops.save_photo = [s] { save_photo(*s); };
+}
 
 }  // namespace tavimo

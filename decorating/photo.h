@@ -1,10 +1,11 @@
 #pragma once
-// The photo of the dish.
+// The photo of the dish: the screen as it stands, with the small logo and without the buttons
+// and the ad banner, saved into the photo library.
 #include "scenes/game_state.h"
 
 namespace tavimo {
 
-// Puts this module's operations into the game scene's table.
+// Puts save_photo into the game scene's table.
 void install_photo(GameState& state);
 
 }  // namespace tavimo

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -67,6 +68,7 @@ struct GameOps {
   std::function<void()> setup_stove_step, clear_stove_step;
   // Plate scene.
   std::function<void()> setup_plate_step, clear_plate_step;
+  std::function<void(int k)> set_plate;  // shows plate k (from 1); the step-3 bar calls it
   // Eating.
   std::function<void()> show_mmm_banner, remove_mmm_banner, create_eat_particles, start_eating,
       stop_item_animations, end_eating, backToLobby;
@@ -78,6 +80,9 @@ struct GameOps {
   std::function<void(size_t index)> remove_placed_item;  // index from 1
   std::function<void()> clear_dish;
   std::function<bool(const eng::TouchEvent&)> dish_touch;
+  std::function<void(int index)> select_item;  // catalogue index; an item-menu icon calls it
+  // The play handler of a toy copy; eating attaches it while the dish is eaten.
+  std::function<bool(const PlacedItemPtr& item, const eng::TouchEvent&)> toy_touch;
   // Photo.
   std::function<void()> save_photo;
   // Puzzle: keeps a picture of the group, then opens inside parent and calls on_done once.
@@ -86,17 +91,27 @@ struct GameOps {
       startGame;
 };
 
+// Calls an operation of the table; one that no module installed does nothing.
+template <typename Op, typename... Args>
+void call(const Op& op, Args&&... args) {
+  if (op) op(std::forward<Args>(args)...);
+}
+
 struct GameState {
   static constexpr int step_count = 5;
 
   std::map<std::string, eng::GroupPtr> layers;  // the nine layers; main_group too
   eng::CanvasPtr snapshot;                      // the eating canvas, while eating
+  eng::GroupPtr view;  // the scene's view: main_group, and what lies above every layer
   std::map<std::string, eng::NodePtr> objects;  // named objects of the scene
   int current_step = 1;
   int kernels_left = 1;
   int cook_progress = 0;
   std::vector<PlacedItemPtr> placed_items;  // placing order; entry k is placed_items[k - 1]
   bool overlay_busy = false;
+  // The loose kernels with bodies: step 1's in the bowl, then step 2's in the pot (each
+  // step's tear-down empties it). Step 2 replaces position n by its popped piece.
+  std::vector<eng::ImagePtr> corn_pieces;
   std::string current_scene;  // "main", "lobby", "eating"
 
   // Decorating state.
@@ -104,10 +119,23 @@ struct GameState {
   int item_menu_page = 0;
   size_t dragged_item = 0;  // index in placed_items, 0 none
   bool dish_touch_installed = false;
+  double dish_top_offset = 0;  // -50 with ads off: the placing band reaches higher
 
   GameOps ops;
 
   eng::Group& layer(const std::string& name) { return *layers.at(name); }
+  // dish_touch lives on back_group as its touch handler; installing twice installs it once,
+  // removing it when absent does nothing.
+  void install_dish_touch() {
+    remove_dish_touch();
+    layer("back_group").on_touch = [this](const eng::TouchEvent& ev) { return ops.dish_touch && ops.dish_touch(ev); };
+    dish_touch_installed = true;
+  }
+  void remove_dish_touch() {
+    if (!dish_touch_installed) return;
+    if (auto it = layers.find("back_group"); it != layers.end() && it->second) it->second->on_touch = nullptr;
+    dish_touch_installed = false;
+  }
   template <typename T>
   std::shared_ptr<T> object(const std::string& name) const {
     auto it = objects.find(name);

@@ -1,0 +1,142 @@
+#pragma once
+// The menu's strip of the maker's other games: the list and its icons come from the maker's
+// server and are kept in the documents folder (asked for again when a week old), with a list
+// and icons among the resources when they don't arrive in time. Icons shrink away from the
+// middle; the strip is dragged, flung, glides and springs back; a tap hands the game's number
+// to the menu. Once per run one game may be offered in an alert.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/http.h"
+#include "engine/lifetime.h"
+#include "engine/node.h"
+#include "engine/timers.h"
+#include "ui/lib_object.h"
+
+namespace tavimo {
+
+inline constexpr const char* kCrossPromoFile = "crossPromo.data";
+inline constexpr const char* kCrossPromoVersionFile = "crossPromoVersion.data";
+inline constexpr const char* kCrossPromoUsedFile = "crossPromoUsed.data";
+inline constexpr const char* kCrossPromoListPath = "/cooking_games/list_new.php";
+
+struct CrossPromoParams {
+  float size_x = 96;                      // icon width
+  float size_y = 130;                     // icon height
+  eng::GroupPtr parent_group;             // receives the strip group
+  std::function<void(int game)> item_callback;  // the tapped icon's game number (from 1)
+  float start_x = 0;                      // first icon's x from the visible left edge
+  float start_y = 0;                      // the icons' y
+};
+
+// One game of a list, as the strip reads it (addresses without their scheme).
+struct CrossPromoGame {
+  std::string app_id, app_name, url_store, url_icon, url_icon_hd, url_icon_xhd;
+  bool cross_dialog = false;
+};
+
+class CrossPromo {
+ public:
+  // Reads the image suffix of the run (it picks which icon file is fetched).
+  CrossPromo();
+  ~CrossPromo();  // destroy()
+  CrossPromo(const CrossPromo&) = delete;
+  CrossPromo& operator=(const CrossPromo&) = delete;
+
+  // Builds the strip; false and nothing done without parameters.
+  bool init(const std::optional<CrossPromoParams>& params);
+  // Opens the store page of game `game` (from 1) of the current list.
+  void openDownloadURL(int game);
+  // Stops the glide, the readiness check and every request, removes the icons, the loading dots
+  // and the strip group, and forgets the item callback.
+  void destroy();
+
+  // icons, anchor (index from 1, 0 none), velocity, checks, refreshes.
+  nlohmann::json state() const;
+
+  const eng::GroupPtr& group() const { return group_; }
+  const std::vector<eng::ImagePtr>& icons() const { return icons_; }
+  const std::vector<CrossPromoGame>& current_list() const { return list_; }
+  const lib_object::LayeredObjectPtr& loading_dots() const { return dots_; }
+  double velocity() const { return velocity_; }
+  int checks() const { return checks_total_; }
+  int refreshes() const { return refresh_count_; }
+  bool gliding() const { return glide_listener_ != 0; }
+
+  // The scale of an icon whose centre lies at content x: 1 - |W/2 - x| / 500, at least 0.01.
+  static double scale_at(double x, double content_width);
+  // A last path segment the strip may store and load: letters, digits, ".", "-", "_", at most
+  // 128 characters, not "." or "..", and a picture's extension (".png", ".jpg", ".jpeg").
+  static bool safe_icon_name(const std::string& name);
+  // The last path segment of an address.
+  static std::string last_segment(const std::string& address);
+  // The address to open for a store page: "http://" + it ("zune:" + it on "windows"); nothing
+  // when it is not a plain address.
+  static std::optional<std::string> store_address(const std::string& url_store, const std::string& platform);
+  // Games of a saved or received list, in order; nothing when the value is not such a list.
+  static std::optional<std::vector<CrossPromoGame>> parse_games(const nlohmann::json& list);
+  // A list as the key-value file stores it (a port's colon in an address written as "%3A").
+  static nlohmann::json games_record(const std::vector<CrossPromoGame>& games);
+
+ private:
+  void decide();
+  void request_list(bool afresh);
+  void on_list_answer(const eng::HttpResponse& response);
+  void download_icon(const CrossPromoGame& game);
+  void readiness_check();
+  void restart_check();
+  void stop_check();
+  bool all_icons_present(const std::vector<CrossPromoGame>& games) const;
+  std::string icon_address(const CrossPromoGame& game) const;
+  std::optional<std::vector<CrossPromoGame>> saved_list() const;
+  std::optional<nlohmann::json> version_record() const;
+  void write_version(const nlohmann::json& version, int cross_dialog);
+
+  void build(bool from_resources);
+  void clear_icons();
+  void remove_dots();
+  void layout(size_t k);
+  double screen_x(const eng::Node& icon) const;
+  void set_screen_x(eng::Node& icon, double x);
+  bool on_icon_touch(size_t index, const eng::TouchEvent& event);
+  void start_glide();
+  void stop_glide();
+  void glide_frame();
+  bool spring_at_ends();
+
+  void offer_chance();
+  void debug(const std::string& message) const;
+
+  std::string suffix_;
+  eng::Owner owner_;  // requests and timers of the strip
+  std::shared_ptr<CrossPromo*> alive_ = std::make_shared<CrossPromo*>(this);
+
+  eng::GroupPtr group_;
+  std::vector<eng::ImagePtr> icons_;
+  std::vector<CrossPromoGame> list_;
+  float size_x_ = 96, size_y_ = 130;
+  double next_x_ = 0, first_x_ = 0, row_y_ = 0;
+  std::optional<size_t> anchor_;
+  double velocity_ = 0;
+  double touch_start_x_ = 0, touch_start_ms_ = 0;
+  double grab_x_ = 0;
+  std::optional<size_t> touching_;  // the icon holding the finger
+  lib_object::LayeredObjectPtr dots_;
+  eng::TimerId check_timer_ = 0;
+  int check_count_ = 0;
+  int checks_total_ = 0;
+  int refresh_count_ = 0;
+  bool offer_used_ = false;
+  std::function<void(int)> item_callback_;
+  int glide_listener_ = 0;
+  std::set<std::string> downloading_;
+};
+
+}  // namespace tavimo

@@ -1,0 +1,44 @@
+#include "ads/eu_policy.h"
+
+#include "app/load_save.h"
+#include "app/settings.h"
+#include "app/utils.h"
+#include "engine/engine.h"
+
+namespace tavimo::eu_policy {
+
+namespace {
+
+constexpr const char* kCoppaMessage =
+    "We use device identifiers to deliver ads. We also share such identifiers and other information from your "
+    "device with our advertising partners.";
+constexpr const char* kFullMessage =
+    "We use device identifiers to personalise content and ads, to provide social media features and to analyse "
+    "our traffic. We also share such identifiers and other information from your device with our social media, "
+    "advertising and analytics partners.";
+
+}  // namespace
+
+std::string message() { return settings().coppa ? kCoppaMessage : kFullMessage; }
+
+std::string details_url() { return settings().privacy_site + "/eu-policy.shtml"; }
+
+int load_eu_privacy() {
+  if (!fileExists(kPolicyFile)) return 1;
+  auto record = Load(kPolicyFile);
+  // A damaged file counts as a notice not yet closed.
+  if (!record || !record->is_object() || !record->contains("is_first_run") || !(*record)["is_first_run"].is_number())
+    return 1;
+  return (*record)["is_first_run"].get<int>();
+}
+
+void show() {
+  if (settings().debug) debug_print("EU POLICY: -- show eu_policy");
+  if (load_eu_privacy() != 1) return;
+  eng::engine().show_alert("Notice", message(), {"Close message", "See details"}, [](int index) {
+    if (index == 1) Save({{"is_first_run", 0}}, kPolicyFile);
+    else if (index == 2) eng::engine().system.open_url(details_url());
+  });
+}
+
+}  // namespace tavimo::eu_policy

@@ -1,0 +1,53 @@
+#include "app/database.h"
+
+#include <cstdio>
+
+#include "app/load_save.h"
+#include "app/utils.h"
+#include "engine/engine.h"
+
+namespace tavimo::database {
+
+using nlohmann::json;
+
+namespace {
+
+int64_t now_seconds() { return eng::engine().clock.wall_seconds(); }
+
+std::optional<int64_t> whole(const json& record, const char* key) {
+  if (!record.is_object() || !record.contains(key) || !record[key].is_number()) return std::nullopt;
+  return static_cast<int64_t>(record[key].get<double>());
+}
+
+}  // namespace
+
+bool new_record() {
+  auto path = file_in(Folder::Documents, kOptionsFile);
+  if (path) {
+    if (FILE* f = std::fopen(path->c_str(), "rb")) {
+      std::fclose(f);
+      return true;
+    }
+  }
+  Save({{"rate_dialog_first_show_date", now_seconds()}, {"rate_dialog_choice", 1}}, kOptionsFile);
+  return true;
+}
+
+bool setRateDialog(int choice, int64_t date) {
+  json record = Load(kOptionsFile).value_or(json::object());
+  if (!record.is_object()) record = json::object();
+  record["rate_dialog_choice"] = choice;
+  record["rate_dialog_first_show_date"] = date;
+  Save(record, kOptionsFile);
+  return true;
+}
+
+RateDialog getRateDialog() {
+  const json record = Load(kOptionsFile).value_or(json::object());
+  RateDialog r;
+  if (auto c = whole(record, "rate_dialog_choice")) r.choice = static_cast<int>(*c);
+  r.date = whole(record, "rate_dialog_first_show_date");
+  return r;
+}
+
+}  // namespace tavimo::database

@@ -1,0 +1,192 @@
+#include "cooking/cooking.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "app/sound.h"
+#include "decorating/items.h"
+#include "engine/geometry.h"
+
+namespace tavimo {
+
+namespace {
+
+constexpr int cob_kernel_count = 33;
+constexpr double kTickMs = 50;
+constexpr double kFullBarMs = 26000;
+constexpr double kPopSoundGapMs = 100;
+constexpr double kPushCircleMs = 100;
+
+eng::Engine& E() { return eng::engine(); }
+int rr(int lo, int hi) { return E().random_range(lo, hi); }
+// A random sign: the second draw of 1..2.
+float signed_draw(float v) { return rr(1, 2) == 2 ? -v : v; }
+
+eng::FixtureDef circle(float radius, float density, float friction, float bounce, eng::CollisionFilter filter = {}) {
+  eng::FixtureDef f;
+  f.radius = radius;
+  f.density = density;
+  f.friction = friction;
+  f.bounce = bounce;
+  f.filter = filter;
+  return f;
+}
+
+void push_aside(StoveStep& s, const eng::ImagePtr& piece) {
+  const float r = piece->height / 2;
+  auto push = eng::Circle::create(r, {1, 1, 1, 0});
+  push->x = piece->x;
+  push->y = piece->y;
+  // Outside every layer: it is not drawn, it only shoves.
+  (s.game.view ? *s.game.view : s.game.layer("main_group")).insert(push);
+  E().physics.add_body(push, eng::BodyType::Dynamic, {circle(r, 1, 0, 0.95f, {1, 1, 0})});
+  s.push_circles.push_back(push);
+  std::weak_ptr<eng::Circle> weak = push;
+  E().timers.after(
+      kPushCircleMs,
+      [&s, weak] {
+        auto c = weak.lock();
+        if (!c) return;
+        c->remove_self();
+        std::erase(s.push_circles, c);
+      },
+      push->id());
+}
+
+}  // namespace
+
+void corn_cook_particles(StoveStep& s) {
+  eng::Group& bowl = s.game.layer("bowl_group");
+  for (int i = 0; i < kPotKernels; ++i) {
+    const Item& row = item_at(cob_kernel_count + rr(1, 3));
+    auto kernel = eng::Image::create(row.image_file_name, static_cast<float>(row.image_width),
+                                     static_cast<float>(row.image_height));
+    kernel->x = kPotCentre.x;
+    kernel->y = kPotCentre.y;
+    kernel->x_scale = kernel->y_scale = 0.7f;
+    kernel->rotation = static_cast<float>(rr(0, 360));
+    bowl.insert(kernel);
+    const auto body = E().physics.add_body(
+        kernel, eng::BodyType::Dynamic, {circle(static_cast<float>(row.image_height) / 2 * 0.7f, 0.1f, 0.2f, 0.1f)});
+    const float ix = rr(-5, 5) / 100.0f, iy = rr(-5, 5) / 100.0f;
+    E().physics.apply_linear_impulse(body, ix, iy, kernel->x, kernel->y);
+    s.game.corn_pieces.push_back(kernel);
+  }
+  shuffle(s.game.corn_pieces);
+}
+
+void shuffle(std::vector<eng::ImagePtr>& list) {
+  auto& e = E();
+  e.random.seed(static_cast<uint64_t>(e.clock.wall_seconds()));
+  for (size_t i = list.size(); i >= 2; --i) {
+    const size_t j = static_cast<size_t>(e.random_range(1, static_cast<int>(i)));
+    std::swap(list[i - 1], list[j - 1]);
+  }
+}
+
+void stop_cooking_timer(StoveStep& s) {
+  E().timers.cancel(s.stove_timers.cooking_timer);
+  s.stove_timers.cooking_timer = 0;
+}
+
+void start_cooking(StoveStep& s) {
+  if (s.pot_stage <= 1) return;
+  stop_cooking_timer(s);
+  s.tick_count = 0;
+  s.interval = 70;
+  auto& e = E();
+  if (auto bar = s.obj("progress_bar")) {
+    e.tweens.cancel(s.stove_tweens.tween_progress_bar);
+    const double ms = std::max(0.0, kFullBarMs * (1 - (s.game.cook_progress + 1) / 100.0));
+    s.stove_tweens.tween_progress_bar = e.tweens.to(bar, {.x_scale = 1}, {.time_ms = ms});
+  }
+  auto pot = s.obj("cook_pot");
+  s.stove_timers.cooking_timer =
+      e.timers.start(kTickMs, [&s](const eng::TimerEvent&) { cooking_tick(s); }, 0, pot ? pot->id() : 0);
+}
+
+void cooking_tick(StoveStep& s) {
+  ++s.tick_count;
+  if (std::fmod(static_cast<double>(s.tick_count), s.interval) == 0) {
+    ++s.game.cook_progress;
+    pop_corn(s, s.game.cook_progress);
+    if (s.interval - 1 > 0) {
+      if (s.interval == 70) s.interval = 20;
+      s.interval -= 0.5;
+    }
+  }
+  if (s.game.cook_progress == 100 && s.heater_on) finish_cooking(s);
+}
+
+bool touch_pot(StoveStep& s, const eng::TouchEvent& ev) {
+  if (ev.phase != eng::TouchPhase::Began) return false;
+  auto pot = s.obj("cook_pot");
+  if (!pot || eng::distance_between({ev.x, ev.y}, {pot->x, pot->y}) >= kPotWidth - 138) return false;
+  ++s.game.cook_progress;
+  pop_corn(s, s.game.cook_progress);
+  if (s.game.cook_progress == 100 && s.heater_on) finish_cooking(s);
+  return true;
+}
+
+void pop_corn(StoveStep& s, int n) {
+  auto& pieces = s.game.corn_pieces;
+  if (n < 1 || static_cast<size_t>(n) > pieces.size() || !pieces[n - 1]) return;
+  auto& e = E();
+  if (e.now_ms() - s.last_pop_sound_ms >= kPopSoundGapMs) {
+    playSound("popcorn_" + std::to_string(rr(1, 3)));
+    s.last_pop_sound_ms = e.now_ms();
+  }
+  eng::ImagePtr kernel = pieces[n - 1];
+  const float x = kernel->x, y = kernel->y;
+  kernel->remove_self();
+
+  const Item& row = item_at(cob_kernel_count + 3 + rr(1, 4));
+  auto piece =
+      eng::Image::create(row.image_file_name, static_cast<float>(row.image_width), static_cast<float>(row.image_height));
+  piece->x = x;
+  piece->y = y;
+  piece->rotation = static_cast<float>(rr(0, 360));
+  eng::Group& bowl = s.game.layer("bowl_group");
+  // Two children stay above it: the cover, once on, is one of them.
+  bowl.insert(piece, bowl.size() >= 2 ? bowl.size() - 2 : 0);
+  pieces[n - 1] = piece;
+
+  if (s.pot_stage == 2 && rr(1, 100) > 70) {
+    // Flies out: collides with nothing and drifts off the screen.
+    const auto body = e.physics.add_body(piece, eng::BodyType::Dynamic, {circle(5, 0.1f, 0.2f, 0.1f, {1, 4, 0})});
+    const float spin = signed_draw(rr(0, 50) / 1000.0f);
+    const float ix = signed_draw(rr(1, 8) / 100.0f);
+    float iy = rr(1, 8) / 100.0f;
+    if (std::fabs(ix) < 0.05f && iy < 0.05f) iy = rr(5, 8) / 100.0f;
+    iy = signed_draw(iy);
+    e.physics.apply_linear_impulse(body, ix, iy, piece->x, piece->y);
+    e.physics.apply_angular_impulse(body, spin);
+    return;
+  }
+  e.physics.add_body(piece, eng::BodyType::Dynamic,
+                     {circle(static_cast<float>(row.image_height) / 2 - 12, 0.1f, 0.2f, 0.1f, {2, 3, 0})});
+  push_aside(s, piece);
+}
+
+void finish_cooking(StoveStep& s) {
+  auto& e = E();
+  s.heater_on = false;
+  if (auto pot = s.obj("cook_pot")) pot->on_touch = nullptr;
+  auto knob = s.obj("cook_button");
+  if (knob) knob->on_touch = nullptr;
+  e.tweens.cancel(s.stove_tweens.cook_button_transition);
+  s.stove_tweens.cook_button_transition = e.tweens.to(knob, {.rotation = -30}, {.time_ms = 250});
+  stop_cooking_timer(s);
+  animate_flame(s, false);
+  e.particles.remove_all();
+  fade_channel(s.boil_channel);
+  fade_channel(s.fire_channel);
+  e.tweens.cancel(s.stove_tweens.tween_progress_bar);
+  s.stove_tweens.tween_progress_bar = 0;
+  if (auto bar = s.obj("progress_bar")) bar->x_scale = 1;
+  call(s.game.ops.update_nav_buttons);
+  playSound("cooking_end");
+}
+
+}  // namespace tavimo

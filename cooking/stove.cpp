@@ -1,0 +1,498 @@
+#include "cooking/stove.h"
+
+#include <cmath>
+#include <numbers>
+
+#include "app/sound.h"
+#include "cooking/cooking.h"
+#include "engine/geometry.h"
+
+namespace tavimo {
+
+namespace {
+
+constexpr float kShelfBottom = 185;
+constexpr float kKnobOff = -30, kKnobOn = 120;
+constexpr float kCoverRestScale = 0.43f;
+constexpr float kWallRadius = 82;
+constexpr int kWallSegments = 36;
+constexpr int kFade = 200;
+
+const char* const kStepObjects[] = {"scene_bg", "scene_bg_shelf", "cook_button", "cook_flame", "cook_pot",
+                                    "oil_bowl", "cook_oil",       "corn_bowl",   "cook_corn",  "pot_cover",
+                                    "pot_oil",  "progress_bar_bg", "progress_bar"};
+
+eng::Engine& E() { return eng::engine(); }
+
+void remove_object(GameState& game, const std::string& name) {
+  auto it = game.objects.find(name);
+  if (it == game.objects.end()) return;
+  if (it->second) it->second->remove_self();
+  game.objects.erase(it);
+}
+
+eng::ImagePtr make_image(GameState& game, const char* name, const std::string& file, float w, float h, float x,
+                         float y) {
+  auto image = eng::Image::create(file, w, h);
+  image->name = name;
+  image->x = x;
+  image->y = y;
+  game.objects[name] = image;
+  return image;
+}
+
+eng::RectPtr make_bar(GameState& game, const char* name, eng::Color fill) {
+  const eng::Bounds vis = E().visible();
+  auto bar = eng::Rect::create(vis.width(), 5, fill);
+  bar->name = name;
+  bar->set_reference_point(eng::RefPoint::BottomLeft);
+  bar->x = vis.x_min;
+  bar->y = vis.y_max;
+  // Above every layer: the bar is not part of the scene's content.
+  (game.view ? *game.view : game.layer("main_group")).insert(bar);
+  game.objects[name] = bar;
+  return bar;
+}
+
+eng::TweenId move_to(const eng::NodePtr& node, float x, float y, double ms, std::function<void()> done = {}) {
+  if (!node) return 0;
+  return E().tweens.to(node, {.x = x, .y = y}, {.time_ms = ms, .on_complete = std::move(done)});
+}
+
+void set_scale(const eng::NodePtr& node, float s) {
+  if (!node) return;
+  node->x_scale = s;
+  node->y_scale = s;
+}
+
+// The three things that go into the pot, in this order.
+struct Draggable {
+  const char* name;
+  const char* content;  // moves with it while it is there
+  int turn;             // pot_stage at which it is used
+  const char* layer;    // brought to the top of this layer while handled
+  float hold_scale;
+  float drop_radius;
+};
+
+const Draggable kOil{"oil_bowl", "cook_oil", 0, "back_group", 1.1f, kPotWidth / 2 - 10};
+const Draggable kCorn{"corn_bowl", "cook_corn", 1, "back_group", 1.1f, kPotWidth / 2 - 10};
+const Draggable kCover{"pot_cover", nullptr, 2, "bowl_group", 1, kPotWidth / 2 - 25};
+
+void pulse_with_content(StoveStep& s, const char* name, const char* content, float base, float peak) {
+  pulse_object(s.obj(name), base, peak);
+  if (content) pulse_object(s.obj(content), base, peak);
+}
+
+void pulse_heater_if_off(StoveStep& s) {
+  if (!s.heater_on) pulse_object(s.obj("cook_button"), 1, 1.1f);
+}
+
+// What to use next, hinted when something is touched out of turn.
+void hint_next(StoveStep& s, const Draggable& touched) {
+  const bool is_oil = &touched == &kOil, is_corn = &touched == &kCorn;
+  switch (s.pot_stage) {
+    case 0:
+      if (!is_oil) pulse_with_content(s, "oil_bowl", "cook_oil", 1, 1.1f);
+      break;
+    case 1:
+      if (!is_corn) pulse_with_content(s, "corn_bowl", "cook_corn", 1, 1.1f);
+      break;
+    case 2:
+      if (is_oil || is_corn) pulse_object(s.obj("pot_cover"), 0.5f, 0.6f);
+      break;
+    case 3:
+      if (is_oil || is_corn) pulse_heater_if_off(s);
+      break;
+    default: break;
+  }
+}
+
+void return_bowl(StoveStep& s, const Draggable& d) {
+  const auto home = s.original[d.name];
+  auto bowl = s.obj(d.name);
+  if (auto content = d.content ? s.obj(d.content) : nullptr) move_to(content, home.x, home.y, 350);
+  move_to(bowl, home.x, home.y, 350, [&s, d] {
+    set_scale(s.obj(d.name), 1);
+    if (d.content) set_scale(s.obj(d.content), 1);
+  });
+}
+
+void drop(StoveStep& s, const Draggable& d, bool hit) {
+  auto object = s.obj(d.name);
+  if (&d == &kCover) {
+    const auto home = s.original[d.name];
+    if (hit) {
+      s.pot_stage = 3;
+      auto pot = s.obj("cook_pot");
+      move_to(object, pot->x, pot->y, 100);
+      object->on_touch = nullptr;
+      playSound("cover");
+    } else {
+      move_to(object, home.x, home.y, 300, [&s] { set_scale(s.obj("pot_cover"), kCoverRestScale); });
+    }
+    return;
+  }
+  if (hit && &d == &kOil) {
+    s.pot_stage = 1;
+    if (auto oil = s.obj("pot_oil")) E().tweens.to(oil, {.x_scale = 1, .y_scale = 1}, {.time_ms = 500});
+    remove_object(s.game, "cook_oil");
+    if (s.heater_on) start_boiling(s);
+    playSound("oil");
+  } else if (hit) {
+    s.pot_stage = 2;
+    corn_cook_particles(s);
+    if (s.heater_on) start_cooking(s);
+    remove_object(s.game, "cook_corn");
+    playSound("popcorn_fall");
+  }
+  return_bowl(s, d);
+}
+
+bool touch_draggable(StoveStep& s, const Draggable& d, const eng::TouchEvent& ev) {
+  auto object = s.obj(d.name);
+  if (!object) return false;
+  if (s.pot_stage != d.turn) {
+    if (ev.phase == eng::TouchPhase::Began) {
+      shake_object(s, object);
+      if (d.content) shake_object(s, s.obj(d.content));
+      playSound("wrong");
+      hint_next(s, d);
+    }
+    return true;
+  }
+  // One finger at a time: only the one that grabbed it moves and drops it.
+  auto held = s.held_by.find(d.name);
+  const bool mine = held != s.held_by.end() && held->second == ev.finger;
+  if (ev.phase == eng::TouchPhase::Began ? held != s.held_by.end() : !mine) return true;
+
+  eng::Group& layer = s.game.layer(d.layer);
+  auto content = d.content ? s.obj(d.content) : nullptr;
+  layer.insert(object);
+  if (content) layer.insert(content);
+  switch (ev.phase) {
+    case eng::TouchPhase::Began:
+      set_scale(object, d.hold_scale);
+      set_scale(content, d.hold_scale);
+      E().touch.set_focus(*object, ev.finger);
+      s.held_by[d.name] = ev.finger;
+      playSound("button");
+      break;
+    case eng::TouchPhase::Moved:
+      object->x = ev.x;
+      object->y = ev.y;
+      if (content) {
+        content->x = ev.x;
+        content->y = ev.y;
+      }
+      break;
+    case eng::TouchPhase::Ended:
+    case eng::TouchPhase::Cancelled: {
+      E().touch.clear_focus(ev.finger);
+      s.held_by.erase(d.name);
+      auto pot = s.obj("cook_pot");
+      const bool hit = eng::distance_between({object->x, object->y}, {pot->x, pot->y}) < d.drop_radius;
+      drop(s, d, hit);
+      break;
+    }
+  }
+  return true;
+}
+
+void heater_on(StoveStep& s) {
+  s.heater_on = true;
+  auto knob = s.obj("cook_button");
+  E().tweens.cancel(s.stove_tweens.cook_button_transition);
+  s.stove_tweens.cook_button_transition = E().tweens.to(knob, {.rotation = kKnobOn}, {.time_ms = 250});
+  if (auto pot = s.obj("cook_pot")) pot->on_touch = [&s](const eng::TouchEvent& ev) { return touch_pot(s, ev); };
+  start_cooking(s);
+  animate_flame(s, true);
+  playSound("fire_start");
+  fade_channel(s.fire_channel);
+  s.fire_channel = playSound("fire_burning", -1);
+  if (s.pot_stage > 0) start_boiling(s);
+}
+
+void heater_off(StoveStep& s) {
+  s.heater_on = false;
+  E().tweens.cancel(s.stove_tweens.tween_progress_bar);
+  s.stove_tweens.tween_progress_bar = 0;
+  auto knob = s.obj("cook_button");
+  E().tweens.cancel(s.stove_tweens.cook_button_transition);
+  s.stove_tweens.cook_button_transition = E().tweens.to(knob, {.rotation = kKnobOff}, {.time_ms = 250});
+  if (auto pot = s.obj("cook_pot")) pot->on_touch = nullptr;
+  animate_flame(s, false);
+  fade_channel(s.fire_channel);
+  if (s.pot_stage > 0) {
+    E().particles.remove_all();
+    fade_channel(s.boil_channel);
+  }
+  stop_cooking_timer(s);
+}
+
+bool touch_heater_button(StoveStep& s, const eng::TouchEvent& ev) {
+  if (ev.phase != eng::TouchPhase::Began) return true;
+  if (s.heater_on)
+    heater_off(s);
+  else
+    heater_on(s);
+  return true;
+}
+
+void build_pot_wall(StoveStep& s) {
+  std::vector<eng::Point> p;
+  for (int k = 0; k < kWallSegments; ++k) p.push_back(ring_point(static_cast<float>(k * 10), kWallRadius));
+  for (int k = 0; k < kWallSegments; ++k) {
+    const eng::Point a = p[k], b = p[(k + 1) % kWallSegments];
+    auto segment = eng::Rect::create(eng::distance_between(a, b), 5);
+    const eng::Point m = eng::midpoint(a, b);
+    segment->x = m.x;
+    segment->y = m.y;
+    segment->rotation = eng::angle_between(a, b);
+    segment->visible = false;
+    s.game.layer("back_group").insert(segment);
+    eng::FixtureDef f;
+    f.bounce = 1;
+    f.density = 10;
+    f.friction = 0.7f;
+    E().physics.add_body(segment, eng::BodyType::Static, {f});
+    s.pot_wall.push_back(segment);
+  }
+}
+
+void setup_stove_step(StoveStep& s) {
+  GameState& g = s.game;
+  remove_object(g, "scene_bg");
+  // Whatever a visit left behind goes first, so a set-up always starts from nothing.
+  for (const char* name : kStepObjects) remove_object(g, name);
+  s.pot_stage = 0;
+  g.cook_progress = 0;
+  s.heater_on = false;
+  s.original.clear();
+  s.held_by.clear();
+  s.shaking.clear();
+  eng::Group& back = g.layer("back_group");
+  constexpr float cx = 160, cy = 240;
+
+  back.insert(make_image(g, "scene_bg", "images/bg_scene2.png", 360, 570, cx, cy));
+  auto shelf = make_image(g, "scene_bg_shelf", "images/shelf.png", 360, 232, cx, kShelfBottom);
+  shelf->set_reference_point(eng::RefPoint::BottomCenter);
+  back.insert(shelf);
+  auto knob = make_image(g, "cook_button", "images/button_heater.png", 71, 71, cx, cy + 220);
+  knob->rotation = kKnobOff;
+  back.insert(knob);
+  back.insert(make_image(g, "cook_flame", "images/flames.png", 235, 235, kPotCentre.x, kPotCentre.y));
+  auto pot = make_image(g, "cook_pot", "images/pot.png", 244, 245, kPotCentre.x, kPotCentre.y);
+  back.insert(pot);
+  auto pot_oil = make_image(g, "pot_oil", "images/oil.png", 161, 161, pot->x, pot->y);
+  set_scale(pot_oil, 0);
+  auto oil_bowl = make_image(g, "oil_bowl", "images/bowl_oil.png", 75, 75, cx - 120, kShelfBottom - 22 - 75.0f / 2);
+  s.original["oil_bowl"] = {oil_bowl->x, oil_bowl->y};
+  back.insert(make_image(g, "cook_oil", "images/bowl_oil_oil.png", 62, 62, oil_bowl->x, oil_bowl->y));
+  auto corn_bowl = make_image(g, "corn_bowl", "images/bowl_corn.png", 98, 98, cx - 20, kShelfBottom - 22 - 98.0f / 2);
+  s.original["corn_bowl"] = {corn_bowl->x, corn_bowl->y};
+  back.insert(corn_bowl);
+  back.insert(make_image(g, "cook_corn", "images/bowl_corn_corn.png", 81, 71, corn_bowl->x, corn_bowl->y));
+  auto cover = make_image(g, "pot_cover", "images/pot_cover.png", 227, 227, 0, 0);
+  set_scale(cover, kCoverRestScale);
+  cover->x = cx + 100;
+  cover->y = kShelfBottom - 22 - 227.0f / 4 + 8;
+  s.original["pot_cover"] = {cover->x, cover->y};
+  back.insert(cover);
+  make_bar(g, "progress_bar_bg", {0.24f, 0.13f, 0.05f, 0.45f});
+  auto bar = make_bar(g, "progress_bar", {1, 0.78f, 0.2f, 1});
+  bar->x_scale = 0.0001f;
+  back.insert(oil_bowl);
+  back.insert(pot_oil);
+
+  oil_bowl->on_touch = [&s](const eng::TouchEvent& ev) { return touch_draggable(s, kOil, ev); };
+  corn_bowl->on_touch = [&s](const eng::TouchEvent& ev) { return touch_draggable(s, kCorn, ev); };
+  cover->on_touch = [&s](const eng::TouchEvent& ev) { return touch_draggable(s, kCover, ev); };
+  knob->on_touch = [&s](const eng::TouchEvent& ev) { return touch_heater_button(s, ev); };
+
+  E().physics.start();
+  E().physics.set_gravity(0, 0);
+  build_pot_wall(s);
+}
+
+void clear_stove_step(StoveStep& s) {
+  auto& e = E();
+  e.physics.stop();
+  e.particles.remove_all();
+  fade_channel(s.boil_channel);
+  fade_channel(s.fire_channel);
+  stop_cooking_timer(s);
+  e.tweens.cancel(s.stove_tweens.cook_button_transition);
+  e.timers.cancel(s.stove_timers.flame_timer);
+  e.tweens.cancel(s.stove_tweens.flame_transition);
+  e.tweens.cancel(s.stove_tweens.tween_progress_bar);
+  s.stove_tweens = {};
+  s.stove_timers = {};
+  for (const char* name : kStepObjects) remove_object(s.game, name);
+  for (auto& piece : s.game.corn_pieces)
+    if (piece) piece->remove_self();
+  s.game.corn_pieces.clear();
+  for (auto& segment : s.pot_wall) segment->remove_self();
+  s.pot_wall.clear();
+  for (auto& circle : s.push_circles) circle->remove_self();
+  s.push_circles.clear();
+  for (auto& [name, finger] : s.held_by) e.touch.clear_focus(finger);
+  s.held_by.clear();
+  s.shaking.clear();
+}
+
+void flicker(StoveStep& s) {
+  auto flame = s.obj("cook_flame");
+  if (!flame) return;
+  const float to = flame->x_scale + s.flame_step;
+  s.stove_tweens.flame_transition =
+      E().tweens.to(flame, {.x_scale = to, .y_scale = to, .rotation = flame->rotation + 0.5f}, {.time_ms = 350});
+}
+
+}  // namespace
+
+eng::Point ring_point(float angle, float distance) {
+  const double a = angle * std::numbers::pi / 180.0;
+  return {static_cast<float>(kPotCentre.x - distance * std::cos(a)),
+          static_cast<float>(kPotCentre.y - distance * std::sin(a))};
+}
+
+void shake_object(StoveStep& step, const eng::NodePtr& object) {
+  if (!object || object->removed() || step.shaking.count(object->id())) return;
+  step.shaking.insert(object->id());
+  struct Move {
+    float dx;
+    double ms;
+  };
+  static constexpr Move kMoves[] = {{2, 30}, {-4, 60}, {4, 60}, {-4, 60}, {2, 30}};
+  // Each move starts where the previous one ended.
+  auto run = std::make_shared<std::function<void(size_t)>>();
+  std::weak_ptr<std::function<void(size_t)>> weak = run;
+  const eng::OwnerId id = object->id();
+  std::weak_ptr<eng::Node> target = object;
+  *run = [&step, weak, target, id](size_t i) {
+    auto node = target.lock();
+    auto self = weak.lock();
+    if (!node || !self) return;
+    if (i == std::size(kMoves)) {
+      step.shaking.erase(id);
+      return;
+    }
+    E().tweens.to(node, {.x = kMoves[i].dx},
+                  {.time_ms = kMoves[i].ms, .delta = true, .on_complete = [self, i] { (*self)(i + 1); }});
+  };
+  (*run)(0);
+}
+
+void pulse_object(const eng::NodePtr& object, float base_scale, float peak_scale) {
+  if (!object || object->removed()) return;
+  auto& tw = E().tweens;
+  std::weak_ptr<eng::Node> target = object;
+  auto step = [target](float s, std::function<void()> next) {
+    if (auto node = target.lock()) E().tweens.to(node, {.x_scale = s, .y_scale = s}, {.time_ms = 150, .on_complete = next});
+  };
+  tw.to(object, {.x_scale = peak_scale, .y_scale = peak_scale},
+        {.time_ms = 150, .on_complete = [=] {
+           step(base_scale, [=] { step(peak_scale, [=] { step(base_scale, {}); }); });
+         }});
+}
+
+void animate_flame(StoveStep& s, bool on) {
+  auto flame = s.obj("cook_flame");
+  if (!flame) return;
+  auto& e = E();
+  e.timers.cancel(s.stove_timers.flame_timer);
+  s.stove_timers.flame_timer = 0;
+  e.tweens.cancel(s.stove_tweens.flame_transition);
+  if (!on) {
+    s.stove_tweens.flame_transition =
+        e.tweens.to(flame, {.x_scale = 1, .y_scale = 1}, {.time_ms = 250, .on_complete = [&s] { s.stove_tweens.flame_transition = 0; }});
+    return;
+  }
+  s.stove_tweens.flame_transition = e.tweens.to(
+      flame, {.x_scale = 1.26f, .y_scale = 1.26f},
+      {.time_ms = 300, .on_complete = [&s] {
+         auto f = s.obj("cook_flame");
+         if (!f) return;
+         s.stove_tweens.flame_transition = E().tweens.to(
+             f, {.x_scale = 1.1f, .y_scale = 1.1f},
+             {.time_ms = 250, .on_complete = [&s] {
+                auto f2 = s.obj("cook_flame");
+                if (!f2) return;
+                s.flame_step = 0.05f;
+                flicker(s);
+                s.stove_timers.flame_timer = E().timers.start(
+                    360,
+                    [&s](const eng::TimerEvent&) {
+                      s.flame_step = -s.flame_step;
+                      flicker(s);
+                    },
+                    0, f2->id());
+              }});
+       }});
+}
+
+void create_fryer_bubbles(StoveStep& s) {
+  auto& p = E().particles;
+  eng::ParticleType t;
+  t.images = {"images/bubble.png"};
+  t.width = t.height = 39;
+  t.speed_variation = 2;
+  t.direction_variation = 360;
+  t.alpha = 0;
+  t.alpha_variation = 0.5f;
+  t.fade_in_speed = 2;
+  t.fade_out_speed = -2;
+  t.fade_out_delay_ms = 400;
+  t.scale = 0.05f;
+  t.scale_variation = 0.1f;
+  t.growth = 0.5f;
+  t.weight = 0;
+  t.random_start_rotation = false;
+  t.rotation_speed = 360;
+  t.kill_outside_screen = true;
+  t.life_ms = 500;
+  t.follow_emitter_rotation = true;
+  p.create_type("FryerLeft", t);
+  p.create_type("FryerRight", t);
+  auto back = s.game.layers.at("back_group");
+  const float x = 160, y = 240 + 59;
+  eng::EmitterDef def{.x = x + 15, .y = y, .rotation = 0, .shape = eng::EmitShape::Area, .radius = 50, .step = 100,
+                      .loop = true, .auto_remove = false};
+  p.create_emitter("FryerEmmiterLeft", def, back);
+  def.x = x - 15;
+  p.create_emitter("FryerEmmiterRight", def, back);
+  p.attach("FryerEmmiterLeft", "FryerLeft", 10, 10000);
+  p.attach("FryerEmmiterRight", "FryerRight", 10, 10000);
+}
+
+void start_boiling(StoveStep& s) {
+  fade_channel(s.boil_channel);
+  s.boil_channel = playSound("boil", -1);
+  create_fryer_bubbles(s);
+  E().particles.start("FryerEmmiterLeft");
+  E().particles.start("FryerEmmiterRight");
+}
+
+void fade_channel(int& channel) {
+  if (channel > 0) stopSound(channel, kFade);
+  channel = kNoChannel;
+}
+
+void install_stove_step(GameState& state) {
+  auto step = std::make_shared<StoveStep>(state);
+  state.ops.setup_stove_step = [step] { setup_stove_step(*step); };
+  state.ops.clear_stove_step = [step] { clear_stove_step(*step); };
+  state.state_writers.push_back([step](nlohmann::json& j) {
+    j["pot_stage"] = step->pot_stage;
+    j["heater_on"] = step->heater_on;
+    j["fire_channel"] = step->fire_channel;
+    j["boil_channel"] = step->boil_channel;
+    if (E().timers.active(step->stove_timers.cooking_timer)) {
+      j["cook_tick_count"] = step->tick_count;
+      j["cook_interval"] = step->interval;
+    }
+  });
+}
+
+}  // namespace tavimo

@@ -1,0 +1,90 @@
+#pragma once
+// Step 2: the pot on the stove, the shelf with oil, corn and cover, the heater knob, the
+// flames and the bubbles. The popping itself is cooking.h; both share one StoveStep.
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "scenes/game_state.h"
+
+namespace tavimo {
+
+inline constexpr eng::Point kPotCentre{160, 299};
+inline constexpr float kPotWidth = 244;
+inline constexpr int kNoChannel = 0;
+
+struct StoveStep {
+  explicit StoveStep(GameState& g) : game(g) {}
+  GameState& game;
+
+  int pot_stage = 0;  // 0 empty, 1 oil in, 2 corn in, 3 cover on
+  bool heater_on = false;
+  // Channels of the looping sounds while this step owns them, else kNoChannel.
+  int fire_channel = kNoChannel;
+  int boil_channel = kNoChannel;
+
+  struct {
+    eng::TimerId flame_timer = 0;
+    eng::TimerId cooking_timer = 0;
+  } stove_timers;
+  struct {
+    eng::TweenId flame_transition = 0;
+    eng::TweenId cook_button_transition = 0;
+    eng::TweenId tween_progress_bar = 0;
+  } stove_tweens;
+
+  std::vector<eng::RectPtr> pot_wall;
+
+  // Flame flicker: the sign of the next scale step.
+  float flame_step = 0.05f;
+
+  // Pop schedule of the running cooking timer.
+  int tick_count = 0;
+  double interval = 70;
+  // A pop sound may play again 100 ms after the last one.
+  double last_pop_sound_ms = -1e300;
+  // Push circles of pieces popped in the last 100 ms (each removes itself).
+  std::vector<eng::CirclePtr> push_circles;
+
+  // Named objects of the step.
+  template <typename T = eng::Node>
+  std::shared_ptr<T> obj(const char* name) const {
+    return game.object<T>(name);
+  }
+
+  // The home of a draggable on the shelf.
+  struct Home {
+    float x = 0, y = 0;
+  };
+  std::map<std::string, Home> original;  // by object name: original_x, original_y
+
+  // Objects in the middle of a shake: a second shake waits for the first to end, so
+  // quick taps cannot walk an object away from its place.
+  std::set<eng::OwnerId> shaking;
+  // The finger that holds each draggable, by object name, from grab to release.
+  std::map<std::string, int> held_by;
+};
+
+// Puts setup_stove_step and clear_stove_step into the game scene's table.
+void install_stove_step(GameState& state);
+
+// The point at `angle` degrees and `distance` points from the pot's centre.
+eng::Point ring_point(float angle, float distance);
+
+// Effects, both harmless on an absent object.
+void shake_object(StoveStep& step, const eng::NodePtr& object);
+void pulse_object(const eng::NodePtr& object, float base_scale, float peak_scale);
+
+// Flames up (true) or down (false).
+void animate_flame(StoveStep& step, bool on);
+// The two bubble emitters of the boiling oil (not started).
+void create_fryer_bubbles(StoveStep& step);
+// Starts the boil sound and the bubbles.
+void start_boiling(StoveStep& step);
+// Fades a looping sound this step owns and forgets its channel.
+void fade_channel(int& channel);
+
+}  // namespace tavimo

@@ -1,0 +1,338 @@
+#include "scenes/game.h"
+
+#include <string>
+
+#include "ads/lib_ads.h"
+#include "app/app.h"
+#include "app/settings.h"
+#include "app/sound.h"
+#include "app/utils.h"
+#include "cooking/corn.h"
+#include "cooking/eating.h"
+#include "cooking/plate.h"
+#include "cooking/stove.h"
+#include "decorating/photo.h"
+#include "decorating/placing.h"
+#include "decorating/selector.h"
+#include "puzzle/puzzle.h"
+#include "ui/ui.h"
+
+namespace tavimo {
+
+namespace {
+
+eng::Engine& E() { return eng::engine(); }
+
+constexpr float kContentCentreX = 160;
+constexpr float kContentWidth = 320;
+
+struct ButtonSpec {
+  const char* name;
+  const char* image;  // the pressed face ends in 12 instead of 11
+  float width, height;
+};
+
+}  // namespace
+
+GameScene::GameScene() : state_(std::make_unique<GameState>()) {}
+
+GameScene::~GameScene() {
+  if (state_provider_)
+    if (App* app = App::current()) app->remove_state_provider(state_provider_);
+}
+
+void GameScene::create(eng::Group& view) {
+  GameState& g = *state_;
+  g.view = std::static_pointer_cast<eng::Group>(view.ptr());
+  auto main_group = eng::Group::create();
+  main_group->name = "main_group";
+  view.insert(main_group);
+  g.layers["main_group"] = main_group;
+  for (const std::string& name : layer_names()) {
+    auto layer = eng::Group::create();
+    layer->name = name;
+    main_group->insert(layer);
+    g.layers[name] = layer;
+  }
+
+  g.ops.update_nav_buttons = [this] { update_nav_buttons(); };
+  g.ops.hide_nav_buttons = [this] { hide_nav_buttons(); };
+  install_corn_step(g);
+  install_stove_step(g);
+  install_plate_step(g);
+  install_eating(g);
+  install_selector(g);
+  install_placing(g);
+  install_photo(g);
+  install_puzzle(g);
+
+  create_buttons();
+  call(g.ops.create_selector_bar);
+  update_nav_buttons();
+
+  if (App* app = App::current())
+    state_provider_ = app->add_state_provider([this](nlohmann::json& j) { j.update(dump_state()); });
+}
+
+void GameScene::create_buttons() {
+  GameState& g = *state_;
+  const auto add = [&](const ButtonSpec& spec, float x, float y, bool shown, std::function<void()> action) {
+    const std::string base = spec.image;
+    ui::ButtonOptions o;
+    o.defaultSrc = base + "_11.png";
+    o.overSrc = base + "_12.png";
+    o.defaultX = o.overX = spec.width;
+    o.defaultY = o.overY = spec.height;
+    o.multiClick = true;
+    o.x = x;
+    o.y = y;
+    o.onRelease = [action](const eng::TouchEvent&) {
+      action();
+      return true;
+    };
+    auto button = ui::newButton(o);
+    button->name = spec.name;
+    button->visible = shown;
+    g.layer("interface_group").insert(button);
+    g.objects[spec.name] = button;
+  };
+  const float bottom = static_cast<float>(calcYBottom(445));
+  const float top = static_cast<float>(calcY(45));
+  add({"button_back", "button_back", 50, 50}, kContentCentreX - 125, bottom, false, [this] {
+    playSound("button");
+    step_back();
+  });
+  add({"button_next", "button_next", 50, 50}, kContentCentreX + 125, bottom, false, [this] {
+    playSound("button");
+    step_next();
+  });
+  // Only while nothing covers the dish.
+  const auto unless_busy = [this](std::function<void()> action) {
+    return [this, action] {
+      if (state_->overlay_busy) return;
+      playSound("button");
+      action();
+    };
+  };
+  if (settings().targetPlatform != "windows") {
+    add({"button_puzzle", "button_minigame", 55, 50}, 0.11f * kContentWidth, top, false,
+        unless_busy([this] { start_puzzle(); }));
+    add({"button_screenshot", "button_photo", 55, 50}, 0.305f * kContentWidth, top, false,
+        unless_busy([this] { call(state_->ops.save_photo); }));
+  }
+  add({"button_home", "button_home", 55, 50}, 0.89f * kContentWidth, top, false, unless_busy([this] {
+        reset_game();
+        lib_ads::show_interstitial("home_button");
+        E().scenes.go_to("menu");
+      }));
+}
+
+void GameScene::set_button_visible(const char* name, bool visible) {
+  if (auto button = state_->object<eng::Node>(name)) button->visible = visible;
+}
+
+void GameScene::hide_nav_buttons() {
+  set_button_visible("button_next", false);
+  set_button_visible("button_back", false);
+}
+
+void GameScene::update_nav_buttons() {
+  const GameState& g = *state_;
+  hide_nav_buttons();
+  bool next = true;
+  switch (g.current_step) {
+    case 1: next = g.kernels_left <= 0; break;
+    case 2: next = g.cook_progress >= 100; break;
+    case GameState::step_count: next = false; break;
+    default: break;
+  }
+  set_button_visible("button_back", true);
+  set_button_visible("button_next", next);
+}
+
+void GameScene::step_next() {
+  GameState& g = *state_;
+  // Eating is the last step: there is nothing to move on to.
+  if (g.current_step >= GameState::step_count || g.current_step < 1) return;
+  const int old_step = g.current_step;
+  const int step = ++g.current_step;
+  if (old_step == 1) {
+    call(g.ops.clear_corn_step);
+    call(g.ops.setup_stove_step);
+  } else if (old_step == 2) {
+    call(g.ops.clear_stove_step);
+    call(g.ops.setup_plate_step);
+    call(g.ops.show_item_selector, std::optional<bool>());
+    call(g.ops.build_item_selector, 3);
+  } else {
+    call(g.ops.show_item_selector, std::optional<bool>());
+    call(g.ops.build_item_selector, step);
+  }
+  lib_ads::show_interstitial("step_" + std::to_string(step));
+  if (step == GameState::step_count) {
+    playSound("success");
+    call(g.ops.show_mmm_banner);
+    call(g.ops.create_eat_particles);
+    g.current_scene = "eating";
+    call(g.ops.start_eating);
+    call(g.ops.clear_item_selector);
+    call(g.ops.hide_item_selector, std::optional<bool>(false));
+  }
+  g.remove_dish_touch();
+  update_nav_buttons();
+}
+
+void GameScene::step_back() {
+  GameState& g = *state_;
+  const int old_step = g.current_step;
+  const size_t placed_at_start = g.placed_items.size();
+  switch (old_step) {
+    case 1: g.current_step = 0; break;
+    case 2:
+      g.current_step = 1;
+      call(g.ops.clear_stove_step);
+      call(g.ops.setup_corn_step);
+      break;
+    case 3:
+      g.current_step = 2;
+      call(g.ops.clear_item_selector);
+      call(g.ops.hide_item_selector, std::optional<bool>(true));
+      call(g.ops.clear_plate_step);
+      call(g.ops.setup_stove_step);
+      break;
+    case 4:
+      if (placed_at_start > 0) {
+        call(g.ops.remove_placed_item, placed_at_start);
+      } else {
+        g.current_step = 3;
+        call(g.ops.build_item_selector, 3);
+      }
+      break;
+    case 5: g.current_step = 4; break;
+    default: return;  // already leaving
+  }
+  if (g.current_step == GameState::step_count - 1 && old_step == GameState::step_count) {
+    call(g.ops.remove_mmm_banner);
+    call(g.ops.backToLobby);
+  }
+  if (g.current_step != old_step) g.remove_dish_touch();
+  update_nav_buttons();
+  if (g.current_step == 0 && placed_at_start == 0) {
+    call(g.ops.clear_corn_step);
+    leave_for_menu();
+  }
+}
+
+void GameScene::leave_for_menu() { E().scenes.go_to("menu"); }
+
+void GameScene::onBackButtonPressed() {
+  if (!state_->overlay_busy) step_back();
+}
+
+void GameScene::start_puzzle() {
+  GameState& g = *state_;
+  g.overlay_busy = true;
+  static const char* const kCovered[] = {"button_screenshot", "button_puzzle", "button_home", "button_back"};
+  for (const char* name : kCovered) set_button_visible(name, false);
+  // The puzzle's picture carries the small logo and none of the buttons.
+  const eng::Bounds vis = E().visible();
+  auto logo = eng::Image::create("logo_small.png", 103, 85);
+  logo->name = "logo_small";
+  logo->set_reference_point(eng::RefPoint::TopLeft);
+  logo->x = vis.x_min;
+  logo->y = vis.y_min;
+  g.layer("interface_group").insert(logo);
+  if (g.ops.takeSnapshot) g.ops.takeSnapshot(g.layer("main_group"));
+  for (const char* name : kCovered) set_button_visible(name, true);
+  logo->remove_self();
+
+  auto done = std::make_shared<bool>(false);
+  auto on_done = [this, done] {
+    if (*done) return;
+    *done = true;
+    state_->overlay_busy = false;
+    lib_ads::show_interstitial("minigame_puzzle");
+  };
+  if (!g.ops.startGame) {
+    on_done();  // no puzzle to wait for
+    return;
+  }
+  g.ops.startGame(2, 3, 1, g.layers.at("interface_group"), on_done);
+}
+
+void GameScene::reset_game() {
+  GameState& g = *state_;
+  call(g.ops.stop_item_animations);
+  E().particles.remove_all();
+  E().particles.set_auto_update(true);
+  call(g.ops.end_eating);
+  call(g.ops.clear_dish);
+  call(g.ops.clear_item_selector);
+  call(g.ops.show_item_selector, std::optional<bool>(false));
+  g.current_step = 1;
+  update_nav_buttons();
+}
+
+void GameScene::enter() {
+  GameState& g = *state_;
+  app_listener_ = E().app_listeners.add([this](eng::AppEvent ev) {
+    on_system_event(ev);
+    return false;
+  });
+  g.current_scene = "main";
+  E().particles.set_auto_update(true);
+  g.overlay_busy = false;
+  call(g.ops.setup_corn_step);
+  update_nav_buttons();
+  const float top = static_cast<float>(calcY(45));
+  for (const char* name : {"button_puzzle", "button_screenshot", "button_home"})
+    if (auto button = g.object<eng::Node>(name)) button->y = top;
+}
+
+void GameScene::exit() {
+  GameState& g = *state_;
+  g.remove_dish_touch();
+  call(g.ops.close_item_menu);
+  if (app_listener_) E().app_listeners.remove(app_listener_);
+  app_listener_ = 0;
+  reset_game();
+  E().particles.remove_all();
+}
+
+void GameScene::destroy() {
+  if (app_listener_ && eng::Engine::exists()) E().app_listeners.remove(app_listener_);
+  app_listener_ = 0;
+  if (state_provider_)
+    if (App* app = App::current()) app->remove_state_provider(state_provider_);
+  state_provider_ = 0;
+}
+
+void GameScene::on_system_event(eng::AppEvent event) {
+  if (event == eng::AppEvent::Resume && state_->snapshot) state_->snapshot->redraw();
+}
+
+nlohmann::json GameScene::dump_state() const {
+  const GameState& g = *state_;
+  nlohmann::json placed = nlohmann::json::array();
+  for (const auto& item : g.placed_items)
+    if (item) placed.push_back({{"title", item->title}, {"layer", item->layer}});
+  nlohmann::json j = {
+      {"current_step", g.current_step}, {"step_count", GameState::step_count},
+      {"kernels_left", g.kernels_left}, {"cook_progress", g.cook_progress},
+      {"overlay_busy", g.overlay_busy}, {"current_scene", g.current_scene},
+      {"placed_items", placed},
+  };
+  for (const auto& writer : g.state_writers) writer(j);
+  return j;
+}
+
+void register_game_scene(eng::Scenes& scenes) {
+  scenes.register_scene("game", [] { return std::make_unique<GameScene>(); });
+}
+
+GameScene* game_scene() {
+  if (!eng::Engine::exists()) return nullptr;
+  return dynamic_cast<GameScene*>(E().scenes.find("game"));
+}
+
+}  // namespace tavimo

@@ -1,0 +1,55 @@
+#pragma once
+// The scene "game": its nine layers, the fixed buttons, the shared state and the five-step
+// machine behind next, back and home. The steps plug in through GameState::ops.
+#include <memory>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/engine.h"
+#include "scenes/game_state.h"
+
+namespace tavimo {
+
+class GameScene : public eng::Scene {
+ public:
+  GameScene();
+  ~GameScene() override;
+
+  void create(eng::Group& view) override;
+  void enter() override;
+  void exit() override;
+  void destroy() override;
+  bool has_back_handler() const override { return true; }
+  void on_back_button() override { onBackButtonPressed(); }
+
+  void update_nav_buttons();
+  void hide_nav_buttons();
+  void step_next();
+  void step_back();
+  void onBackButtonPressed();
+  void start_puzzle();
+  void reset_game();
+  void on_system_event(eng::AppEvent event);
+
+  GameState& state() { return *state_; }
+  const GameState& state() const { return *state_; }
+  // The shared state and every step's keys, as the scenario dump shows them.
+  nlohmann::json dump_state() const;
+
+ private:
+  void create_buttons();
+  void set_button_visible(const char* name, bool visible);
+  void leave_for_menu();
+
+  std::unique_ptr<GameState> state_;
+  int app_listener_ = 0;
+  int state_provider_ = 0;
+};
+
+// Registers the scene "game" with the run's scenes.
+void register_game_scene(eng::Scenes& scenes);
+
+// The current run's game scene, nullptr before its first entry.
+GameScene* game_scene();
+
+}  // namespace tavimo

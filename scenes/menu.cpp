@@ -1,0 +1,232 @@
+#include "scenes/menu.h"
+
+#include <memory>
+
+#include "ads/lib_ads.h"
+#include "app/app.h"
+#include "app/database.h"
+#include "app/settings.h"
+#include "app/sound.h"
+#include "app/utils.h"
+#include "engine/engine.h"
+#include "ui/parental_gate.h"
+#include "ui/toggle.h"
+#include "ui/ui.h"
+#include "ui/ui_effects.h"
+
+namespace tavimo {
+
+namespace {
+
+constexpr double kSecondsPerDay = 86400;
+
+MenuState* menu_state() {
+  App* app = App::current();
+  return app ? &app->menu : nullptr;
+}
+
+// The squash-and-stretch of a press.
+ui_effects::BounceParams press_bounce(std::function<void()> done) {
+  ui_effects::BounceParams p;
+  p.times = {100, 50, 50, 50, 50};
+  p.scales = {1.2f, 0.9f, 1.1f, 0.95f, 1};
+  p.callback = std::move(done);
+  return p;
+}
+
+eng::ImagePtr image(eng::Group& parent, const std::string& name, const std::string& file, float w, float h) {
+  auto img = eng::Image::create("menu/" + file, w, h);
+  img->name = name;
+  parent.insert(img);
+  return img;
+}
+
+class MenuScene : public eng::Scene {
+ public:
+  void create(eng::Group& view) override {
+    auto& e = eng::engine();
+    const eng::Bounds v = e.visible();
+    const float bottom = static_cast<float>(calcYBottom(480));
+
+    auto bg = image(view, "background", "bg.png", 360, 570);
+    bg->x = 160;
+    bg->y = 240;
+
+    auto logo = image(view, "title_picture", "logo.png", 154, 152);
+    logo->set_reference_point(eng::RefPoint::TopLeft);
+    logo->x = v.x_min - 1;
+    logo->y = v.y_min - 1;
+
+    auto privacy = image(view, "privacy_link", "privacy.png", 93, 27);
+    privacy->set_reference_point(eng::RefPoint::BottomCenter);
+    privacy->x = 160;
+    privacy->y = bottom - 109;
+    privacy->on_touch = [](const eng::TouchEvent& ev) {
+      if (ev.phase == eng::TouchPhase::Began) open_privacy_link();
+      return true;
+    };
+
+    auto strip_bg = image(view, "strip_background", "crosspromotion_bg.png", 360, 118);
+    strip_bg->set_reference_point(eng::RefPoint::BottomCenter);
+    strip_bg->x = 160;
+    strip_bg->y = bottom;
+
+    auto caption = image(view, "strip_caption", "firstscreen_download_more.png", 119, 11);
+    caption->set_reference_point(eng::RefPoint::BottomCenter);
+    caption->x = 160;
+    caption->y = strip_bg->y - 85;
+
+    ui::ButtonOptions start;
+    start.defaultSrc = "menu/button_start.png";
+    start.defaultX = 97;
+    start.defaultY = 97;
+    start.multiClick = true;
+    start.x = 247;
+    start.y = static_cast<float>(calcYBottom(314));
+    start.onRelease = [this](const eng::TouchEvent&) {
+      on_start_pressed();
+      return true;
+    };
+    start_button_ = ui::newButton(start);
+    start_button_->name = "start_button";
+    view.insert(start_button_);
+
+    toggle::ToggleOptions music;
+    music.on = "menu/button_sound_11.png";
+    music.onWidth = 55;
+    music.onHeight = 55;
+    music.off = "menu/button_sound_12.png";
+    music.offWidth = 55;
+    music.offHeight = 55;
+    const MenuState* state = menu_state();
+    music.state = state ? state->music_on : true;
+    music.callback = [this](toggle::Toggle&) { on_music_toggled(); };
+    music_toggle_ = toggle::new_(music);
+    music_toggle_->name = "music_toggle";
+    music_toggle_->x = 35;
+    music_toggle_->y = static_cast<float>(calcYBottom(460 - 118));
+    view.insert(music_toggle_);
+
+    auto version = eng::Text::create(settings().app_version, 8);
+    version->name = "version_text";
+    version->set_reference_point(eng::RefPoint::BottomLeft);
+    version->x = v.x_min + 2;
+    version->y = v.y_max;
+    view.insert(version);
+
+    // Filled by the cross-promotion strip.
+    auto strip = eng::Group::create();
+    strip->name = "promotion_strip";
+    strip->y = static_cast<float>(calcYBottom(455));
+    view.insert(strip);
+  }
+
+  void enter() override {
+    MenuState* state = menu_state();
+    if (!state) return;
+    music_toggle_->setState(state->music_on);
+    state->menu_ready = true;
+    start_idle_bounce();
+    check_rate_reminder();
+  }
+
+  void exit() override {
+    MenuState* state = menu_state();
+    if (!state) return;
+    state->music_on = music_toggle_->state;
+    state->returned_to_menu = true;
+  }
+
+ private:
+  void on_start_pressed() {
+    MenuState* state = menu_state();
+    if (!state || !state->menu_ready) return;
+    state->menu_ready = false;
+    playSound("button_start");
+    std::weak_ptr<ui::Button> weak = start_button_;
+    ui_effects::bounce(start_button_, press_bounce([weak] {
+                         auto button = weak.lock();
+                         if (!button) return;
+                         auto& e = eng::engine();
+                         lib_ads::show_interstitial("play_button");
+                         e.scenes.go_to("game");
+                         e.timers.after(100, [] {
+                           if (MenuState* s = menu_state()) s->menu_ready = true;
+                         }, button->id());
+                       }));
+  }
+
+  // A pause at rest, then a squash-and-stretch, again and again until another bounce replaces it.
+  void start_idle_bounce() {
+    ui_effects::BounceParams p;
+    p.times = {2000, 150, 150, 125, 125, 100};
+    p.scales_x = std::vector<float>{1, 1.2f, 0.9f, 1.1f, 0.95f, 1};
+    p.scales_y = std::vector<float>{1, 0.9f, 1.2f, 0.95f, 1.1f, 1};
+    p.loop = true;
+    ui_effects::bounce(start_button_, p);
+  }
+
+  void on_music_toggled() {
+    std::weak_ptr<toggle::Toggle> weak = music_toggle_;
+    // A touch during the bounce replaces it, so only the final state is applied.
+    ui_effects::bounce(music_toggle_, press_bounce([weak] {
+                         if (auto t = weak.lock()) apply_music_toggle(*t);
+                       }));
+  }
+
+  static void apply_music_toggle(const toggle::Toggle& t) {
+    if (t.state) resumeSound(kMusicChannel);
+    else pauseSound(kMusicChannel);
+    playSound("button");
+  }
+
+  static void open_privacy_link() {
+    const MenuState* state = menu_state();
+    if (!state || !state->menu_ready) return;
+    parental_gate::show_dialog(parental_gate::DialogOptions{
+        .success_callback =
+            [] {
+              eng::engine().show_alert("Confirm", "Would you like to visit our Privacy Policy webpage?", {"No", "Yes"},
+                                       [](int index) {
+                                         if (index == 2)
+                                           eng::engine().system.open_url(settings().privacy_site +
+                                                                         "/privacy-policy.shtml");
+                                       });
+            },
+        .fail_callback = nullptr});
+  }
+
+  static void check_rate_reminder() {
+    database::new_record();
+    const MenuState* state = menu_state();
+    if (!state || !state->returned_to_menu) return;
+    const auto rate = database::getRateDialog();
+    auto& e = eng::engine();
+    const int64_t now = e.clock.wall_seconds();
+    if (rate.choice != 1 || !rate.date) return;
+    if (static_cast<double>(*rate.date) + kSecondsPerDay * settings().rate_after_days > static_cast<double>(now))
+      return;
+    const Settings& s = settings();
+    e.show_alert(s.rate_dialog_title, s.rate_dialog_message, {"Rate", "Remind me later"}, [](int index) {
+      auto& eng_ = eng::engine();
+      const int64_t answered = eng_.clock.wall_seconds();
+      if (index == 1) {
+        if (!settings().ReviewURL.empty()) eng_.system.open_url(settings().ReviewURL);
+        database::setRateDialog(2, answered);
+      } else if (index == 2) {
+        database::setRateDialog(1, answered);
+      }
+    });
+  }
+
+  ui::ButtonPtr start_button_;
+  toggle::TogglePtr music_toggle_;
+};
+
+}  // namespace
+
+void register_menu_scene(eng::Scenes& scenes) {
+  scenes.register_scene("menu", [] { return std::make_unique<MenuScene>(); });
+}
+
+}  // namespace tavimo

@@ -1,0 +1,202 @@
+#pragma once
+// One simulated run for the ad and promotion tests: an engine on its own documents folder, an
+// App whose settings the test sets (not started), and helpers to step time and read files.
+#ifndef CPPHTTPLIB_OPENSSL_SUPPORT
+#define CPPHTTPLIB_OPENSSL_SUPPORT
+#endif
+#ifndef CPPHTTPLIB_ZLIB_SUPPORT
+#define CPPHTTPLIB_ZLIB_SUPPORT
+#endif
+#ifndef CPPHTTPLIB_BROTLI_SUPPORT
+#define CPPHTTPLIB_BROTLI_SUPPORT
+#endif
+#include <httplib.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "app/app.h"
+#include "engine/engine.h"
+#include "engine/errors.h"
+#include "engine/system.h"
+
+namespace ads_test {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+// 2026-01-01: runs start at a fixed wall clock.
+inline constexpr int64_t kEpoch = 1767225600;
+// Nothing listens here: a request is refused at once.
+inline constexpr const char* kNoServer = "http://127.0.0.1:1";
+
+inline fs::path fresh_dir(const std::string& tag) {
+  static std::atomic<int> n{0};
+  const fs::path dir = fs::temp_directory_path() /
+                       ("tavimo-ads-" + std::to_string(::getpid()) + "-" + tag + "-" + std::to_string(n++));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "documents");
+  fs::create_directories(dir / "tmp");
+  return dir;
+}
+
+inline std::string read_text(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+inline void write_text(const fs::path& p, const std::string& text) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+// Every file under a folder with its content, for before/after comparisons.
+inline std::map<std::string, std::string> snapshot(const fs::path& dir) {
+  std::map<std::string, std::string> out;
+  if (!fs::exists(dir)) return out;
+  for (const auto& entry : fs::recursive_directory_iterator(dir))
+    if (entry.is_regular_file()) out[fs::relative(entry.path(), dir).string()] = read_text(entry.path());
+  return out;
+}
+
+struct RunOptions {
+  int64_t wallclock = kEpoch;
+  int window_width = 320, window_height = 480;
+};
+
+class GameRun {
+ public:
+  explicit GameRun(const fs::path& root, RunOptions o = {}) : root_(root) {
+    eng::Errors::instance().reset();
+    eng::EngineOptions eo;
+    eo.simulated = true;
+    eo.wallclock = o.wallclock;
+    eo.letterbox.window_width = o.window_width;
+    eo.letterbox.window_height = o.window_height;
+    eo.documents_dir = (root / "documents").string();
+    eo.temp_dir = (root / "tmp").string();
+    eo.photos_dir = (root / "photos").string();
+    engine = std::make_unique<eng::Engine>(eo);
+    app = std::make_unique<tavimo::App>();
+    auto& s = app->settings;
+    s.server_url = kNoServer;
+    s.connection_probe_url = std::string(kNoServer) + "/ping.txt";
+    s.privacy_site = kNoServer;
+    s.debug = false;
+    s.derive();
+  }
+  ~GameRun() {
+    app.reset();
+    engine.reset();
+  }
+
+  tavimo::Settings& settings() { return app->settings; }
+  eng::Engine& e() { return *engine; }
+  fs::path documents() const { return root_ / "documents"; }
+  fs::path doc(const std::string& name) const { return documents() / name; }
+  int64_t wall() const { return engine->clock.wall_seconds(); }
+
+  void frame() {
+    engine->clock.advance_frame();
+    engine->run_frame(1.0 / 60.0);
+    ASSERT_FALSE(eng::Errors::instance().failed()) << eng::Errors::instance().failure();
+  }
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) frame();
+  }
+  void wait_ms(double ms) {
+    const int64_t target = engine->clock.now_us() + static_cast<int64_t>(ms * 1000);
+    while (engine->clock.now_us() < target) frame();
+  }
+  // Frames until every request made so far has its answer (each takes one frame here).
+  void settle(int most_frames = 10) {
+    for (int i = 0; i < most_frames && engine->http->pending() > 0; ++i) frame();
+  }
+  void jump_wall(int64_t seconds) { engine->clock.jump_wall_seconds(seconds); }
+
+  // Requests whose address contains `part`.
+  std::vector<eng::HttpRecord> requests(const std::string& part) const {
+    std::vector<eng::HttpRecord> out;
+    for (const auto& r : engine->http->records())
+      if (r.url.find(part) != std::string::npos) out.push_back(r);
+    return out;
+  }
+  // Usage events passed to log, in order.
+  std::vector<std::string> events() const {
+    std::vector<std::string> out;
+    for (const auto& entry : engine->recorder.log) out.push_back(entry["event"].value("event_id", ""));
+    return out;
+  }
+  bool logged(const std::string& id) const {
+    for (const auto& e : events())
+      if (e == id) return true;
+    return false;
+  }
+  // Plug-in calls recorded by the recording plug-in: "call(arg, arg, ...)".
+  std::vector<std::string> calls() const {
+    std::vector<std::string> out;
+    for (const auto& c : engine->recorder.ads) {
+      std::string line = c["call"].get<std::string>() + "(";
+      bool first = true;
+      for (const auto& a : c["args"]) {
+        line += (first ? "" : ", ") + (a.is_string() ? a.get<std::string>() : a.dump());
+        first = false;
+      }
+      out.push_back(line + ")");
+    }
+    return out;
+  }
+  size_t call_count() const { return engine->recorder.ads.size(); }
+  // The calls made since the given count.
+  std::vector<std::string> calls_since(size_t from) const {
+    auto all = calls();
+    return {all.begin() + static_cast<std::ptrdiff_t>(std::min(from, all.size())), all.end()};
+  }
+
+  std::unique_ptr<eng::Engine> engine;
+  std::unique_ptr<tavimo::App> app;
+
+ private:
+  fs::path root_;
+};
+
+// A cpp-httplib server of the test on 127.0.0.1 with handlers the test sets.
+class TestServer {
+ public:
+  TestServer() = default;
+  ~TestServer() { stop(); }
+  httplib::Server& server() { return server_; }
+  void start() {
+    server_.set_keep_alive_max_count(1);
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    while (!server_.is_running()) std::this_thread::yield();
+  }
+  void stop() {
+    if (server_.is_running()) server_.stop();
+    if (thread_.joinable()) thread_.join();
+  }
+  std::string host() const { return "127.0.0.1:" + std::to_string(port_); }
+  std::string url() const { return "http://" + host(); }
+
+ private:
+  httplib::Server server_;
+  std::thread thread_;
+  int port_ = 0;
+};
+
+inline std::string data_file(const std::string& name) { return read_text(fs::path(TAVIMO_TEST_DATA_DIR) / name); }
+inline std::string fixtures_dir() { return std::string(TAVIMO_SOURCE_DIR) + "/tools/server/fixtures"; }
+
+}  // namespace ads_test

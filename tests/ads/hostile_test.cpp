@@ -1,0 +1,247 @@
+// A hostile or broken server: the ad manager and the promotion strip ask it for settings, the
+// games list and icons while holding good saved files. Whatever it answers, the game keeps
+// running, nothing is written outside the documents folder, and the saved files stay readable.
+#include <condition_variable>
+#include <mutex>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "ads/crosspromo.h"
+#include "ads/lib_ads.h"
+#include "ads/recording_plugin.h"
+#include "app/load_save.h"
+#include "app/utils.h"
+#include "tests/ads/ads_harness.h"
+
+namespace {
+
+using namespace ads_test;
+using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
+using tavimo::CrossPromo;
+
+const std::string kPng = read_text(fs::path(TAVIMO_RESOURCE_DIR) / "cross/pizza.png");
+
+Handler body(const std::string& text, int status = 200, const std::string& type = "application/json") {
+  return [=](const httplib::Request&, httplib::Response& res) {
+    res.status = status;
+    res.set_content(text, type.c_str());
+  };
+}
+
+Handler redirect(const std::string& to) {
+  return [=](const httplib::Request&, httplib::Response& res) { res.set_redirect(to.c_str()); };
+}
+
+// Settings valid in every way but the one field a case spoils.
+json good_settings() { return json::parse(data_file("pacing_settings.json")); }
+
+// A list of one game whose icon lies at the given name on the server ("HOST" is replaced).
+std::string list_with_icon(const std::string& icon_name, const std::string& app_name = "Game One") {
+  json game = {{"app_id", "g1"},
+               {"app_name", app_name},
+               {"url_store", "HOST/store/g1"},
+               {"url_icon", "HOST/icons/" + icon_name},
+               {"url_icon_hd", "HOST/icons/" + icon_name},
+               {"url_icon_xhd", "HOST/icons/" + icon_name},
+               {"cross_dialog", 0}};
+  return json{{"version", 9}, {"cross_dialog", 0}, {"games", json::array({game})}}.dump();
+}
+
+struct HostileCase {
+  std::string name;
+  Handler settings;         // null: an answer with nothing new ("{}")
+  Handler list;             // null: an answer with nothing new
+  Handler icons;            // null: a small picture for any name
+  bool list_accepted = false;  // the list is of the right shape: it replaces the saved one
+  double run_ms = 16000;    // long enough for the strip's 30 refreshes
+  int icons_shown = 2;      // the saved list's two games; 4: the shipped list; -1: not checked
+};
+
+// The server never answers (until the test ends).
+struct Silence {
+  std::mutex m;
+  std::condition_variable cv;
+  bool released = false;
+  Handler handler() {
+    return [this](const httplib::Request&, httplib::Response& res) {
+      std::unique_lock lock(m);
+      cv.wait_for(lock, std::chrono::seconds(30), [this] { return released; });
+      res.set_content("{}", "application/json");
+    };
+  }
+  void release() {
+    {
+      std::lock_guard lock(m);
+      released = true;
+    }
+    cv.notify_all();
+  }
+};
+
+Silence g_silence;
+
+std::vector<HostileCase> cases() {
+  std::vector<HostileCase> c;
+  const std::string html = "<!doctype html><html><body>502 Bad Gateway</body></html>";
+  const std::string valid = good_settings().dump();
+  auto both = [&](const std::string& name, Handler h) { c.push_back({name, h, h, nullptr}); };
+  both("html", body(html, 200, "text/html"));
+  both("empty", body(""));
+  both("truncated_json", body(valid.substr(0, valid.size() / 2)));
+  both("json_array", body("[1, 2, 3]"));
+  both("json_null", body("null"));
+  both("json_number", body("42"));
+  both("huge_body", body(std::string(3 << 20, ' ') + "{}"));
+  both("redirect_to_file", redirect("file:///etc/passwd"));
+  both("redirect_to_ftp", redirect("ftp://127.0.0.1/settings.json"));
+  both("server_error", body(html, 500, "text/html"));
+
+  json s = good_settings();
+  s["a"] = "someone_else";
+  c.push_back({"settings_for_another_app", body(s.dump()), nullptr, nullptr});
+  s = good_settings();
+  s["s"] = "everything";
+  c.push_back({"settings_platforms_not_a_map", body(s.dump()), nullptr, nullptr});
+  s = good_settings();
+  s["s"]["play"]["slow"]["t"] = "300";
+  c.push_back({"settings_interval_as_text", body(s.dump()), nullptr, nullptr});
+  s = good_settings();
+  s["s"]["play"]["free"]["p"] = 5;
+  c.push_back({"settings_provider_as_number", body(s.dump()), nullptr, nullptr});
+  s = good_settings();
+  s["s"]["play"]["free"] = "admob";
+  c.push_back({"settings_entry_not_a_record", body(s.dump()), nullptr, nullptr});
+  s = good_settings();
+  s["s"]["play"]["extra"] = {{"p", "admob"}, {"pid", "unit-extra"}, {"v", 5}};
+  c.push_back({"valid_settings_on_an_error_status", body(s.dump(), 503), nullptr, nullptr});
+
+  c.push_back({"games_not_a_list", nullptr, body(R"({"version": 9, "cross_dialog": 1, "games": "many"})"), nullptr});
+  c.push_back({"game_not_a_record", nullptr, body(R"({"version": 9, "games": [5]})"), nullptr});
+  c.push_back({"icon_address_as_number", nullptr, body(R"({"version": 9, "games": [{"app_id": "g", "url_icon": 7}]})"), nullptr});
+  c.push_back({"version_as_record", nullptr, body(R"({"version": {"v": 1}, "games": []})"), nullptr});
+  c.push_back({"texts_the_list_file_cannot_hold", nullptr, body(list_with_icon("g1.png", "Pizza: the ~ game")), nullptr});
+
+  // Icon names that try to leave the folder or replace the game's own files.
+  struct Name {
+    std::string name, icon;
+  };
+  for (const Name& n : std::vector<Name>{{"icon_dot_dot", ".."},
+                                         {"icon_empty_name", ""},
+                                         {"icon_percent_escape", "..%2F..%2Foutside.png"},
+                                         {"icon_backslashes", "..\\..\\outside.png"},
+                                         {"icon_over_the_list_file", "crossPromo.data"},
+                                         {"icon_over_the_ad_settings", "lib_ads_settings.json"},
+                                         {"icon_name_too_long", std::string(200, 'a') + ".png"}}) {
+    c.push_back({n.name, nullptr, body(list_with_icon(n.icon)), nullptr, true, 16000, 4});
+  }
+  // A text with a NUL could not be read back from the list file: the whole answer is refused.
+  c.push_back({"icon_with_nul", nullptr, body(list_with_icon(std::string("x.png\0.data", 11))), nullptr});
+  // "../../outside.png" ends in a plain name: it may only land inside the documents folder.
+  c.push_back({"icon_climbing_path", nullptr, body(list_with_icon("../../outside.png")), nullptr, true, 16000, -1});
+  c.push_back({"icon_too_big", nullptr, body(list_with_icon("big.png")), body(std::string(3 << 20, 'x'), 200, "image/png"),
+               true, 16000, 4});
+  c.push_back({"icon_missing", nullptr, body(list_with_icon("gone.png")), body("nope", 404, "text/plain"), true, 16000, 4});
+  c.push_back({"never_answers", g_silence.handler(), g_silence.handler(), nullptr, false, 50, -1});
+  return c;
+}
+
+class Hostile : public ::testing::TestWithParam<HostileCase> {};
+
+TEST_P(Hostile, TheGameKeepsRunningAndItsFilesStayWhole) {
+  const HostileCase& c = GetParam();
+  TestServer server;
+  auto& srv = server.server();
+  srv.Get(tavimo::kAdSettingsPath, c.settings ? c.settings : body("{}"));
+  srv.Get(tavimo::kCrossPromoListPath, [&](const httplib::Request& req, httplib::Response& res) {
+    if (!c.list) {
+      res.set_content(R"({"version": 3, "cross_dialog": 1, "games": []})", "application/json");
+      return;
+    }
+    c.list(req, res);
+    std::string b = res.body;
+    for (size_t at = b.find("HOST"); at != std::string::npos; at = b.find("HOST", at)) b.replace(at, 4, server.host());
+    res.body = b;
+  });
+  srv.Get(R"(/new_icons/(.*))", c.icons ? c.icons : body(kPng, 200, "image/png"));
+  server.start();
+
+  const fs::path root = fresh_dir("hostile");
+  write_text(root / "outside_sentinel.txt", "keep");
+  GameRun run(root);
+  run.settings().server_url = server.url();
+  // Good saved state, due for a refresh: ad settings two days old, the list eight days old.
+  write_text(run.doc(tavimo::kAdSettingsFile), good_settings().dump());
+  write_text(run.doc(tavimo::kAdStateFile), json{{"last_update", kEpoch - 2 * 86400}}.dump());
+  const std::vector<tavimo::CrossPromoGame> saved = {
+      {"a", "Game A", "x.example/a", "x.example/icons/a.png", "x.example/icons/a-hd.png", "", true},
+      {"b", "Game B", "x.example/b", "x.example/icons/b.png", "x.example/icons/b-hd.png", "", false}};
+  ASSERT_TRUE(tavimo::Save(CrossPromo::games_record(saved), tavimo::kCrossPromoFile));
+  ASSERT_TRUE(tavimo::Save({{"version", 3}, {"cross_dialog", 1}, {"last_update", kEpoch - 8 * 86400}},
+                           tavimo::kCrossPromoVersionFile));
+  write_text(run.doc("a.png"), kPng);
+  write_text(run.doc("b.png"), kPng);
+  const auto outside_before = snapshot(root);
+  const std::string settings_before = read_text(run.doc(tavimo::kAdSettingsFile));
+  const std::string list_before = read_text(run.doc(tavimo::kCrossPromoFile));
+
+  auto ads = std::make_unique<tavimo::LibAds>(std::make_shared<tavimo::RecordingPlugin>());
+  auto strip_group = eng::Group::create();
+  run.e().stage->insert(strip_group);
+  auto strip = std::make_unique<CrossPromo>();
+  ASSERT_TRUE(strip->init(tavimo::CrossPromoParams{.size_x = 58.5f, .size_y = 81, .parent_group = strip_group,
+                                                   .item_callback = [](int) {}, .start_x = 29}));
+  run.wait_ms(c.run_ms);
+  if (c.name == "never_answers") g_silence.release();
+
+  // The manager still serves the settings it had.
+  EXPECT_TRUE(ads->settings_ready() || c.name == "never_answers");
+  EXPECT_EQ(ads->settings, good_settings());
+  EXPECT_EQ(read_text(run.doc(tavimo::kAdSettingsFile)), settings_before);
+  auto state = tavimo::loadTable(tavimo::kAdStateFile);
+  ASSERT_TRUE(state && state->is_object());
+
+  // The saved list is whole, and replaced only by a list of the right shape.
+  auto list = tavimo::Load(tavimo::kCrossPromoFile);
+  ASSERT_TRUE(list);
+  auto games = CrossPromo::parse_games(*list);
+  ASSERT_TRUE(games && !games->empty());
+  if (!c.list_accepted) {
+    EXPECT_EQ(read_text(run.doc(tavimo::kCrossPromoFile)), list_before);
+  }
+  auto version = tavimo::Load(tavimo::kCrossPromoVersionFile);
+  ASSERT_TRUE(version && version->is_object());
+  if (!c.list_accepted) {
+    EXPECT_EQ((*version)["version"], 3);
+  }
+  if (c.icons_shown >= 0) {
+    EXPECT_EQ(strip->icons().size(), static_cast<size_t>(c.icons_shown));
+  }
+
+  strip.reset();
+  ads.reset();
+  run.frames(2);
+  // Nothing outside the documents folder changed; inside it only the data files and pictures.
+  auto outside_after = snapshot(root);
+  for (auto it = outside_after.begin(); it != outside_after.end();)
+    it = it->first.rfind("documents/", 0) == 0 ? outside_after.erase(it) : std::next(it);
+  for (auto it = outside_before.begin(); it != outside_before.end(); ++it) {
+    if (it->first.rfind("documents/", 0) != 0) {
+      EXPECT_EQ(outside_after[it->first], it->second) << it->first;
+    }
+  }
+  EXPECT_EQ(outside_after.size(), 1u) << "only the sentinel lies outside the documents folder";
+  const std::set<std::string> data_files = {tavimo::kAdSettingsFile, tavimo::kAdStateFile, tavimo::kCrossPromoFile,
+                                            tavimo::kCrossPromoVersionFile, tavimo::kCrossPromoUsedFile};
+  for (const auto& entry : fs::directory_iterator(run.documents())) {
+    const std::string name = entry.path().filename().string();
+    if (data_files.count(name)) continue;
+    EXPECT_TRUE(CrossPromo::safe_icon_name(name)) << name;
+    EXPECT_LE(fs::file_size(entry.path()), 2u << 20) << name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, Hostile, ::testing::ValuesIn(cases()),
+                         [](const auto& param_info) { return param_info.param.name; });
+
+}  // namespace

@@ -1,0 +1,173 @@
+#pragma once
+// A game scene's shared state with its nine layers and stand-ins for the frame's buttons, on
+// one simulated engine and app, with every serving, decorating and eating module installed.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "cooking/eating.h"
+#include "cooking/plate.h"
+#include "decorating/items.h"
+#include "decorating/photo.h"
+#include "decorating/placing.h"
+#include "decorating/selector.h"
+#include "engine/engine.h"
+#include "scenes/game_state.h"
+
+namespace tavimo::dish_test {
+
+struct DishOptions {
+  bool show_ads = true;
+  int window_width = 320, window_height = 480;
+  std::string photos_dir;
+};
+
+inline int row_named(const std::string& name) {
+  for (size_t i = 0; i < items().size(); ++i)
+    if (items()[i].name == name) return static_cast<int>(i) + 1;
+  ADD_FAILURE() << "no catalogue row " << name;
+  return 0;
+}
+
+class Dish {
+ public:
+  explicit Dish(const DishOptions& o = {}) {
+    eng::EngineOptions eo;
+    eo.simulated = true;
+    eo.seed = 11;
+    eo.wallclock = 1767225600;
+    eo.letterbox.window_width = o.window_width;
+    eo.letterbox.window_height = o.window_height;
+    eo.photos_dir = o.photos_dir;
+    engine = std::make_unique<eng::Engine>(eo);
+    app = std::make_unique<App>();
+    app->settings.showAds = o.show_ads;
+    app->sound.load_all(*engine->audio, engine->system.resource_dir);
+    engine->audio->reserve(kReservedChannels);
+
+    state = std::make_unique<GameState>();
+    GameState& g = *state;
+    g.view = eng::Group::create();
+    engine->stage->insert(g.view);
+    main = eng::Group::create();
+    main->name = "main_group";
+    g.view->insert(main);
+    g.layers["main_group"] = main;
+    for (const auto& name : layer_names()) {
+      auto layer = eng::Group::create();
+      layer->name = name;
+      main->insert(layer);
+      g.layers[name] = layer;
+    }
+    for (const char* name : {"button_back", "button_next", "button_puzzle", "button_screenshot", "button_home"}) {
+      auto b = eng::Image::create("button_back_11.png", 50, 50);
+      b->name = name;
+      b->visible = false;
+      g.layer("interface_group").insert(b);
+      g.objects[name] = b;
+    }
+    // The frame's rules for the step buttons, enough to see when they are asked for.
+    g.ops.hide_nav_buttons = [this] {
+      state->objects["button_back"]->visible = false;
+      state->objects["button_next"]->visible = false;
+    };
+    g.ops.update_nav_buttons = [this] {
+      ++nav_updates;
+      state->ops.hide_nav_buttons();
+      state->objects["button_back"]->visible = true;
+      state->objects["button_next"]->visible = state->current_step != GameState::step_count;
+    };
+    install_plate_step(g);
+    install_eating(g);
+    install_selector(g);
+    install_placing(g);
+    install_photo(g);
+    g.ops.create_selector_bar();
+  }
+
+  ~Dish() {
+    state.reset();
+    app.reset();
+    engine.reset();
+  }
+
+  GameState& g() { return *state; }
+  GameOps& ops() { return state->ops; }
+
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) {
+      engine->clock.advance_frame();
+      engine->run_frame(1.0 / 60.0);
+    }
+  }
+  // Runs frames until at least ms of simulated time have passed.
+  void wait(double ms) {
+    const double until = engine->now_ms() + ms;
+    while (engine->now_ms() < until) frames(1);
+  }
+
+  bool touch(eng::TouchPhase phase, float x, float y, int finger = 1) {
+    return engine->touch.deliver(*engine->stage, {finger, phase, x, y});
+  }
+  void tap(float x, float y, int finger = 1) {
+    touch(eng::TouchPhase::Began, x, y, finger);
+    touch(eng::TouchPhase::Ended, x, y, finger);
+  }
+
+  // Step 3 then 4 as the frame builds them.
+  void serve() {
+    state->current_step = 3;
+    ops().setup_plate_step();
+    ops().show_item_selector(std::nullopt);
+    ops().build_item_selector(3);
+  }
+  void decorate() {
+    serve();
+    state->current_step = 4;
+    ops().show_item_selector(std::nullopt);
+    ops().build_item_selector(4);
+  }
+  // Step 5 as the frame begins it.
+  void begin_eating() {
+    state->current_step = 5;
+    state->remove_dish_touch();
+    ops().show_mmm_banner();
+    ops().create_eat_particles();
+    state->current_scene = "eating";
+    ops().start_eating();
+    ops().clear_item_selector();
+    ops().hide_item_selector(false);
+  }
+  // One free copy of a row at a point, finger lifted.
+  PlacedItemPtr place(const std::string& row, float x, float y) {
+    ops().select_item(row_named(row));
+    tap(x, y);
+    return state->placed_items.empty() ? nullptr : state->placed_items.back();
+  }
+
+  size_t sounds_played(const std::string& key) const {
+    size_t n = 0;
+    for (const auto& ev : engine->audio->events())
+      if (ev.op == "play" && ev.key == key) ++n;
+    return n;
+  }
+
+  std::vector<eng::NodePtr> named(const std::string& layer, const std::string& name) {
+    std::vector<eng::NodePtr> out;
+    for (const auto& c : state->layer(layer).children())
+      if (c->name == name) out.push_back(c);
+    return out;
+  }
+
+  std::unique_ptr<eng::Engine> engine;
+  std::unique_ptr<App> app;
+  std::unique_ptr<GameState> state;
+  eng::GroupPtr main;
+  int nav_updates = 0;
+};
+
+}  // namespace tavimo::dish_test

@@ -1,0 +1,125 @@
+// The photo of the dish.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "ads/lib_ads.h"
+#include "ads/mirovak.h"
+#include "dish_fixture.h"
+
+namespace tavimo::dish_test {
+namespace {
+
+class BannerPlugin : public Mirovak {
+ public:
+  void loadAdmob(const PluginArgs& args) override {
+    if (!args.empty() && args[0].is_string()) banner_calls.push_back(args[0].get<std::string>());
+  }
+  void unloadAdmob() override {}
+  void loadAdmobInterstitial(const PluginArgs&) override {}
+  void loadChartboost(const PluginArgs&) override {}
+  void loadAmazonAds(const PluginArgs&) override {}
+  std::vector<std::string> banner_calls;
+};
+
+const char* const kButtons[] = {"button_screenshot", "button_puzzle", "button_home", "button_back"};
+
+eng::NodePtr on_stage(Dish& d, const std::string& name) {
+  for (const auto& c : d.engine->stage->children())
+    if (c->name == name) return c;
+  return nullptr;
+}
+
+// What the screen held at the moment it was captured.
+struct AtCapture {
+  bool captured = false;
+  bool logo_on_top = false;
+  eng::Bounds logo;
+  bool any_button = false;
+  bool flash = false;
+  std::string banner;
+};
+
+struct PhotoCase {
+  bool keep_banner_hidden;
+};
+
+class Photo : public ::testing::TestWithParam<PhotoCase> {};
+
+TEST_P(Photo, PictureHasTheLogoAndNoButtonsBannerOrFlashThenAllComesBack) {
+  const auto dir = std::filesystem::temp_directory_path() / ("tavimo_photo_" + std::to_string(::getpid()));
+  Dish d({.window_width = 320, .window_height = 568, .photos_dir = dir.string()});
+  auto plugin = std::make_shared<BannerPlugin>();
+  auto ads = std::make_unique<LibAds>(plugin);
+  ads->keep_banner_hidden = GetParam().keep_banner_hidden;
+  d.decorate();
+  d.begin_eating();
+  GameState& g = d.g();
+  for (const char* b : kButtons) g.objects[b]->visible = true;
+  AtCapture at;
+  d.engine->system.capture_screen_png = [&](const std::string&) {
+    at.captured = true;
+    const auto logo = on_stage(d, "logo_small");
+    at.logo_on_top = logo && d.engine->stage->children().back() == logo;
+    if (logo) at.logo = logo->content_bounds();
+    for (const char* b : kButtons) at.any_button |= g.objects[b]->visible_on_screen();
+    at.flash = on_stage(d, "photo_flash") != nullptr;
+    at.banner = plugin->banner_calls.empty() ? "" : plugin->banner_calls.back();
+    return true;
+  };
+  const size_t cameras = d.sounds_played("camera");
+  d.ops().save_photo();
+
+  ASSERT_TRUE(at.captured);
+  EXPECT_TRUE(at.logo_on_top);
+  const eng::Bounds screen = d.engine->visible();
+  EXPECT_FLOAT_EQ(at.logo.x_min, screen.x_min);
+  EXPECT_FLOAT_EQ(at.logo.y_min, screen.y_min);
+  EXPECT_FLOAT_EQ(at.logo.width(), 103);
+  EXPECT_FLOAT_EQ(at.logo.height(), 85);
+  EXPECT_FALSE(at.any_button);
+  EXPECT_FALSE(at.flash);
+  EXPECT_EQ(at.banner, "hide");
+  EXPECT_EQ(d.engine->system.photos().size(), 1u);
+
+  // Straight after, in the same handler: buttons back, logo gone, the flash fading in.
+  for (const char* b : kButtons) EXPECT_TRUE(g.objects[b]->visible) << b;
+  EXPECT_FALSE(on_stage(d, "logo_small"));
+  EXPECT_EQ(plugin->banner_calls.back(), GetParam().keep_banner_hidden ? "hide" : "show");
+  EXPECT_EQ(d.sounds_played("camera"), cameras + 1);
+  const auto flash = on_stage(d, "photo_flash");
+  ASSERT_TRUE(flash);
+  EXPECT_FLOAT_EQ(flash->alpha, 1);
+  const eng::Bounds fb = flash->content_bounds();
+  EXPECT_TRUE(fb.x_min <= screen.x_min && fb.y_min <= screen.y_min && fb.x_max >= screen.x_max &&
+              fb.y_max >= screen.y_max);
+  const eng::AlertRecord* alert = d.engine->alerts.top();
+  ASSERT_TRUE(alert);
+  EXPECT_EQ(alert->title, "Success");
+  EXPECT_EQ(alert->message, d.app->settings.gallery_save_message);
+  EXPECT_EQ(alert->buttons, std::vector<std::string>{"OK"});
+  d.wait(850);
+  EXPECT_FALSE(on_stage(d, "photo_flash"));
+  ads.reset();
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+}
+
+INSTANTIATE_TEST_SUITE_P(Banner, Photo, ::testing::Values(PhotoCase{false}, PhotoCase{true}),
+                         [](const auto& p) { return p.param.keep_banner_hidden ? "KeptHidden" : "ShownAgain"; });
+
+TEST(Photo, ButtonsTheSceneNeverMadeAreSkipped) {
+  Dish d;
+  for (const char* b : {"button_screenshot", "button_puzzle"}) {
+    d.g().objects[b]->remove_self();
+    d.g().objects.erase(b);
+  }
+  d.ops().save_photo();
+  EXPECT_TRUE(d.g().objects["button_home"]->visible);
+  EXPECT_FALSE(d.g().objects.count("button_puzzle"));
+  ASSERT_TRUE(d.engine->alerts.top());
+  EXPECT_EQ(d.engine->alerts.top()->title, "Success") << "the result of the save is not looked at";
+}
+
+}  // namespace
+}  // namespace tavimo::dish_test

@@ -1,0 +1,243 @@
+// Placing items on the dish in step 4.
+#include <gtest/gtest.h>
+
+#include "dish_fixture.h"
+
+namespace tavimo::dish_test {
+namespace {
+
+using eng::TouchPhase;
+
+TEST(Placing, EachTouchMakesOneCopyAtItsPointHalfSeeThroughUntilLifted) {
+  Dish d;
+  d.decorate();
+  GameState& g = d.g();
+  d.ops().select_item(row_named("candy-7"));
+  ASSERT_TRUE(g.dish_touch_installed);
+  const eng::Point points[] = {{100, 200}, {220, 330}, {30, 400}};
+  for (size_t i = 0; i < std::size(points); ++i) {
+    SCOPED_TRACE(i);
+    const int finger = static_cast<int>(i) + 1;
+    d.touch(TouchPhase::Began, points[i].x, points[i].y, finger);
+    ASSERT_EQ(g.placed_items.size(), i + 1);
+    const auto& copy = g.placed_items.back();
+    EXPECT_EQ(copy->title, "candy-7");
+    EXPECT_EQ(copy->step, 4);
+    EXPECT_EQ(copy->group->parent(), &g.layer("eat_group"));
+    EXPECT_FLOAT_EQ(copy->group->x, points[i].x);
+    EXPECT_FLOAT_EQ(copy->group->y, points[i].y);
+    EXPECT_FLOAT_EQ(copy->group->alpha, 0.6f);
+    EXPECT_EQ(g.dragged_item, i + 1);
+    d.touch(TouchPhase::Ended, points[i].x, points[i].y, finger);
+    EXPECT_FLOAT_EQ(copy->group->alpha, 1.0f);
+    EXPECT_EQ(g.dragged_item, 0u);
+  }
+  // Layer order follows placing order.
+  eng::Group& eat = g.layer("eat_group");
+  EXPECT_EQ(eat.at(eat.size() - 1), g.placed_items[2]->group);
+}
+
+TEST(Placing, ADragPastTheBandsTopLeavesTheCopyAtTheLastPointInside) {
+  Dish d;
+  d.decorate();
+  GameState& g = d.g();
+  d.ops().select_item(row_named("candy-7"));
+  d.touch(TouchPhase::Began, 160, 300);
+  d.touch(TouchPhase::Moved, 150, 200);
+  d.touch(TouchPhase::Moved, 140, 100);  // above calcY(75) = 125
+  d.touch(TouchPhase::Moved, 130, 20);
+  ASSERT_EQ(g.placed_items.size(), 1u);
+  const auto& copy = g.placed_items[0];
+  EXPECT_FLOAT_EQ(copy->group->x, 150);
+  EXPECT_FLOAT_EQ(copy->group->y, 200);
+  d.touch(TouchPhase::Ended, 130, 20);
+  EXPECT_FLOAT_EQ(copy->group->alpha, 1.0f);
+  EXPECT_EQ(g.placed_items.size(), 1u);
+}
+
+struct BandCase {
+  bool show_ads;
+  float inside, outside;  // just below and just above the band's top
+};
+
+class PlacingBand : public ::testing::TestWithParam<BandCase> {};
+
+TEST_P(PlacingBand, TopEdgeFollowsTheBannerRoomAndTheAdsSetting) {
+  const BandCase c = GetParam();
+  Dish d({.show_ads = c.show_ads});
+  d.decorate();
+  GameState& g = d.g();
+  d.ops().select_item(row_named("candy-7"));
+  // Right of the bar's icons, which take their own touches.
+  d.tap(316, c.outside);
+  EXPECT_TRUE(g.placed_items.empty());
+  d.tap(316, c.inside);
+  EXPECT_EQ(g.placed_items.size(), 1u);
+  d.tap(200, 421);  // the bottom limit, 60 above the bottom edge
+  EXPECT_EQ(g.placed_items.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ads, PlacingBand,
+                         ::testing::Values(BandCase{true, 126, 124}, BandCase{false, 26, 24}),
+                         [](const auto& p) { return p.param.show_ads ? "AdsOn" : "AdsOff"; });
+
+TEST(Placing, AFixedChoiceReplacesEveryCopyOfTheStepAndDeadensTheDish) {
+  Dish d;
+  d.decorate();
+  GameState& g = d.g();
+  d.place("candy-7", 100, 200);
+  d.place("sprinkles-4", 200, 300);
+  ASSERT_EQ(g.placed_items.size(), 2u);
+  d.ops().select_item(row_named("sauce-1"));
+  ASSERT_EQ(g.placed_items.size(), 1u);
+  const auto& sauce = g.placed_items[0];
+  EXPECT_EQ(sauce->title, "sauce-1");
+  EXPECT_FLOAT_EQ(sauce->group->x, 160);
+  EXPECT_FLOAT_EQ(sauce->group->y, 285);
+  EXPECT_FLOAT_EQ(sauce->group->alpha, 0.95f);
+  EXPECT_EQ(g.layer("eat_group").size(), 2u) << "popcorn and the sauce only";
+  d.tap(160, 300);
+  EXPECT_EQ(g.placed_items.size(), 1u);
+  // Free copies after a fixed one stay with it; a second fixed choice takes them all.
+  d.place("candy-7", 120, 220);
+  EXPECT_EQ(g.placed_items.size(), 2u);
+  d.ops().select_item(row_named("sauce-4"));
+  ASSERT_EQ(g.placed_items.size(), 1u);
+  EXPECT_EQ(g.placed_items[0]->title, "sauce-4");
+}
+
+TEST(Placing, FixedCopiesHonourTheirReferencePoint) {
+  Dish d;
+  d.decorate();
+  d.ops().select_item(row_named("sauce-4"));  // "top_center" at (160, 200), 150 x 110
+  const eng::Bounds b = d.g().placed_items[0]->group->content_bounds();
+  EXPECT_FLOAT_EQ(b.x_min, 85);
+  EXPECT_FLOAT_EQ(b.y_min, 200);
+  EXPECT_FLOAT_EQ(b.y_max, 310);
+}
+
+TEST(Placing, AFreeTopCenterCopyIsCentredOnTheTouch) {
+  Dish d;
+  d.decorate();
+  auto copy = d.place("sprinkles-5", 160, 300);
+  ASSERT_TRUE(copy);
+  const eng::Bounds b = copy->image->local_box();
+  EXPECT_FLOAT_EQ(b.x_min + b.x_max, 0);
+  EXPECT_FLOAT_EQ(b.y_min + b.y_max, 0);
+}
+
+TEST(Placing, FreeRowsShapeEachCopyByTheirRules) {
+  Dish d;
+  d.decorate();
+  GameState& g = d.g();
+  bool mirrored_candy = false, upright_candy = false;
+  for (int i = 0; i < 12; ++i) {
+    auto candy = d.place("candy-3", 100, 200);  // mirrored half of the time, never turned
+    EXPECT_FLOAT_EQ(candy->group->rotation, 0);
+    EXPECT_FLOAT_EQ(std::fabs(candy->group->x_scale), 1);
+    (candy->group->x_scale < 0 ? mirrored_candy : upright_candy) = true;
+    auto scaled = d.place("candy-5", 100, 200);  // random_scale 0.8 .. 1.4 in tenths
+    const float f = scaled->group->x_scale;
+    EXPECT_FLOAT_EQ(scaled->group->y_scale, f);
+    EXPECT_GE(f, 0.8f - 1e-6f);
+    EXPECT_LE(f, 1.4f + 1e-6f);
+    EXPECT_NEAR(f * 10, std::round(f * 10), 1e-4);
+    auto picked = d.place("candy-8", 100, 200);  // one of three pictures
+    const auto& pics = item_at(row_named("candy-8")).out_image;
+    EXPECT_NE(std::find(pics.begin(), pics.end(), picked->image->file), pics.end());
+  }
+  EXPECT_TRUE(mirrored_candy && upright_candy);
+  auto fish = d.place("candy-9", 100, 200);  // generate_menu: always mirrored
+  EXPECT_FLOAT_EQ(fish->group->x_scale, -1);
+  EXPECT_GT(g.placed_items.size(), 30u);
+}
+
+TEST(Placing, TheTowerCarriesSixRingsSmallestOnTop) {
+  Dish d;
+  d.decorate();
+  auto tower = d.place("toy-4", 160, 300);
+  ASSERT_TRUE(tower);
+  EXPECT_EQ(tower->group->parent(), &d.g().layer("toy_group"));
+  ASSERT_EQ(tower->top_images.size(), 6u);
+  for (int key = 2; key <= 7; ++key) {
+    const auto& ring = tower->top_images.at(key);
+    EXPECT_EQ(ring->file, "images/toy_4" + std::to_string(key) + ".png");
+    EXPECT_FLOAT_EQ(ring->x, 0);
+    EXPECT_FLOAT_EQ(ring->y, 0);
+  }
+  EXPECT_EQ(tower->group->at(tower->group->size() - 1), tower->top_images.at(7));
+}
+
+TEST(Placing, RemovingFromTheEndTakesTheNewestFirst) {
+  Dish d;
+  d.decorate();
+  GameState& g = d.g();
+  auto a = d.place("candy-7", 100, 200);
+  auto b = d.place("candy-6", 150, 250);
+  auto c = d.place("toy-4", 200, 300);
+  for (auto expect : {c, b, a}) {
+    const size_t n = g.placed_items.size();
+    d.ops().remove_placed_item(n);
+    EXPECT_EQ(g.placed_items.size(), n - 1);
+    EXPECT_TRUE(expect->group->removed());
+    EXPECT_EQ(expect->group->parent(), nullptr);
+    for (const auto& kept : g.placed_items) EXPECT_FALSE(kept->group->removed());
+  }
+  d.ops().remove_placed_item(1);  // nothing left: nothing happens
+  EXPECT_TRUE(g.placed_items.empty());
+}
+
+TEST(Placing, RemovingTheCopyUnderTheFingerEndsTheDrag) {
+  Dish d;
+  d.decorate();
+  GameState& g = d.g();
+  d.ops().select_item(row_named("candy-7"));
+  d.touch(TouchPhase::Began, 160, 300);
+  ASSERT_EQ(g.dragged_item, 1u);
+  d.ops().remove_placed_item(1);  // the back key while the finger is down
+  EXPECT_EQ(g.dragged_item, 0u);
+  d.touch(TouchPhase::Moved, 170, 310);
+  d.touch(TouchPhase::Ended, 170, 310);
+  EXPECT_TRUE(g.placed_items.empty());
+}
+
+TEST(Placing, ClearDishRemovesEveryCopyAndThePlateSceneKeepingTheScene) {
+  Dish d;
+  d.decorate();
+  GameState& g = d.g();
+  d.place("candy-7", 100, 200);
+  d.place("toy-2", 200, 300);
+  g.current_scene = "lobby";
+  d.ops().clear_dish();
+  EXPECT_TRUE(g.placed_items.empty());
+  for (const char* name : {"scene_bg", "plate_shadow", "plate", "popcorn"}) EXPECT_EQ(g.objects.count(name), 0u) << name;
+  EXPECT_TRUE(g.layer("eat_group").children().empty());
+  EXPECT_TRUE(g.layer("toy_group").children().empty());
+  EXPECT_TRUE(g.layer("back_group").children().empty());
+  EXPECT_EQ(g.current_scene, "lobby");
+}
+
+TEST(Placing, TheDumpShowsTheChoiceTheDragAndEveryCopy) {
+  Dish d;
+  d.decorate();
+  auto copy = d.place("candy-9", 100, 200);
+  d.ops().select_item(row_named("candy-7"));
+  d.touch(TouchPhase::Began, 120, 220);
+  nlohmann::json j = nlohmann::json::object();
+  for (const auto& w : d.g().state_writers) w(j);
+  EXPECT_EQ(j["selected_item"], row_named("candy-7"));
+  EXPECT_EQ(j["dragged_item"], 2);
+  EXPECT_EQ(j["item_menu_page"], 1);
+  ASSERT_EQ(j["placed_items"].size(), 2u);
+  const auto& first = j["placed_items"][0];
+  EXPECT_EQ(first["title"], "candy-9");
+  EXPECT_EQ(first["x"], 100);
+  EXPECT_EQ(first["y"], 200);
+  EXPECT_EQ(first["xScale"], -1);
+  EXPECT_EQ(first["layer"], "eat_group");
+  EXPECT_EQ(first["visible"], true);
+  EXPECT_EQ(j["placed_items"][1]["alpha"], 0.6);
+}
+
+}  // namespace
+}  // namespace tavimo::dish_test

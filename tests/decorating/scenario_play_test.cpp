@@ -1,0 +1,204 @@
+// Steps 3 to 5 played through the real game binary (data/serve_decorate_eat.scn): the dumps and
+// the pictures a player would look at.
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "decorating/items.h"
+
+namespace tavimo {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+int row_named(const std::string& name) {
+  for (size_t i = 0; i < items().size(); ++i)
+    if (items()[i].name == name) return static_cast<int>(i) + 1;
+  return 0;
+}
+
+class PlayedDish : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    out_ = new fs::path(fs::path(TAVIMO_BINARY_DIR) / "test_out" / "serve_decorate_eat");
+    fs::remove_all(*out_);
+    fs::create_directories(*out_);
+    const std::string binary = std::string(TAVIMO_BINARY_DIR) + "/tavimo";
+    ASSERT_TRUE(fs::exists(binary)) << "build the game binary first: " << binary;
+    const std::string cmd = binary + " --scenario " TAVIMO_TEST_DATA_DIR "/serve_decorate_eat.scn --out " +
+                            out_->string() + " > " + (*out_ / "log.txt").string() + " 2>&1";
+    const int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "see " << (*out_ / "log.txt");
+  }
+  static void TearDownTestSuite() {
+    delete out_;
+    out_ = nullptr;
+  }
+
+  static json dump(const std::string& name) {
+    std::ifstream in(*out_ / (name + ".json"));
+    if (!in) {
+      ADD_FAILURE() << "no dump " << name;
+      return json::object();
+    }
+    return json::parse(in);
+  }
+  // The game scene's layer of that name in a dump's display tree.
+  static json layer(const json& d, const std::string& name) {
+    for (const auto& scene : d["display"])
+      if (scene.value("name", "") == "game")
+        for (const auto& main : scene["children"])
+          for (const auto& l : main["children"])
+            if (l.value("name", "") == name) return l;
+    return json::object();
+  }
+  static std::string file_named(const json& layer_json, const std::string& name) {
+    for (const auto& c : layer_json["children"])
+      if (c.value("name", "") == name) return c.value("file", "");
+    return "";
+  }
+  static size_t plays(const json& d, const std::string& key) {
+    size_t n = 0;
+    for (const auto& s : d["sounds"])
+      if (s["op"] == "play" && s.value("key", "") == key) ++n;
+    return n;
+  }
+
+  static fs::path* out_;
+};
+
+fs::path* PlayedDish::out_ = nullptr;
+
+TEST_F(PlayedDish, ServingShowsPlateOneAndThePressedIconsPlate) {
+  const json s3 = dump("step3");
+  EXPECT_EQ(s3["state"]["current_step"], 3);
+  EXPECT_EQ(file_named(layer(s3, "back_group"), "plate"), "images/plate_1.png");
+  EXPECT_EQ(file_named(layer(s3, "eat_group"), "popcorn"), "images/popcorn_plate.png");
+  const json pressed = dump("plate3_pressed");
+  EXPECT_EQ(file_named(layer(pressed, "back_group"), "plate"), "images/plate_3.png") << "on the press";
+  EXPECT_EQ(pressed["state"]["selected_item"], row_named("plate-3"));
+}
+
+TEST_F(PlayedDish, DecoratingPlacesWhereTheFingerWas) {
+  const json menu = dump("candy_menu");
+  EXPECT_EQ(menu["state"]["item_menu"], "candy");
+  EXPECT_EQ(menu["state"]["item_menu_page"], 1);
+  const json drag = dump("dragging");
+  EXPECT_EQ(drag["state"]["dragged_item"], 3);
+  const json held = drag["state"]["placed_items"][2];
+  EXPECT_EQ(held["alpha"], 0.6);
+  EXPECT_EQ(held["x"], 110);
+  EXPECT_EQ(held["y"], 300) << "the finger went past the band's top";
+  const json dec = dump("decorated");
+  std::vector<std::string> titles;
+  for (const auto& p : dec["state"]["placed_items"]) {
+    titles.push_back(p["title"]);
+    EXPECT_EQ(p["alpha"], 1);
+  }
+  EXPECT_EQ(titles, (std::vector<std::string>{"candy-1", "candy-1", "candy-1", "toy-1", "toy-2", "toy-3", "toy-4"}));
+}
+
+TEST_F(PlayedDish, EatingRefusesBitesUnderTheBannerThenBitesEachTouch) {
+  const json banner = dump("no_bite_under_banner");
+  EXPECT_EQ(banner["state"]["eating"]["bites"], 0);
+  EXPECT_EQ(plays(banner, "eat"), 0u);
+  EXPECT_EQ(plays(banner, "success"), 1u);
+  const json bitten = dump("bitten");
+  EXPECT_EQ(bitten["state"]["eating"]["bites"], 3);
+  EXPECT_EQ(plays(bitten, "eat"), 3u);
+  const json toys = dump("toys_gone");
+  EXPECT_EQ(plays(toys, "tower_toy"), 6u);
+  EXPECT_EQ(plays(toys, "eat"), 3u) << "touches on toys take no bite";
+  for (const auto& p : toys["state"]["placed_items"]) {
+    if (p["title"] == "toy-1") {
+      EXPECT_GT(p["y"].get<double>(), 480) << "the bike rode off the bottom";
+    } else if (p["title"] == "toy-3") {
+      EXPECT_EQ(p["visible"], false) << "the duck popped away";
+    }
+  }
+}
+
+TEST_F(PlayedDish, BackToDecoratingRestoresTheWholeDish) {
+  const json before = dump("decorated"), after = dump("back_to_4");
+  EXPECT_EQ(after["state"]["current_step"], 4);
+  EXPECT_EQ(after["state"]["current_scene"], "lobby");
+  EXPECT_EQ(after["state"]["eating"]["canvas"], false);
+  EXPECT_EQ(after["state"]["placed_items"], before["state"]["placed_items"]);
+  const json removed = dump("two_removed");
+  EXPECT_EQ(removed["state"]["placed_items"].size(), 5u) << "back removes the newest first";
+  const json plate = dump("back_to_3");
+  EXPECT_EQ(plate["state"]["current_step"], 3);
+  EXPECT_TRUE(plate["state"]["placed_items"].empty());
+  EXPECT_EQ(file_named(layer(plate, "back_group"), "plate"), "images/plate_3.png");
+}
+
+TEST_F(PlayedDish, HomeClearsTheDishAndTheNextEntryStartsAfresh) {
+  const json home = dump("home");
+  EXPECT_EQ(home["scene"], "menu");
+  const json again = dump("reentry");
+  EXPECT_EQ(again["state"]["current_step"], 1);
+  EXPECT_TRUE(again["state"]["placed_items"].empty());
+  for (const char* name : {"capture_group", "eat_group", "toy_group", "effect_group", "menu_group"})
+    EXPECT_TRUE(layer(again, name)["children"].empty()) << name;
+}
+
+using Rgb = std::array<int, 3>;
+
+struct Picture {
+  explicit Picture(const fs::path& p) : s(IMG_Load(p.c_str()), SDL_FreeSurface) {
+    if (s) s.reset(SDL_ConvertSurfaceFormat(s.get(), SDL_PIXELFORMAT_RGBA32, 0));
+  }
+  Rgb at(int x, int y) const {
+    const auto* px = static_cast<const uint8_t*>(s->pixels) + y * s->pitch + x * 4;
+    return {px[0], px[1], px[2]};
+  }
+  std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> s;
+};
+
+int difference(const Rgb& a, const Rgb& b) {
+  int m = 0;
+  for (int k = 0; k < 3; ++k) m = std::max(m, std::abs(a[k] - b[k]));
+  return m;
+}
+
+TEST_F(PlayedDish, ThePhotoHasTheLogoAndNoButtonsBannerOrFlash) {
+  const json after = dump("after_photo");
+  ASSERT_EQ(after["photos"].size(), 1u);
+  ASSERT_FALSE(after["alerts"].empty());
+  EXPECT_EQ(after["alerts"].back()["title"], "Success");
+  EXPECT_EQ(after["alerts"].back()["message"], "Image of your painting was saved to Photo library");
+  // The screen just after coming back from the background shows the same dish with the buttons.
+  const Picture photo(*out_ / "photos" / after["photos"][0].get<std::string>());
+  const Picture screen(*out_ / "resumed.png");
+  ASSERT_TRUE(photo.s && screen.s);
+  ASSERT_EQ(photo.s->w, screen.s->w);
+  EXPECT_GT(difference(photo.at(51, 42), screen.at(51, 42)), 40) << "the logo, top left";
+  // Where a button stands on the screen, most of the photo shows something else.
+  struct Area {
+    const char* button;
+    int x0, y0, x1, y1;
+  };
+  for (const Area& a : {Area{"photo", 75, 75, 120, 115}, Area{"puzzle", 13, 75, 58, 115},
+                        Area{"home", 262, 75, 307, 115}, Area{"back", 15, 425, 55, 465}}) {
+    int changed = 0, all = 0;
+    for (int y = a.y0; y < a.y1; ++y)
+      for (int x = a.x0; x < a.x1; ++x, ++all) changed += difference(photo.at(x, y), screen.at(x, y)) > 40;
+    EXPECT_GT(changed * 2, all) << "the " << a.button << " button is in the photo";
+  }
+  for (const auto& [x, y] : {std::pair{160, 290}, {60, 300}, {250, 200}})
+    EXPECT_LE(difference(photo.at(x, y), screen.at(x, y)), 2) << "the dish with its bites, no flash, at " << x << ","
+                                                              << y;
+}
+
+}  // namespace
+}  // namespace tavimo

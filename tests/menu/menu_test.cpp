@@ -1,0 +1,72 @@
+// The menu inside a test run: timings that the scenario dumps only sample.
+#include <gtest/gtest.h>
+
+#include "tests/app/shell_fixture.h"
+
+namespace tavimo {
+namespace {
+
+using testing::AppRun;
+
+eng::Node& named(eng::Group& root, const std::string& name) {
+  eng::Node* found = nullptr;
+  eng::visit(root, [&](eng::Node& n) {
+    if (!found && n.name == name) found = &n;
+  });
+  if (!found) throw std::runtime_error("no " + name);
+  return *found;
+}
+
+class Menu : public ::testing::Test {
+ protected:
+  Menu() {
+    run_.wait(100);
+    run_.e().alerts.answer(1);  // the privacy notice
+  }
+  eng::Node& start_button() { return named(*run_.e().stage, "start_button"); }
+  AppRun run_;
+};
+
+TEST_F(Menu, TheStartButtonRestsTwoSecondsThenSquashesAndStretchesAgainAndAgain) {
+  eng::Node& button = start_button();
+  run_.wait(1800);
+  EXPECT_FLOAT_EQ(button.x_scale, 1);
+  EXPECT_FLOAT_EQ(button.y_scale, 1);
+  run_.wait(300);  // inside the stretch after the pause
+  EXPECT_NE(button.x_scale, 1);
+  EXPECT_NE(button.x_scale, button.y_scale) << "x and y move apart";
+  run_.wait(1000);  // a round is 2650 ms: the next one begins with its pause
+  EXPECT_FLOAT_EQ(button.x_scale, 1);
+  run_.wait(1600);
+  EXPECT_NE(button.x_scale, 1) << "the bounce repeats";
+}
+
+TEST_F(Menu, APressReplacesTheIdleBounceAndIgnoresThePrivacyLinkUntilReady) {
+  run_.wait(2100);  // mid squash
+  run_.tap(247, 314);
+  EXPECT_FALSE(run_.app->menu.menu_ready);
+  run_.wait(100);
+  EXPECT_NEAR(start_button().x_scale, 1.2, 0.02) << "the press bounce, the same on both axes";
+  EXPECT_NEAR(start_button().y_scale, 1.2, 0.02);
+  run_.tap(160, 358);  // the privacy link while not ready
+  run_.wait(100);
+  EXPECT_FALSE(run_.e().alerts.is_open());
+  run_.wait(300);
+  EXPECT_EQ(run_.e().scenes.current_name(), "game");
+}
+
+TEST_F(Menu, ThePrivacyLinkConsumesEveryPhaseOfItsTouch) {
+  auto& link = named(*run_.e().stage, "privacy_link");
+  for (auto phase : {eng::TouchPhase::Began, eng::TouchPhase::Moved, eng::TouchPhase::Ended}) {
+    eng::TouchEvent ev;
+    ev.phase = phase;
+    ev.x = 160;
+    ev.y = 358;
+    EXPECT_TRUE(link.on_touch(ev)) << eng::to_string(phase);
+  }
+  ASSERT_TRUE(run_.e().alerts.is_open());
+  EXPECT_EQ(run_.e().alerts.history().size(), 2u) << "only the start of the touch acts";
+}
+
+}  // namespace
+}  // namespace tavimo
