@@ -109,9 +109,7 @@ std::string suffix() {
 bool handle_back_key(const eng::KeyEvent& event) {
   auto& e = eng::engine();
   const eng::DeviceInfo& device = e.system.device;
-  // The desktop host hands its back key (Escape, the AC back key) over as "back" too.
-  const bool device_back = event.name == "back" && (device.platform == "android" || device.platform == "winphone" ||
-                                                    device.platform == "desktop");
+  const bool device_back = event.name == "back" && (device.platform == "android" || device.platform == "winphone");
   const bool simulator_back = device.simulator && event.name == "q";
   if (!device_back && !simulator_back) return false;
   if (!event.down) return true;

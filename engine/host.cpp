@@ -389,8 +389,11 @@ int run_scenario(HostState& h, const GameFactory& factory) {
         break;
       case Op::Cancel: e.touch.queue({c.id, TouchPhase::Cancelled, 0, 0}); break;
       case Op::Key:
-        e.queue_key({c.text, true});
-        e.queue_key({c.text, false});
+      {
+        const std::string name = c.text == "back" ? e.system.back_key_name() : c.text;
+        e.queue_key({name, true});
+        e.queue_key({name, false});
+      }
         break;
       case Op::Alert:
         if (!e.alerts.is_open()) return fail_at(c, "no alert is open");
@@ -511,16 +514,17 @@ int run_window(HostState& h, const GameFactory& factory) {
         case SDL_KEYDOWN:
           if (!ev.key.repeat) {
             std::string name;
-            if (ev.key.keysym.scancode == SDL_SCANCODE_AC_BACK) name = "back";
-            else if (ev.key.keysym.sym == SDLK_ESCAPE) name = "back";
-            else name = SDL_GetKeyName(ev.key.keysym.sym);
+            name = SDL_GetKeyName(ev.key.keysym.sym);
             for (auto& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-            if (e.alerts.is_open() && name == "back") {
+            // Escape and the hardware back key stand for the platform's back key.
+            if (ev.key.keysym.scancode == SDL_SCANCODE_AC_BACK || ev.key.keysym.sym == SDLK_ESCAPE)
+              name = e.system.back_key_name();
+            if (e.alerts.is_open() && name == e.system.back_key_name()) {
               rec.line(next_frame, "alert dismiss");
               e.alerts.dismiss();
               break;
             }
-            rec.line(next_frame, "key " + name);
+            rec.line(next_frame, "key " + (name == e.system.back_key_name() ? std::string("back") : name));
             e.queue_key({name, true});
             e.queue_key({name, false});
           }

@@ -21,6 +21,8 @@ class System {
   std::string temp_dir;
   std::string photos_dir;
   DeviceInfo device;
+  // The key the platform reports for "back": the hardware key, or "q" in the desktop simulator.
+  std::string back_key_name() const { return device.simulator ? "q" : "back"; }
 
   // A file name from outside input joined to a folder; nothing when it would leave the folder
   // (absolute, "..", empty, or a path separator).

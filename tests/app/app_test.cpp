@@ -89,7 +89,7 @@ TEST(BackKey, MatchingKeysAreConsumedInBothPhasesOtherKeysPassOn) {
   };
   for (const Case& c : {Case{"android", false, "back", true}, Case{"winphone", false, "back", true},
                         Case{"android", false, "q", false}, Case{"ios", false, "back", false},
-                        Case{"desktop", true, "q", true}, Case{"desktop", true, "back", true},
+                        Case{"desktop", true, "q", true}, Case{"desktop", true, "back", false},
                         Case{"android", false, "volumeUp", false}, Case{"desktop", true, "a", false}}) {
     run.e().system.device = {c.platform, c.simulator};
     EXPECT_EQ(handle_back_key({c.key, false}), c.consumed) << c.platform << " " << c.key << " up";

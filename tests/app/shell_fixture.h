@@ -87,9 +87,11 @@ class AppRun {
     engine->touch.queue({0, eng::TouchPhase::Ended, x, y});
     frame();
   }
+  // "back" presses the platform's back key, as the scenario runner's `key back` does.
   void key(const std::string& name) {
-    engine->queue_key({name, true});
-    engine->queue_key({name, false});
+    const std::string k = name == "back" ? engine->system.back_key_name() : name;
+    engine->queue_key({k, true});
+    engine->queue_key({k, false});
     frame();
   }
   // Sound requests of one kind ("play", "pause", ...) on a channel, in order.

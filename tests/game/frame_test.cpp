@@ -103,14 +103,10 @@ TEST(GameFrame, BackKeyStepsBackUnlessAnOverlayIsOpen) {
   GameRun run;
   run.to_stove();
   run.g().overlay_busy = true;
-  run.e().queue_key({"back", true});
-  run.e().queue_key({"back", false});
-  run.frame();
+  run.back_key();
   EXPECT_EQ(run.state()["current_step"], 2);
   run.g().overlay_busy = false;
-  run.e().queue_key({"back", true});
-  run.e().queue_key({"back", false});
-  run.frame();
+  run.back_key();
   EXPECT_EQ(run.state()["current_step"], 1);
 }
 
@@ -278,9 +274,7 @@ TEST(GameFrame, PuzzleBlocksTheBackKeyAndTopButtonsUntilItCloses) {
   EXPECT_TRUE(run.shown("button_back"));  // shown again once the picture is taken
   for (const auto& c : g.layer("interface_group").children()) EXPECT_NE(c->name, "logo_small");
 
-  run.e().queue_key({"back", true});
-  run.e().queue_key({"back", false});
-  run.frame();
+  run.back_key();
   run.press("button_home");
   EXPECT_EQ(run.state()["current_step"], 5);
   EXPECT_EQ(run.e().scenes.current_name(), "game");
@@ -289,9 +283,7 @@ TEST(GameFrame, PuzzleBlocksTheBackKeyAndTopButtonsUntilItCloses) {
   close();
   close();  // a second report changes nothing
   EXPECT_FALSE(g.overlay_busy);
-  run.e().queue_key({"back", true});
-  run.e().queue_key({"back", false});
-  run.frame();
+  run.back_key();
   EXPECT_EQ(run.state()["current_step"], 4);
 }
 
