@@ -23,10 +23,7 @@ namespace {
 
 eng::Engine& E() { return eng::engine(); }
 
-constexpr float kContentCentreX = 160;
-constexpr float kContentWidth = 320;
-
-struct ButtonSpec {
+struct ButtonFace {
   const char* name;
   const char* image;  // the pressed face ends in 12 instead of 11
   float width, height;
@@ -76,13 +73,13 @@ void GameScene::create(eng::Group& view) {
 
 void GameScene::create_buttons() {
   GameState& g = *state_;
-  const auto add = [&](const ButtonSpec& spec, float x, float y, bool shown, std::function<void()> action) {
-    const std::string base = spec.image;
+  const auto add = [&](const ButtonFace& face, float x, float y, bool shown, std::function<void()> action) {
+    const std::string base = face.image;
     ui::ButtonOptions o;
     o.defaultSrc = base + "_11.png";
     o.overSrc = base + "_12.png";
-    o.defaultX = o.overX = spec.width;
-    o.defaultY = o.overY = spec.height;
+    o.defaultX = o.overX = face.width;
+    o.defaultY = o.overY = face.height;
     o.multiClick = true;
     o.x = x;
     o.y = y;
@@ -91,18 +88,19 @@ void GameScene::create_buttons() {
       return true;
     };
     auto button = ui::newButton(o);
-    button->name = spec.name;
+    button->name = face.name;
     button->visible = shown;
     g.layer("interface_group").insert(button);
-    g.objects[spec.name] = button;
+    g.objects[face.name] = button;
   };
+  const float width = E().letterbox.content_width, centre_x = width / 2;
   const float bottom = static_cast<float>(calcYBottom(445));
   const float top = static_cast<float>(calcY(45));
-  add({"button_back", "button_back", 50, 50}, kContentCentreX - 125, bottom, false, [this] {
+  add({"button_back", "button_back", 50, 50}, centre_x - 125, bottom, false, [this] {
     playSound("button");
     step_back();
   });
-  add({"button_next", "button_next", 50, 50}, kContentCentreX + 125, bottom, false, [this] {
+  add({"button_next", "button_next", 50, 50}, centre_x + 125, bottom, false, [this] {
     playSound("button");
     step_next();
   });
@@ -115,12 +113,12 @@ void GameScene::create_buttons() {
     };
   };
   if (settings().targetPlatform != "windows") {
-    add({"button_puzzle", "button_minigame", 55, 50}, 0.11f * kContentWidth, top, false,
+    add({"button_puzzle", "button_minigame", 55, 50}, 0.11f * width, top, false,
         unless_busy([this] { start_puzzle(); }));
-    add({"button_screenshot", "button_photo", 55, 50}, 0.305f * kContentWidth, top, false,
+    add({"button_screenshot", "button_photo", 55, 50}, 0.305f * width, top, false,
         unless_busy([this] { call(state_->ops.save_photo); }));
   }
-  add({"button_home", "button_home", 55, 50}, 0.89f * kContentWidth, top, false, unless_busy([this] {
+  add({"button_home", "button_home", 55, 50}, 0.89f * width, top, false, unless_busy([this] {
         reset_game();
         lib_ads::show_interstitial("home_button");
         E().scenes.go_to("menu");

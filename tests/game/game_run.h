@@ -99,6 +99,12 @@ class GameRun {
       move(from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps);
     up(to.x, to.y);
   }
+  // The back key as the desktop simulator has it.
+  void back_key() {
+    engine->queue_key({"q", true});
+    engine->queue_key({"q", false});
+    frame();
+  }
   void press(const std::string& button) {
     auto b = obj(button);
     ASSERT_TRUE(b && b->visible_on_screen()) << button << " is not shown";

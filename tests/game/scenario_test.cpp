@@ -7,6 +7,8 @@
 #include <sstream>
 #include <string>
 
+#include <unistd.h>
+
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -45,13 +47,18 @@ size_t plays(const json& dump, const std::string& key) {
 class StepsOneAndTwo : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    out_ = fs::path(TAVIMO_BINARY_DIR) / "test_out" / "game_steps_1_2";
+    // Test runners may start each case in a process of its own, side by side.
+    out_ = fs::path(TAVIMO_BINARY_DIR) / "test_out" / ("game_steps_1_2_" + std::to_string(::getpid()));
     fs::remove_all(out_);
     fs::create_directories(out_);
     const std::string cmd = std::string(TAVIMO_BINARY_DIR) + "/tavimo --scenario " TAVIMO_TEST_DATA_DIR
                             "/steps_1_2.scn --out " + out_.string() + " 2> " + (out_ / "stderr.txt").string();
     const int status = std::system(cmd.c_str());
     code_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  // Kept for a look at the screenshots when something failed.
+  static void TearDownTestSuite() {
+    if (::testing::UnitTest::GetInstance()->current_test_suite()->Passed()) fs::remove_all(out_);
   }
   json dump(const std::string& name) {
     EXPECT_EQ(code_, 0);
