@@ -485,7 +485,10 @@ void CrossPromo::build(bool from_resources) {
     icon->on_touch = [this, index](const eng::TouchEvent& ev) { return on_icon_touch(index, ev); };
     icons_.push_back(std::move(icon));
   }
-  if (!icons_.empty()) layout(0);
+  if (!icons_.empty()) {
+    anchor_ = 0;
+    layout(0);
+  }
 }
 
 double CrossPromo::screen_x(const eng::Node& icon) const {

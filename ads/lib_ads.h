@@ -29,7 +29,7 @@ class LibAds {
   // "windows", else the one the host registered, else the desktop simulator when the setting
   // `ad_simulator` is true) and starts itself when `showAds` is true.
   LibAds();
-  // For tests and hosts that hand the plug-in over directly (nullptr: none); does not start.
+  // The same with the plug-in handed over directly (nullptr: none).
   explicit LibAds(std::shared_ptr<Mirovak> plugin);
   ~LibAds();
   LibAds(const LibAds&) = delete;

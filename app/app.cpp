@@ -5,6 +5,7 @@
 
 #include "ads/eu_policy.h"
 #include "ads/lib_ads.h"
+#include "ads/recording_plugin.h"
 #include "engine/engine.h"
 #include "engine/errors.h"
 #include "engine/letterbox.h"
@@ -125,6 +126,15 @@ bool handle_back_key(const eng::KeyEvent& event) {
     });
   }
   return true;
+}
+
+bool App::scenario_command(const std::vector<std::string>& words) {
+  if (words.size() == 2 && words[0] == "plugin" && words[1] == "on") {
+    register_recording_plugin();
+    return true;
+  }
+  if (!words.empty() && words[0] == "ad_report") return ad_report({words.begin() + 1, words.end()});
+  return false;
 }
 
 std::unique_ptr<eng::Game> create_app() { return std::make_unique<App>(); }

@@ -46,6 +46,9 @@ class App : public eng::Game {
   // menu_ready, music_on, returned_to_menu, suffix, console {enabled, lines}, then every
   // state provider's keys.
   nlohmann::json state() const override;
+  // `plugin on` (before start: the recording ad plug-in for every run) and
+  // `ad_report ...` (the plug-in reports, as a real one would).
+  bool scenario_command(const std::vector<std::string>& words) override;
 
   // Other modules add their keys to the dumped state; the id removes the provider.
   using StateProvider = std::function<void(nlohmann::json& state)>;

@@ -224,6 +224,7 @@ struct HostState {
   int64_t wallclock = 0;
   int64_t elapsed_wall_us = 0;
   std::string documents, temp, photos;
+  std::vector<std::vector<std::string>> start_commands;  // game lines given before `start`
 };
 
 void start_run(HostState& h, Run& run, const GameFactory& factory, const Letterbox& lb, int64_t wallclock) {
@@ -258,7 +259,9 @@ void start_run(HostState& h, Run& run, const GameFactory& factory, const Letterb
   run.game = factory();
   for (const auto& [k, v] : h.options.settings) run.game->apply_setting(k, v);
   if (!h.options.server.empty()) run.game->set_server(h.options.server);
+  for (const auto& words : h.start_commands) run.game->scenario_command(words);
   guarded("start", [&] { run.game->start(); });
+  e.send_app_event(AppEvent::Start);
 }
 
 void draw(HostState& h, Run& run) {
@@ -295,14 +298,14 @@ Letterbox letterbox_for(int w, int hgt) {
   return lb;
 }
 
-int run_scenario(HostState& h, const GameFactory& factory) {
+int run_scenario(HostState& h, const GameFactory& factory, const HostInfo& info) {
   auto text = System::read_file(h.options.scenario);
   if (!text) {
     std::cerr << h.options.scenario << ":0: cannot read the file\n";
     return 2;
   }
   ScenarioError err;
-  auto sc = parse_scenario(h.options.scenario, *text, err);
+  auto sc = parse_scenario(h.options.scenario, *text, err, info.game_commands);
   if (!sc) {
     std::cerr << err.message << "\n";
     return 2;
@@ -325,6 +328,7 @@ int run_scenario(HostState& h, const GameFactory& factory) {
       case Op::Documents: documents = c.text; break;
       case Op::Server: h.options.server = c.text; break;
       case Op::Seed: h.options.seed = static_cast<uint64_t>(c.a); break;
+      case Op::Game: h.start_commands.push_back(c.words); break;
       default: break;
     }
   }
@@ -409,6 +413,9 @@ int run_scenario(HostState& h, const GameFactory& factory) {
           draw(h, *run);
           h.renderer->save_screenshot_png((fs::path(h.options.out) / (c.text + ".png")).string());
         }
+        break;
+      case Op::Game:
+        if (!run->game->scenario_command(c.words)) return fail_at(c, "the game cannot do '" + c.words[0] + "' here");
         break;
       case Op::Dump:
         write_json((fs::path(h.options.out) / (c.text + ".json")).string(), dump_run(e, run->game->state()));
@@ -576,7 +583,7 @@ int run_host(int argc, char** argv, const HostInfo& info, const GameFactory& fac
   install_text_measurer(TAVIMO_FONT_DIR);
   int rc;
   if (!h.options.scenario.empty()) {
-    rc = run_scenario(h, factory);
+    rc = run_scenario(h, factory, info);
   } else {
     rc = run_window(h, factory);
     if (rc < 0) {
@@ -588,7 +595,7 @@ int run_host(int argc, char** argv, const HostInfo& info, const GameFactory& fac
       SDL_Quit();
       h.options.scenario = info.demo_scenario;
       h.options.out = "tavimo_demo_out";
-      rc = run_scenario(h, factory);
+      rc = run_scenario(h, factory, info);
       if (rc == 0) std::cout << "screenshots and dumps: " << fs::absolute(h.options.out).string() << "\n";
     }
   }

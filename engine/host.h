@@ -2,6 +2,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -17,6 +18,9 @@ class Game {
   virtual void set_server(const std::string& url) {}
   virtual void start() = 0;
   virtual nlohmann::json state() const { return nlohmann::json::object(); }
+  // A scenario line of the game's own (HostInfo::game_commands): before `start` it runs on
+  // every run's new game before start(), after `start` when its turn comes. False: a bad line.
+  virtual bool scenario_command(const std::vector<std::string>& words) { return false; }
 };
 
 using GameFactory = std::function<std::unique_ptr<Game>()>;
@@ -24,6 +28,7 @@ using GameFactory = std::function<std::unique_ptr<Game>()>;
 struct HostInfo {
   std::string app_name = "Tavimo";
   std::string demo_scenario;  // run headless when no display exists
+  std::vector<std::string> game_commands;  // scenario commands the game itself takes
 };
 
 // The program's main: a window with a display, or `--scenario FILE --out DIR` headless.

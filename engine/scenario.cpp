@@ -1,5 +1,6 @@
 #include "engine/scenario.h"
 
+#include <algorithm>
 #include <charconv>
 #include <sstream>
 
@@ -25,7 +26,8 @@ bool to_int(const std::string& s, int& out) {
 
 }  // namespace
 
-std::optional<Scenario> parse_scenario(const std::string& file, const std::string& text, ScenarioError& error) {
+std::optional<Scenario> parse_scenario(const std::string& file, const std::string& text, ScenarioError& error,
+                                       const std::vector<std::string>& game_commands) {
   using Op = ScenarioCommand::Op;
   Scenario sc{file, {}};
   std::istringstream in(text);
@@ -52,7 +54,10 @@ std::optional<Scenario> parse_scenario(const std::string& file, const std::strin
         (cmd == "wallclock" && w.size() == 2 && w[1][0] != '+')) {
       if (!before_start) return fail("'" + cmd + "' must come before 'start'");
     }
-    if (cmd == "setting") {
+    if (std::find(game_commands.begin(), game_commands.end(), cmd) != game_commands.end()) {
+      c.op = Op::Game;
+      c.words = w;
+    } else if (cmd == "setting") {
       if (w.size() < 3) return fail("setting needs KEY VALUE");
       c.op = Op::Setting;
       c.text = w[1];

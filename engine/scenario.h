@@ -9,13 +9,14 @@ namespace eng {
 struct ScenarioCommand {
   enum class Op {
     Setting, Screen, Wallclock, WallclockJump, Documents, Server, Seed, Start, Restart, Wait,
-    Tap, Down, Move, Up, Cancel, Key, Alert, AlertDismiss, Suspend, Resume, Shot, Dump
+    Tap, Down, Move, Up, Cancel, Key, Alert, AlertDismiss, Suspend, Resume, Shot, Dump, Game
   };
   Op op;
   int line = 0;
   std::string text, value;  // key/value, names, paths
   double a = 0, b = 0, c = 0;
   int id = 0;
+  std::vector<std::string> words;  // Game: the whole line
 };
 
 struct Scenario {
@@ -28,6 +29,8 @@ struct ScenarioError {
 };
 
 // Parses the whole file first, so a bad line fails before anything runs.
-std::optional<Scenario> parse_scenario(const std::string& file, const std::string& text, ScenarioError& error);
+// game_commands: first words of lines that the game itself takes.
+std::optional<Scenario> parse_scenario(const std::string& file, const std::string& text, ScenarioError& error,
+                                       const std::vector<std::string>& game_commands = {});
 
 }  // namespace eng

@@ -77,14 +77,11 @@ Puzzle::~Puzzle() {
 // Picture
 
 bool Puzzle::takeSnapshot(eng::Group& group) {
+  // The running board and its level buttons keep cutting the picture they opened with.
+  if (running()) return false;
   auto& e = eng::engine();
-  // The old picture goes now unless a running board still draws from it.
-  if (!picture_file_.empty()) {
-    if (running())
-      stale_pictures_.push_back(picture_file_);
-    else
-      eng::System::remove_file(picture_file_);
-  }
+  // A picture taken for a run that never opened is replaced, not left behind.
+  if (!picture_file_.empty()) eng::System::remove_file(picture_file_);
   picture_file_.clear();
   picture_w_ = picture_h_ = 0;
 
@@ -145,7 +142,7 @@ bool Puzzle::startGame(std::optional<int> columns, std::optional<int> rows, std:
   (parent ? parent : e.stage)->insert(root_);
   background_ = eng::Image::create("promotion_bg.png", kBackgroundWidth, kBackgroundHeight);
   background_->name = "puzzle_background";
-  // Wider than the picture on very tall or wide screens, so no button beneath stays reachable.
+  // Grown past its 360 x 570 on very tall or wide screens, so no button beneath stays reachable.
   const eng::Bounds vis = e.visible();
   const float cover = std::max({1.0f, vis.width() / kBackgroundWidth, vis.height() / kBackgroundHeight});
   background_->x_scale = background_->y_scale = cover;
@@ -421,14 +418,17 @@ void Puzzle::shuffle_step(int gap_slot, int previous_slot) {
   std::swap(gap_tile.row, moving.row);
   std::swap(gap_tile.col, moving.col);
   ++slides_made_;
-  // The gap is never drawn; it still takes the tile's place so its position stays its slot's.
-  gap_tile.group->x = moving.group->x;
-  gap_tile.group->y = moving.group->y;
   const eng::Point to = slot_position(moving.row, moving.col);
   shuffle_tween_ = eng::engine().tweens.to(
       moving.group, {.x = to.x, .y = to.y},
       {.time_ms = shuffle_slide_ms, .on_complete = [this, gap_slot, target] {
          shuffle_tween_ = 0;
+         // The gap is never drawn; it still takes the tile's place, so that where it stands
+         // is always the place of the slot it is listed in.
+         PuzzleTile& hole = *tiles_[static_cast<size_t>(gap_slot - 1)];
+         const eng::Point at = slot_position(hole.row, hole.col);
+         hole.group->x = at.x;
+         hole.group->y = at.y;
          std::swap(tiles_[static_cast<size_t>(gap_slot - 1)], tiles_[static_cast<size_t>(target - 1)]);
          shuffle_step(target, gap_slot);
        }});
@@ -506,26 +506,25 @@ void Puzzle::checkOrder() {
 }
 
 void Puzzle::onPuzzleSolved() {
-  auto& e = eng::engine();
   accepting_moves_ = false;
   PuzzleTile& last = *tiles_.back();
   last.tile->alpha = 0;
   last.group->alpha = 1;
-  solve_fade_ = e.tweens.to(last.tile, {.alpha = 1.0f}, {.time_ms = kSolveFadeMs, .on_complete = [this] {
-                                                           solve_fade_ = 0;
-                                                           flashEffect();
-                                                           playWinSound();
-                                                           border_delay_ = eng::engine().timers.after(
-                                                               kBorderDelayMs,
-                                                               [this] {
-                                                                 border_delay_ = 0;
-                                                                 for (auto& t : tiles_)
-                                                                   t->border_transition = eng::engine().tweens.to(
-                                                                       t->borderGroup, {.alpha = 0.0f},
-                                                                       {.time_ms = kBorderFadeMs});
-                                                               },
-                                                               owner_->id());
-                                                         }});
+  solve_fade_ = eng::engine().tweens.to(last.tile, {.alpha = 1.0f},
+                                        {.time_ms = kSolveFadeMs, .on_complete = [this] {
+                                           solve_fade_ = 0;
+                                           flashEffect();
+                                           playWinSound();
+                                           border_delay_ = eng::engine().timers.after(
+                                               kBorderDelayMs, [this] { fade_frames(); }, owner_->id());
+                                         }});
+}
+
+// The whole picture, without seams.
+void Puzzle::fade_frames() {
+  border_delay_ = 0;
+  for (auto& t : tiles_)
+    t->border_transition = eng::engine().tweens.to(t->borderGroup, {.alpha = 0.0f}, {.time_ms = kBorderFadeMs});
 }
 
 void Puzzle::flashEffect() {
@@ -627,8 +626,6 @@ void Puzzle::teardown() {
   engine_ = nullptr;
   owner_.reset();
   accepting_moves_ = false;
-  for (const auto& f : stale_pictures_) eng::System::remove_file(f);
-  stale_pictures_.clear();
   if (!picture_file_.empty()) eng::System::remove_file(picture_file_);
   picture_file_.clear();
   picture_w_ = picture_h_ = 0;

@@ -56,7 +56,8 @@ class Puzzle {
   Puzzle& operator=(const Puzzle&) = delete;
 
   // Saves the group as "<ms since start>.jpg" in the temporary folder and learns its size.
-  // False, with no picture kept, when the file cannot be written or read back.
+  // False, with no picture kept, when the file cannot be written or read back; false and
+  // nothing changed while a puzzle runs.
   bool takeSnapshot(eng::Group& group);
   // Opens the puzzle inside parent (the stage when absent). Columns and rows take effect only
   // when both are given and make a grid of at least two tiles. Without a picture the puzzle
@@ -115,6 +116,7 @@ class Puzzle {
   void playSlideSound();
   void checkOrder();
   void onPuzzleSolved();
+  void fade_frames();
   void flashEffect();
   void playWinSound();
   bool onBgTouch(const eng::TouchEvent& event);
@@ -131,7 +133,6 @@ class Puzzle {
 
   int columns_ = 2, rows_ = 3;
   std::string picture_file_;
-  std::vector<std::string> stale_pictures_;  // replaced while a run still shows them
   float picture_w_ = 0, picture_h_ = 0;
   float w_ = 0, h_ = 0;              // scaled tile size
   float board_w_ = 0, board_h_ = 0;  // BW, BH

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "ads/crosspromo.h"
 #include "ads/lib_ads.h"
 #include "app/app.h"
 #include "app/database.h"
@@ -119,6 +120,18 @@ class MenuScene : public eng::Scene {
     strip->name = "promotion_strip";
     strip->y = static_cast<float>(calcYBottom(455));
     view.insert(strip);
+    crosspromo_ = std::make_unique<CrossPromo>();
+    crosspromo_->init(CrossPromoParams{
+        .size_x = 58.5f,
+        .size_y = 81,
+        .parent_group = strip,
+        .item_callback =
+            [this](int game) {
+              parental_gate::show_dialog(parental_gate::DialogOptions{.success_callback = [this, game] {
+                if (crosspromo_) crosspromo_->openDownloadURL(game);
+              }});
+            },
+        .start_x = 29});
   }
 
   void enter() override {
@@ -129,6 +142,8 @@ class MenuScene : public eng::Scene {
     start_idle_bounce();
     check_rate_reminder();
   }
+
+  void destroy() override { crosspromo_.reset(); }
 
   void exit() override {
     MenuState* state = menu_state();
@@ -221,6 +236,7 @@ class MenuScene : public eng::Scene {
 
   ui::ButtonPtr start_button_;
   toggle::TogglePtr music_toggle_;
+  std::unique_ptr<CrossPromo> crosspromo_;
 };
 
 }  // namespace

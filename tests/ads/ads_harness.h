@@ -19,7 +19,10 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -39,13 +42,24 @@ inline constexpr int64_t kEpoch = 1767225600;
 // Nothing listens here: a request is refused at once.
 inline constexpr const char* kNoServer = "http://127.0.0.1:1";
 
+// The test program's folders, removed when it ends.
+struct Folders {
+  std::vector<fs::path> made;
+  ~Folders() {
+    std::error_code ec;
+    for (const auto& dir : made) fs::remove_all(dir, ec);
+  }
+};
+
 inline fs::path fresh_dir(const std::string& tag) {
+  static Folders folders;
   static std::atomic<int> n{0};
   const fs::path dir = fs::temp_directory_path() /
                        ("tavimo-ads-" + std::to_string(::getpid()) + "-" + tag + "-" + std::to_string(n++));
   fs::remove_all(dir);
   fs::create_directories(dir / "documents");
   fs::create_directories(dir / "tmp");
+  folders.made.push_back(dir);
   return dir;
 }
 

@@ -6,8 +6,11 @@
 
 #include <array>
 #include <cstdlib>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <memory>
 #include <string>
 
@@ -27,26 +30,40 @@ int row_named(const std::string& name) {
   return 0;
 }
 
-class PlayedDish : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    out_ = new fs::path(fs::path(TAVIMO_BINARY_DIR) / "test_out" / "serve_decorate_eat");
-    fs::remove_all(*out_);
-    fs::create_directories(*out_);
-    const std::string binary = std::string(TAVIMO_BINARY_DIR) + "/tavimo";
-    ASSERT_TRUE(fs::exists(binary)) << "build the game binary first: " << binary;
-    const std::string cmd = binary + " --scenario " TAVIMO_TEST_DATA_DIR "/serve_decorate_eat.scn --out " +
-                            out_->string() + " > " + (*out_ / "log.txt").string() + " 2>&1";
-    const int status = std::system(cmd.c_str());
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "see " << (*out_ / "log.txt");
+// The output folders of this process (test cases may run as parallel processes), removed when
+// it ends.
+struct Outputs {
+  std::map<std::string, fs::path> played;
+  ~Outputs() {
+    std::error_code ec;
+    for (const auto& [name, dir] : played) fs::remove_all(dir, ec);
   }
-  static void TearDownTestSuite() {
-    delete out_;
-    out_ = nullptr;
-  }
+};
 
-  static json dump(const std::string& name) {
-    std::ifstream in(*out_ / (name + ".json"));
+// Plays a scenario of data/ through the game binary once per test process; its output folder.
+fs::path play(const std::string& scenario) {
+  static Outputs outputs;
+  auto& played = outputs.played;
+  if (auto it = played.find(scenario); it != played.end()) return it->second;
+  const fs::path out = fs::path(TAVIMO_BINARY_DIR) / "test_out" / (scenario + "_" + std::to_string(::getpid()));
+  fs::remove_all(out);
+  fs::create_directories(out);
+  const std::string binary = std::string(TAVIMO_BINARY_DIR) + "/tavimo";
+  EXPECT_TRUE(fs::exists(binary)) << "build the game binary first: " << binary;
+  std::ostringstream cmd;
+  cmd << binary << " --scenario " << (fs::path(TAVIMO_TEST_DATA_DIR) / (scenario + ".scn")).string() << " --out "
+      << out.string() << " > " << (out / "log.txt").string() << " 2>&1";
+  const int status = std::system(cmd.str().c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "see " << (out / "log.txt");
+  return played[scenario] = out;
+}
+
+class Played : public ::testing::Test {
+ protected:
+  explicit Played(const std::string& scenario) : out_(play(scenario)) {}
+
+  json dump(const std::string& name) const {
+    std::ifstream in(out_ / (name + ".json"));
     if (!in) {
       ADD_FAILURE() << "no dump " << name;
       return json::object();
@@ -74,10 +91,36 @@ class PlayedDish : public ::testing::Test {
     return n;
   }
 
-  static fs::path* out_;
+  fs::path out_;
 };
 
-fs::path* PlayedDish::out_ = nullptr;
+class PlayedDish : public Played {
+ protected:
+  PlayedDish() : Played("serve_decorate_eat") {}
+};
+
+class PlayedWithAdsOff : public Played {
+ protected:
+  PlayedWithAdsOff() : Played("ads_off_menus") {}
+};
+
+TEST_F(PlayedWithAdsOff, MenusPageThroughAndTheBandReachesUnderTheBar) {
+  const json last = dump("candy_page3");
+  EXPECT_EQ(last["state"]["item_menu"], "candy");
+  EXPECT_EQ(last["state"]["item_menu_page"], 3);
+  EXPECT_EQ(dump("menu_closed")["state"]["item_menu"], nullptr);
+  const json surprise = dump("surprise");
+  EXPECT_EQ(surprise["state"]["item_menu"], nullptr) << "a selectable entry opens nothing";
+  const json bar = layer(surprise, "selector_group");
+  for (const auto& c : bar["children"])
+    if (c.value("name", "") == "selector_icon") {
+      EXPECT_LT(c["xScale"].get<double>(), 1) << "the bar pops in again";
+    }
+  const json placed = dump("sprinkled")["state"]["placed_items"];
+  ASSERT_EQ(placed.size(), 3u) << "25 below the top edge takes a copy; 24 does not";
+  EXPECT_EQ(placed[1]["x"], 315);
+  EXPECT_EQ(placed[1]["y"], 26);
+}
 
 TEST_F(PlayedDish, ServingShowsPlateOneAndThePressedIconsPlate) {
   const json s3 = dump("step3");
@@ -178,8 +221,8 @@ TEST_F(PlayedDish, ThePhotoHasTheLogoAndNoButtonsBannerOrFlash) {
   EXPECT_EQ(after["alerts"].back()["title"], "Success");
   EXPECT_EQ(after["alerts"].back()["message"], "Image of your painting was saved to Photo library");
   // The screen just after coming back from the background shows the same dish with the buttons.
-  const Picture photo(*out_ / "photos" / after["photos"][0].get<std::string>());
-  const Picture screen(*out_ / "resumed.png");
+  const Picture photo(out_ / "photos" / after["photos"][0].get<std::string>());
+  const Picture screen(out_ / "resumed.png");
   ASSERT_TRUE(photo.s && screen.s);
   ASSERT_EQ(photo.s->w, screen.s->w);
   EXPECT_GT(difference(photo.at(51, 42), screen.at(51, 42)), 40) << "the logo, top left";

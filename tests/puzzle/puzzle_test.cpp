@@ -271,10 +271,21 @@ TEST_F(PuzzleTest, GameCallOpensSixTilesGrowsTheBoardAndShufflesFifteenSlidesWit
   // The gap walks one slot per slide and never straight back.
   EXPECT_FALSE(puzzle->accepting_moves());
   std::vector<int> walk{6};
+  bool gap_where_listed = true;
   ASSERT_TRUE(run_until([&] {
     if (gap_slot() != walk.back()) walk.push_back(gap_slot());
+    const nlohmann::json g = puzzle->dump()["tiles"][gap_slot() - 1];
+    const eng::Point c = puzzle->slot_centre(gap_slot());
+    gap_where_listed &= std::abs(g["x"].get<double>() - c.x) < 1e-3 && std::abs(g["y"].get<double>() - c.y) < 1e-3;
     return puzzle->accepting_moves();
   }));
+  EXPECT_TRUE(gap_where_listed);
+  // At rest every dumped centre is its slot's: where a tester taps.
+  const nlohmann::json tiles = puzzle->dump()["tiles"];
+  for (int slot = 1; slot <= 6; ++slot) {
+    EXPECT_NEAR(tiles[slot - 1]["x"].get<double>(), puzzle->slot_centre(slot).x, 1e-3) << slot;
+    EXPECT_NEAR(tiles[slot - 1]["y"].get<double>(), puzzle->slot_centre(slot).y, 1e-3) << slot;
+  }
   EXPECT_EQ(walk.size(), 16u);
   for (size_t i = 1; i < walk.size(); ++i) {
     const int a = walk[i - 1] - 1, b = walk[i] - 1;
@@ -639,8 +650,13 @@ INSTANTIATE_TEST_SUITE_P(Grids, PuzzleGridTest,
                            return side(p.param.columns) + "x" + side(p.param.rows);
                          });
 
-TEST_F(PuzzleTest, SecondStartWhileRunningIsRefused) {
+TEST_F(PuzzleTest, SecondStartOrSnapshotWhileRunningIsRefused) {
   open();
+  const std::string picture = puzzle->picture_file();
+  run_ms(100);
+  EXPECT_FALSE(puzzle->takeSnapshot(*scene));
+  EXPECT_EQ(puzzle->picture_file(), picture);
+  EXPECT_TRUE(fs::exists(picture));
   EXPECT_FALSE(puzzle->startGame(4, 5, 3, parent, [this] { done += 10; }));
   EXPECT_EQ(parent->size(), 1u);
   EXPECT_EQ(puzzle->columns(), 2);

@@ -1,6 +1,7 @@
 // The puzzle played through the real game binary (data/puzzle_play.scn), read back from the
 // scenario's dumps as a tester reads them.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -57,7 +58,8 @@ std::vector<json> slide_channel(const json& d, double after, double until = 1e12
 class PlayedPuzzle : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    out_ = new fs::path(fs::path(TAVIMO_BINARY_DIR) / "test_out" / "puzzle_play");
+    // ctest runs each test in a process of its own, side by side: one folder per process.
+    out_ = new fs::path(fs::path(TAVIMO_BINARY_DIR) / "test_out" / ("puzzle_play_" + std::to_string(::getpid())));
     fs::remove_all(*out_);
     fs::create_directories(*out_);
     const std::string binary = std::string(TAVIMO_BINARY_DIR) + "/tavimo";
@@ -68,6 +70,8 @@ class PlayedPuzzle : public ::testing::Test {
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "see " << (*out_ / "log.txt");
   }
   static void TearDownTestSuite() {
+    // Kept for a look when something failed.
+    if (::testing::UnitTest::GetInstance()->current_test_suite()->Passed()) fs::remove_all(*out_);
     delete out_;
     out_ = nullptr;
   }

@@ -1,0 +1,504 @@
+// The promotion strip: the saved files, deciding, the list request and its answer, icon
+// downloads, the readiness check, the layout, drag, tap, glide and spring-back, the offer alert,
+// store pages, and tearing down while work is pending.
+#include "ads/crosspromo.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "app/load_save.h"
+#include "app/utils.h"
+#include "tests/ads/ads_harness.h"
+#include "tools/server/fixture_server.h"
+
+namespace {
+
+using namespace ads_test;
+using tavimo::CrossPromo;
+using tavimo::CrossPromoGame;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+const std::string kPng = read_text(fs::path(TAVIMO_RESOURCE_DIR) / "cross/pizza.png");
+constexpr float kSizeX = 58.5f, kSizeY = 81;
+
+std::vector<CrossPromoGame> games(int n, bool offerable = false) {
+  std::vector<CrossPromoGame> out;
+  for (int i = 1; i <= n; ++i) {
+    const std::string id = "g" + std::to_string(i);
+    out.push_back({id, "Game " + std::to_string(i), "store.example/" + id, "cdn.example/icons/" + id + ".png",
+                   "cdn.example/icons/" + id + "-hd.png", "cdn.example/icons/" + id + "-xhd.png", offerable});
+  }
+  return out;
+}
+
+class Strip : public ::testing::Test {
+ protected:
+  void SetUp() override { start(); }
+  void TearDown() override {
+    strip_.reset();
+    run_.reset();
+  }
+  void start(RunOptions options = {}) {
+    strip_.reset();
+    run_.reset();
+    root_ = fresh_dir("strip");
+    run_ = std::make_unique<GameRun>(root_, options);
+    parent_ = eng::Group::create();
+    run_->e().stage->insert(parent_);
+  }
+  // A saved list with every icon present, `age` seconds old.
+  void save_list(const std::vector<CrossPromoGame>& list, int64_t age = 0, int cross_dialog = 0) {
+    ASSERT_TRUE(tavimo::Save(CrossPromo::games_record(list), tavimo::kCrossPromoFile));
+    ASSERT_TRUE(tavimo::Save({{"version", 1}, {"cross_dialog", cross_dialog}, {"last_update", run_->wall() - age}},
+                             tavimo::kCrossPromoVersionFile));
+    for (const auto& g : list) write_text(run_->doc(CrossPromo::last_segment(g.url_icon)), kPng);
+  }
+  void acknowledge_notice() { ASSERT_TRUE(tavimo::Save({{"is_first_run", 0}}, "eu_policy.data")); }
+  void init() {
+    strip_ = std::make_unique<CrossPromo>();
+    ASSERT_TRUE(strip_->init(tavimo::CrossPromoParams{.size_x = kSizeX,
+                                                      .size_y = kSizeY,
+                                                      .parent_group = parent_,
+                                                      .item_callback = [this](int game) { tapped_.push_back(game); },
+                                                      .start_x = 29}));
+  }
+  eng::Image& icon(size_t i) { return *strip_->icons().at(i); }
+  float x_of(size_t i) { return icon(i).to_content({0, 0}).x; }
+  void touch(eng::TouchPhase phase, float x, float y) { run_->e().touch.deliver(*run_->e().stage, {0, phase, x, y}); }
+  json version() { return *tavimo::Load(tavimo::kCrossPromoVersionFile); }
+  std::vector<eng::HttpRecord> list_requests() { return run_->requests(tavimo::kCrossPromoListPath); }
+
+  fs::path root_;
+  std::unique_ptr<GameRun> run_;
+  eng::GroupPtr parent_;
+  std::unique_ptr<CrossPromo> strip_;
+  std::vector<int> tapped_;
+};
+
+TEST_F(Strip, FirstRunAsksFromVersionZeroShowsDotsAndBuildsOnceEveryIconIsThere) {
+  tavimo_server::FixtureServer server({.fixtures = fixtures_dir()});
+  ASSERT_TRUE(server.start());
+  run_->settings().server_url = server.url();
+  init();
+  EXPECT_EQ(version()["version"], 0);
+  EXPECT_EQ(version()["cross_dialog"], 0);
+  EXPECT_EQ(version()["last_update"], kEpoch);
+  ASSERT_EQ(list_requests().size(), 1u);
+  EXPECT_EQ(list_requests()[0].url, server.url() + "/cooking_games/list_new.php?store=play&app=tavimo&version=0");
+  const auto& dots = strip_->loading_dots();
+  ASSERT_TRUE(dots);
+  EXPECT_EQ(dots->parent(), strip_->group().get());
+  EXPECT_EQ(strip_->group()->parent(), parent_.get());
+  EXPECT_FLOAT_EQ(dots->x, 160);
+  EXPECT_FLOAT_EQ(dots->y, -25);
+  EXPECT_EQ(dots->items.size(), 5u);
+  EXPECT_THAT(strip_->icons(), IsEmpty());
+
+  run_->settle();  // the list, then its icons
+  run_->settle();
+  EXPECT_THAT(strip_->icons(), IsEmpty()) << "the strip waits for the readiness check";
+  for (const char* name : {"pancakes.png", "icecream.png", "pizza.png", "cupcakes.png"})
+    EXPECT_EQ(read_text(run_->doc(name)), read_text(fs::path(fixtures_dir()) / "icons" / name)) << name;
+  EXPECT_THAT(server.requests(), Contains("GET /new_icons/pancakes.png"));
+  EXPECT_EQ(version()["version"], 3);
+  EXPECT_EQ(version()["cross_dialog"], 1);
+  EXPECT_TRUE(run_->logged("server_request:crosspromo:data"));
+
+  run_->wait_ms(500);
+  ASSERT_EQ(strip_->icons().size(), 4u);
+  EXPECT_FALSE(strip_->loading_dots());
+  EXPECT_EQ(strip_->checks(), 1);
+  EXPECT_EQ(icon(0).file, run_->doc("pancakes.png").string());
+  EXPECT_FLOAT_EQ(icon(0).width, kSizeX);
+  EXPECT_FLOAT_EQ(icon(0).height, kSizeY);
+  EXPECT_FLOAT_EQ(icon(0).anchor_y, 0.72f);
+  EXPECT_EQ(strip_->current_list()[1].url_store, server.host() + "/store/icecream");
+  EXPECT_EQ(run_->app->state()["crosspromo"],
+            json({{"icons", 4}, {"anchor", 1}, {"velocity", 0.0}, {"checks", 1}, {"refreshes", 0}}));
+}
+
+TEST_F(Strip, AHighDensityScreenFetchesTheHdIconsAndLoadsThePlainName) {
+  tavimo_server::FixtureServer server({.fixtures = fixtures_dir()});
+  ASSERT_TRUE(server.start());
+  run_->settings().server_url = server.url();
+  run_->app->suffix = "-hd";
+  init();
+  run_->settle();
+  run_->settle();
+  run_->wait_ms(500);
+  ASSERT_EQ(strip_->icons().size(), 4u);
+  EXPECT_TRUE(fs::exists(run_->doc("pancakes-hd.png")));
+  EXPECT_FALSE(fs::exists(run_->doc("pancakes.png")));
+  EXPECT_THAT(server.requests(), Contains("GET /new_icons/pancakes-hd.png"));
+  EXPECT_EQ(icon(0).file, run_->doc("pancakes.png").string());
+}
+
+TEST_F(Strip, AWeekOldListWithoutAnswerIsAskedForAtEachOf30ChecksThenBuilt) {
+  save_list(games(3), 604800);
+  init();
+  EXPECT_EQ(strip_->refreshes(), 1);
+  EXPECT_THAT(strip_->icons(), IsEmpty());
+  EXPECT_TRUE(strip_->loading_dots());
+  run_->wait_ms(14980);  // the frame before the 30th check, at 15000 ms
+  EXPECT_THAT(strip_->icons(), IsEmpty());
+  const auto asked = list_requests();
+  ASSERT_EQ(asked.size(), 30u);
+  for (size_t i = 0; i < asked.size(); ++i) {
+    EXPECT_NEAR(asked[i].t_ms, 500.0 * static_cast<double>(i), 1e-6) << i;
+    EXPECT_THAT(asked[i].url, ::testing::EndsWith("&version=1")) << "a refresh keeps the stored version";
+  }
+  run_->wait_ms(20);
+  EXPECT_EQ(strip_->icons().size(), 3u);
+  EXPECT_EQ(list_requests().size(), 30u);
+  EXPECT_EQ(strip_->refreshes(), 30);
+  EXPECT_EQ(strip_->checks(), 30);
+  EXPECT_FALSE(strip_->loading_dots());
+}
+
+TEST_F(Strip, ATooYoungListIsShownAtOnceWithoutARequest) {
+  save_list(games(3), 604799);
+  init();
+  EXPECT_EQ(strip_->icons().size(), 3u);
+  EXPECT_TRUE(run_->e().http->records().empty());
+  EXPECT_FALSE(strip_->loading_dots());
+}
+
+struct FallbackCase {
+  const char* platform;
+  size_t icons;
+};
+
+class Fallback : public Strip, public ::testing::WithParamInterface<FallbackCase> {};
+
+TEST_P(Fallback, WhenNothingArrivesTheShippedListServesAfter30Checks) {
+  run_->settings().targetPlatform = GetParam().platform;
+  init();
+  run_->wait_ms(14980);  // the frame before the 30th check, at 15000 ms
+  EXPECT_THAT(strip_->icons(), IsEmpty());
+  EXPECT_TRUE(strip_->loading_dots());
+  run_->wait_ms(20);
+  EXPECT_EQ(strip_->checks(), 30);
+  EXPECT_FALSE(strip_->loading_dots());
+  ASSERT_EQ(strip_->icons().size(), GetParam().icons);
+  if (GetParam().icons > 0) {
+    EXPECT_EQ(icon(0).file, "cross/pancakes.png");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Platforms, Fallback,
+                         ::testing::Values(FallbackCase{"play", 4}, FallbackCase{"windows", 4},
+                                           FallbackCase{"unknown_store", 0}),
+                         [](const auto& param_info) { return std::string(param_info.param.platform); });
+
+TEST_F(Strip, AnAnswerWithNoGamesMovesOnlyTheVersionRecord) {
+  TestServer server;
+  server.server().Get(tavimo::kCrossPromoListPath, [](const httplib::Request&, httplib::Response& res) {
+    res.set_content(R"({"version": 7, "cross_dialog": 1, "games": []})", "application/json");
+  });
+  server.start();
+  run_->settings().server_url = server.url();
+  save_list(games(2), 700000);
+  const std::string list_before = read_text(run_->doc(tavimo::kCrossPromoFile));
+  init();
+  run_->settle();
+  EXPECT_EQ(version()["version"], 7);
+  EXPECT_EQ(version()["cross_dialog"], 1);
+  EXPECT_EQ(version()["last_update"], run_->wall());
+  EXPECT_EQ(read_text(run_->doc(tavimo::kCrossPromoFile)), list_before);
+  run_->wait_ms(500);
+  EXPECT_EQ(strip_->icons().size(), 2u);
+  EXPECT_EQ(list_requests().size(), 1u);
+}
+
+TEST_F(Strip, IconsKeepTenPointsBetweenTheirScaledEdges) {
+  for (int width : {320, 400}) {
+    start({.window_width = width, .window_height = 480});
+    save_list(games(6));
+    init();
+    ASSERT_EQ(strip_->icons().size(), 6u);
+    const float left = run_->e().visible().x_min;
+    EXPECT_FLOAT_EQ(x_of(0), 29 + left) << width;
+    EXPECT_NEAR(icon(0).x_scale, 1 - std::fabs(160 - x_of(0)) / 500, 1e-5);
+    for (size_t i = 0; i + 1 < 6; ++i) {
+      const double right_edge = x_of(i) + kSizeX / 2 * icon(i).x_scale;
+      const double next_left_edge = x_of(i + 1) - kSizeX / 2 * icon(i + 1).x_scale;
+      EXPECT_NEAR(next_left_edge - right_edge, 10, 1e-3) << width << " icon " << i;
+      EXPECT_EQ(icon(i).x_scale, icon(i).y_scale);
+    }
+  }
+}
+
+TEST_F(Strip, FarIconsShrinkToAHundredth) {
+  EXPECT_DOUBLE_EQ(CrossPromo::scale_at(160, 320), 1);
+  EXPECT_DOUBLE_EQ(CrossPromo::scale_at(410, 320), 0.5);
+  EXPECT_DOUBLE_EQ(CrossPromo::scale_at(660, 320), 0.01);
+  EXPECT_DOUBLE_EQ(CrossPromo::scale_at(-400, 320), 0.01);
+}
+
+TEST_F(Strip, DraggingIconOneRightStopsWithItsCentreAtTheMiddle) {
+  save_list(games(5));
+  init();
+  touch(eng::TouchPhase::Began, 29, 0);
+  touch(eng::TouchPhase::Moved, 90, 0);
+  EXPECT_FLOAT_EQ(x_of(0), 90);
+  touch(eng::TouchPhase::Moved, 260, 0);
+  EXPECT_FLOAT_EQ(x_of(0), 160);
+  EXPECT_FLOAT_EQ(icon(0).x_scale, 1);
+  EXPECT_GT(x_of(1), 160);
+}
+
+TEST_F(Strip, DraggingTheLastIconLeftStopsWithItsCentreAtTheMiddle) {
+  save_list(games(3));
+  init();
+  const float last = x_of(2);
+  touch(eng::TouchPhase::Began, last, 0);
+  touch(eng::TouchPhase::Moved, last - 400, 0);
+  EXPECT_FLOAT_EQ(x_of(2), 160);
+}
+
+TEST_F(Strip, AFlickOf100PointsIn100MsGlides30Then27Points) {
+  save_list(games(12));
+  init();
+  touch(eng::TouchPhase::Began, 29, 0);
+  run_->frames(6);  // 100 ms
+  touch(eng::TouchPhase::Moved, -71, 0);
+  touch(eng::TouchPhase::Ended, -71, 0);
+  EXPECT_DOUBLE_EQ(strip_->velocity(), -1);
+  EXPECT_TRUE(tapped_.empty());
+  ASSERT_FLOAT_EQ(x_of(0), -71);
+  run_->frame();
+  EXPECT_NEAR(x_of(0), -101, 1e-3);
+  run_->frame();
+  EXPECT_NEAR(x_of(0), -128, 1e-3);
+  EXPECT_NEAR(strip_->velocity(), -0.81, 1e-12);
+  // Friction brings it to rest; a new touch stops a glide at once.
+  run_->frames(60);
+  EXPECT_FALSE(strip_->gliding());
+  EXPECT_EQ(strip_->velocity(), 0);
+}
+
+TEST_F(Strip, AGlidePastAnEndSpringsBack) {
+  save_list(games(5));
+  init();
+  touch(eng::TouchPhase::Began, 29, 0);
+  run_->frames(6);
+  touch(eng::TouchPhase::Moved, 129, 0);
+  touch(eng::TouchPhase::Ended, 129, 0);
+  run_->frame();
+  EXPECT_NEAR(x_of(0), 159, 1e-3);
+  run_->frame();  // 27 more would pass the middle
+  EXPECT_FLOAT_EQ(x_of(0), 160);
+  EXPECT_DOUBLE_EQ(strip_->velocity(), -0.2);
+  run_->frames(120);
+  EXPECT_FALSE(strip_->gliding());
+  EXPECT_LT(x_of(0), 160);
+  EXPECT_GT(x_of(0), 90);
+}
+
+TEST_F(Strip, ATouchStopsARunningGlide) {
+  save_list(games(12));
+  init();
+  touch(eng::TouchPhase::Began, 29, 0);
+  run_->frames(6);
+  touch(eng::TouchPhase::Moved, -71, 0);
+  touch(eng::TouchPhase::Ended, -71, 0);
+  run_->frame();
+  ASSERT_TRUE(strip_->gliding());
+  const float at = x_of(0);
+  touch(eng::TouchPhase::Began, at, 0);
+  EXPECT_FALSE(strip_->gliding());
+  run_->frames(3);
+  EXPECT_FLOAT_EQ(x_of(0), at);
+}
+
+struct TapCase {
+  const char* name;
+  float dx, dy;
+  bool tap;
+};
+
+class Tap : public Strip, public ::testing::WithParamInterface<TapCase> {};
+
+TEST_P(Tap, OnlyALiftInsideTheIconWithinTenPointsIsATap) {
+  save_list(games(3));
+  init();
+  const float x = x_of(1), y = 0;
+  touch(eng::TouchPhase::Began, x, y);
+  touch(eng::TouchPhase::Moved, x + GetParam().dx, y + GetParam().dy);
+  touch(eng::TouchPhase::Ended, x + GetParam().dx, y + GetParam().dy);
+  if (GetParam().tap) {
+    EXPECT_THAT(tapped_, ElementsAre(2));
+    EXPECT_EQ(strip_->velocity(), 0);
+  } else {
+    EXPECT_THAT(tapped_, IsEmpty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Moves, Tap,
+                         ::testing::Values(TapCase{"still", 0, 0, true}, TapCase{"nine_right", 9, 0, true},
+                                           TapCase{"nine_left", -9, 0, true}, TapCase{"ten_right", 10, 0, false},
+                                           TapCase{"ten_left", -10, 0, false}, TapCase{"lifted_outside", 0, 60, false}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST_F(Strip, TheOfferAlertShowsOncePerRunWhenTheNoticeWasClosed) {
+  acknowledge_notice();
+  save_list(games(3, true), 0, 1);
+  init();
+  ASSERT_TRUE(run_->e().alerts.is_open());
+  const eng::AlertRecord* alert = run_->e().alerts.top();
+  EXPECT_EQ(alert->message, "FREE for a limited time!\nTry it now?");
+  EXPECT_THAT(alert->buttons, ElementsAre("Cancel", "Yes"));
+  const json used = *tavimo::Load(tavimo::kCrossPromoUsedFile);
+  ASSERT_EQ(used.size(), 1u);
+  const std::string id = used.begin().key();
+  EXPECT_EQ(alert->title, "Game " + id.substr(1));
+  ASSERT_TRUE(run_->e().alerts.answer(2));
+  EXPECT_THAT(run_->e().system.opened_urls(), ElementsAre("http://store.example/" + id));
+  // Another chance in the same run shows nothing.
+  strip_->init(tavimo::CrossPromoParams{.parent_group = parent_, .start_x = 29});
+  EXPECT_EQ(run_->e().alerts.history().size(), 1u);
+}
+
+TEST_F(Strip, NoOfferBeforeTheNoticeIsClosedEvenWhenItClosesAMomentLater) {
+  save_list(games(3, true), 0, 1);
+  init();
+  EXPECT_FALSE(run_->e().alerts.is_open());
+  acknowledge_notice();
+  strip_->init(tavimo::CrossPromoParams{.parent_group = parent_, .start_x = 29});
+  EXPECT_TRUE(run_->e().alerts.history().empty());
+  EXPECT_FALSE(fs::exists(run_->doc(tavimo::kCrossPromoUsedFile)));
+}
+
+TEST_F(Strip, NoOfferWhenTheListSaysNo) {
+  acknowledge_notice();
+  save_list(games(3, true), 0, 0);
+  init();
+  EXPECT_TRUE(run_->e().alerts.history().empty());
+}
+
+TEST_F(Strip, WhenEveryGameWasOfferedTheUsedMapStartsOver) {
+  acknowledge_notice();
+  auto list = games(3, true);
+  list[2].cross_dialog = false;
+  save_list(list, 0, 1);
+  ASSERT_TRUE(tavimo::Save({{"g1", true}, {"g2", true}}, tavimo::kCrossPromoUsedFile));
+  init();
+  ASSERT_TRUE(run_->e().alerts.is_open());
+  const json used = *tavimo::Load(tavimo::kCrossPromoUsedFile);
+  ASSERT_EQ(used.size(), 1u);
+  EXPECT_TRUE(used.contains("g1") || used.contains("g2"));
+  run_->e().alerts.answer(1);
+  EXPECT_TRUE(run_->e().system.opened_urls().empty()) << "Cancel opens nothing";
+}
+
+TEST_F(Strip, OnWindowsTheOfferOpensTheStoreLink) {
+  run_->settings().targetPlatform = "windows";
+  acknowledge_notice();
+  auto list = games(1, true);
+  list[0].url_store = "navigate?appid=b54a2302-0fc5-4043-96e4-a51519d9c9cc";
+  save_list(list, 0, 1);
+  init();
+  ASSERT_TRUE(run_->e().alerts.answer(2));
+  EXPECT_THAT(run_->e().system.opened_urls(), ElementsAre("zune:navigate?appid=b54a2302-0fc5-4043-96e4-a51519d9c9cc"));
+}
+
+TEST_F(Strip, OpenDownloadUrlLogsAndOpensTheStorePage) {
+  auto list = games(2);
+  list[1].url_store = "store.example/has space";
+  save_list(list);
+  init();
+  strip_->openDownloadURL(1);
+  strip_->openDownloadURL(2);  // not a plain address: refused
+  strip_->openDownloadURL(0);
+  strip_->openDownloadURL(3);
+  EXPECT_THAT(run_->e().system.opened_urls(), ElementsAre("http://store.example/g1"));
+  EXPECT_THAT(run_->events(), ElementsAre("crosspromo:g1:play"));
+}
+
+TEST_F(Strip, DestroyWhileIconsDownloadAndTheCheckRunsLeavesNothingBehind) {
+  tavimo_server::FixtureServer server({.fixtures = fixtures_dir()});
+  ASSERT_TRUE(server.start());
+  run_->settings().server_url = server.url();
+  init();
+  run_->frame();  // the list arrives and its icon downloads start
+  ASSERT_GT(run_->e().http->pending(), 0u);
+  strip_->destroy();
+  EXPECT_EQ(run_->e().http->pending(), 0u);
+  EXPECT_EQ(parent_->size(), 0u);
+  EXPECT_FALSE(strip_->group());
+  run_->wait_ms(16000);
+  for (const auto& entry : fs::directory_iterator(run_->documents()))
+    EXPECT_NE(entry.path().extension(), ".png") << entry.path();
+  EXPECT_THAT(strip_->icons(), IsEmpty());
+  EXPECT_EQ(strip_->checks(), 0);
+  EXPECT_THAT(tapped_, IsEmpty());
+}
+
+TEST_F(Strip, WithoutParametersNothingIsDone) {
+  CrossPromo strip;
+  EXPECT_FALSE(strip.init(std::nullopt));
+  EXPECT_FALSE(strip.group());
+  EXPECT_TRUE(run_->e().http->records().empty());
+  EXPECT_FALSE(fs::exists(run_->doc(tavimo::kCrossPromoVersionFile)));
+}
+
+TEST(CrossPromoNames, OnlyPlainPictureNamesAreStored) {
+  struct Case {
+    std::string name;
+    bool safe;
+  };
+  for (const Case& c : std::vector<Case>{{"pancakes.png", true},
+                                         {"Pancakes-HD_2.PNG", true},
+                                         {"photo.jpeg", true},
+                                         {"", false},
+                                         {".", false},
+                                         {"..", false},
+                                         {"a/b.png", false},
+                                         {"a\\b.png", false},
+                                         {std::string("a\0b.png", 7), false},
+                                         {"a b.png", false},
+                                         {"%2e%2e.png", false},
+                                         {"crossPromo.data", false},
+                                         {"lib_ads_data.json", false},
+                                         {"icon", false},
+                                         {std::string(124, 'a') + ".png", true},
+                                         {std::string(125, 'a') + ".png", false}})
+    EXPECT_EQ(CrossPromo::safe_icon_name(c.name), c.safe) << c.name;
+}
+
+TEST(CrossPromoNames, StoreAddressesGetOurSchemeAndNothingElse) {
+  struct Case {
+    std::string url_store, platform;
+    std::optional<std::string> address;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"play.google.com/store/apps/details?id=com.x", "play", "http://play.google.com/store/apps/details?id=com.x"},
+           {"127.0.0.1:8080/store/a", "play", "http://127.0.0.1:8080/store/a"},
+           {"navigate?appid=123", "windows", "zune:navigate?appid=123"},
+           {"", "play", std::nullopt},
+           {"/etc/passwd", "play", std::nullopt},
+           {"evil.example/a b", "play", std::nullopt},
+           {"user@evil.example/a", "play", std::nullopt},
+           {"host:abc/x", "play", std::nullopt},
+           {"a\"onclick.example", "play", std::nullopt}})
+    EXPECT_EQ(CrossPromo::store_address(c.url_store, c.platform), c.address) << c.url_store;
+}
+
+TEST(CrossPromoNames, APortSurvivesTheListFile) {
+  const fs::path root = fresh_dir("port");
+  GameRun run(root);
+  std::vector<CrossPromoGame> list = {
+      {"a", "A", "127.0.0.1:8080/store/a", "127.0.0.1:8080/icons/a.png", "127.0.0.1:8080/icons/a-hd.png", "", true}};
+  ASSERT_TRUE(tavimo::Save(CrossPromo::games_record(list), tavimo::kCrossPromoFile));
+  EXPECT_EQ(read_text(run.doc(tavimo::kCrossPromoFile)).find("127.0.0.1:"), std::string::npos);
+  auto back = CrossPromo::parse_games(*tavimo::Load(tavimo::kCrossPromoFile));
+  ASSERT_TRUE(back);
+  ASSERT_EQ(back->size(), 1u);
+  EXPECT_EQ((*back)[0].url_store, "127.0.0.1:8080/store/a");
+  EXPECT_EQ((*back)[0].url_icon, "127.0.0.1:8080/icons/a.png");
+  EXPECT_TRUE((*back)[0].cross_dialog);
+}
+
+}  // namespace
