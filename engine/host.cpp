@@ -251,6 +251,11 @@ void start_run(HostState& h, Run& run, const GameFactory& factory, const Letterb
     r->draw(*root);
     return r->save_screenshot_png(path);
   };
+  // A new run starts with no pictures of the last one (its temporary files may reuse names).
+  if (r) r->forget_images();
+  e.system.forget_image_fn = [r](const std::string& file) {
+    if (r) r->forget_image(file);
+  };
   e.system.save_group_jpeg_fn = [r](Node& group, const std::string& path) {
     return r && r->save_group_jpeg(group, path);
   };

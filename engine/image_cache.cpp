@@ -3,8 +3,10 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <vector>
 
 namespace eng {
 
@@ -34,6 +36,25 @@ void ImageCache::clear() {
     if (p->surface) SDL_FreeSurface(p->surface);
   }
   by_path_.clear();
+}
+
+void ImageCache::forget(const std::string& file) {
+  std::vector<Picture*> dropped;
+  for (auto& names : names_) {
+    if (auto it = names.find(file); it != names.end()) {
+      dropped.push_back(it->second);
+      names.erase(it);
+    }
+  }
+  for (Picture* p : dropped) {
+    // Other names may lead to the same picture; none may keep pointing at it.
+    for (auto& names : names_) std::erase_if(names, [p](const auto& entry) { return entry.second == p; });
+    auto it = std::find_if(by_path_.begin(), by_path_.end(), [p](const auto& entry) { return entry.second.get() == p; });
+    if (it == by_path_.end()) continue;
+    if (p->texture) SDL_DestroyTexture(p->texture);
+    if (p->surface) SDL_FreeSurface(p->surface);
+    by_path_.erase(it);
+  }
 }
 
 std::string ImageCache::hd_name(const std::string& path) {

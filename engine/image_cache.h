@@ -37,6 +37,9 @@ class ImageCache {
   // Texture pixels per point of the 1x picture, for source rectangles of "-hd" sheets.
   float source_scale(Picture& picture);
   void clear();
+  // Drops a picture loaded for this name (both densities), so a file written again under the
+  // same name is read anew and a picture no longer shown frees its memory.
+  void forget(const std::string& file);
 
   // "a/b.png" -> "a/b-hd.png" (the suffix goes before the extension).
   static std::string hd_name(const std::string& path);

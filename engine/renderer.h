@@ -31,6 +31,9 @@ class Renderer {
   bool supports_custom_blend() const { return custom_blend_; }
 
   void set_resource_dir(std::string dir);
+  // Forgets loaded pictures: one name, or all of them (a new run).
+  void forget_image(const std::string& file) { images_->forget(file); }
+  void forget_images() { images_->clear(); }
   const std::string& resource_dir() const { return images_->resource_dir(); }
   void set_font_dir(std::string dir);
   void set_letterbox(const Letterbox& letterbox);

@@ -45,6 +45,12 @@ class System {
   std::function<bool(const std::string& path)> capture_screen_png;
   std::function<bool(Node& group, const std::string& path)> save_group_jpeg_fn;
   std::function<void(const std::string& url)> open_url_fn;
+  std::function<void(const std::string& file)> forget_image_fn;
+
+  // A picture file that was rewritten or is no longer shown: the renderer drops its copy.
+  void forget_image(const std::string& file) {
+    if (forget_image_fn) forget_image_fn(file);
+  }
 
   // Saves the screen into the photo library (on desktop: PNG files in photos_dir). Returns the path.
   std::optional<std::string> capture_to_photos();

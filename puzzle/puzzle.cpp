@@ -626,7 +626,11 @@ void Puzzle::teardown() {
   engine_ = nullptr;
   owner_.reset();
   accepting_moves_ = false;
-  if (!picture_file_.empty()) eng::System::remove_file(picture_file_);
+  if (!picture_file_.empty()) {
+    // The tiles showed it: the renderer's copy goes with the file.
+    if (eng::Engine::exists()) eng::engine().system.forget_image(picture_file_);
+    eng::System::remove_file(picture_file_);
+  }
   picture_file_.clear();
   picture_w_ = picture_h_ = 0;
 }

@@ -282,6 +282,20 @@ TEST(GridFrames, EqualFramesRowByRowFromTopLeft) {
   EXPECT_TRUE(Renderer::grid_frames(10, 10, 0, 2).empty());
 }
 
+TEST_P(DrawTest, AForgottenPictureIsReadAgainFromItsFile) {
+  const std::string file = render_test::temp_dir() + "/rewritten.png";
+  render_test::write_png(file, 8, 8, [](int, int) { return render_test::solid(255, 0, 0); });
+  auto root = eng::Group::create();
+  auto img = eng::Image::create(file, 40, 40);
+  img->x = 100, img->y = 100;
+  root->insert(img);
+  EXPECT_RGB(fx.draw(*root), 100, 100, (Rgba8{255, 0, 0, 255}));
+  render_test::write_png(file, 8, 8, [](int, int) { return render_test::solid(0, 0, 255); });
+  EXPECT_RGB(fx.draw(*root), 100, 100, (Rgba8{255, 0, 0, 255})) << "cached until forgotten";
+  fx.r().forget_image(file);
+  EXPECT_RGB(fx.draw(*root), 100, 100, (Rgba8{0, 0, 255, 255}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Renderers, DrawTest, ::testing::Values(Renderer::Kind::Accelerated, Renderer::Kind::Software),
                          render_test::kind_param_name);
 
