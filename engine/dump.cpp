@@ -43,12 +43,28 @@ bool is_text(const std::string& s) {
 
 }  // namespace
 
-json dump_node(const Node& n) {
+std::string dump_path(const System& system, const std::string& path) {
+  const std::pair<const std::string*, const char*> roots[] = {
+      {&system.resource_dir, ""}, {&system.temp_dir, "temp/"}, {&system.documents_dir, "documents/"},
+      {&system.photos_dir, "photos/"}};
+  for (const auto& [root, prefix] : roots) {
+    if (root->empty()) continue;
+    std::string base = *root;
+    if (base.back() != '/') base += '/';
+    if (path.starts_with(base)) return prefix + path.substr(base.size());
+  }
+  return path;
+}
+
+json dump_node(const Node& n, const System* system) {
   json j;
   j["type"] = type_name(n.type());
   if (!n.name.empty()) j["name"] = n.name;
   if (!n.tag.empty()) j["tag"] = n.tag;
-  if (n.type() == NodeType::Image) j["file"] = static_cast<const Image&>(n).file;
+  if (n.type() == NodeType::Image) {
+    const std::string& file = static_cast<const Image&>(n).file;
+    j["file"] = system ? dump_path(*system, file) : file;
+  }
   if (n.type() == NodeType::Text) j["text"] = static_cast<const Text&>(n).text();
   j["x"] = r3(n.x);
   j["y"] = r3(n.y);
@@ -64,7 +80,7 @@ json dump_node(const Node& n) {
     const auto& g = static_cast<const Group&>(n);
     const Group& source = n.type() == NodeType::Canvas ? static_cast<const Canvas&>(n).inner() : g;
     json children = json::array();
-    for (const auto& c : source.children()) children.push_back(dump_node(*c));
+    for (const auto& c : source.children()) children.push_back(dump_node(*c, system));
     j["children"] = std::move(children);
   }
   return j;
@@ -94,14 +110,14 @@ json dump_run(Engine& e, const json& state) {
   j["scene"] = e.scenes.current_name();
   j["state"] = state.is_null() ? json::object() : state;
   json display = json::array();
-  for (const auto& c : e.stage->children()) display.push_back(dump_node(*c));
+  for (const auto& c : e.stage->children()) display.push_back(dump_node(*c, &e.system));
   j["display"] = std::move(display);
 
   json sounds = json::array();
   for (const auto& s : e.audio->events()) {
     json ev{{"t", r3(s.t_ms)}, {"op", s.op}, {"channel", s.channel}};
     if (!s.key.empty()) ev["key"] = s.key;
-    if (!s.file.empty()) ev["file"] = s.file;
+    if (!s.file.empty()) ev["file"] = dump_path(e.system, s.file);
     if (s.op == "play") ev["loops"] = s.loops;
     ev["volume"] = r3(s.volume);
     if (s.op == "fade") ev["fade_ms"] = s.fade_ms;
