@@ -11,6 +11,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -127,6 +128,30 @@ TEST(Resources, EveryCataloguePictureAndSound) {
         expect_picture("images/plate_" + std::to_string(k) + ".png", 266, 266, "plate");
     for (int ring = 2; ring <= 7; ++ring)
         expect_picture("images/toy_4" + std::to_string(ring) + ".png", 67 - 6 * ring, 67 - 6 * ring, "tower ring");
+}
+
+// Every picture the game's code names as a whole file exists, in the folder the code loads it
+// from (the top level, "images/" or "menu/"): a typo in a name would show a placeholder.
+TEST(Resources, EveryPictureNamedInTheCodeExists) {
+  const std::regex literal(R"re("([A-Za-z0-9_/.-]+\.png)")re");
+  size_t named = 0;
+  for (const char* dir : {"app", "scenes", "cooking", "decorating", "puzzle", "ui", "ads"}) {
+    for (const auto& entry : fs::directory_iterator(fs::path(TAVIMO_SOURCE_DIR) / dir)) {
+      std::ifstream in(entry.path());
+      std::stringstream ss;
+      ss << in.rdbuf();
+      const std::string text = ss.str();
+      for (std::sregex_iterator it(text.begin(), text.end(), literal), end; it != end; ++it) {
+        const std::string name = (*it)[1];
+        if (name.starts_with("_")) continue;  // a face suffix such as "_11.png"
+        ++named;
+        const fs::path res(TAVIMO_RESOURCE_DIR);
+        EXPECT_TRUE(fs::exists(res / name) || fs::exists(res / "images" / name) || fs::exists(res / "menu" / name))
+            << name << " named in " << entry.path().filename();
+      }
+    }
+  }
+  EXPECT_GT(named, 30u);
 }
 
 TEST(Resources, AdSettingsAreValidForTheApp) {
