@@ -400,6 +400,11 @@ int run_scenario(HostState& h, const GameFactory& factory, const HostInfo& info)
       case Op::Key:
       {
         const std::string name = c.text == "back" ? e.system.back_key_name() : c.text;
+        // As on a device and in the window: the back key dismisses an open alert.
+        if (name == e.system.back_key_name() && e.alerts.is_open()) {
+          e.alerts.dismiss();
+          break;
+        }
         e.queue_key({name, true});
         e.queue_key({name, false});
       }
