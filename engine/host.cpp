@@ -239,6 +239,12 @@ void start_run(HostState& h, Run& run, const GameFactory& factory, const Letterb
   Errors::instance().reset();
   run.engine = std::make_unique<Engine>(eo);
   Engine& e = *run.engine;
+  // A replay reaches only the server its scenario names (and loopback test servers).
+  if (eo.simulated) {
+    std::vector<std::string> allowed = {"http://127.0.0.1:", "http://localhost:"};
+    if (!h.options.server.empty()) allowed.push_back(h.options.server);
+    e.http->restrict_to(std::move(allowed));
+  }
   run.root = Group::create();
   run.root->insert(e.stage);
   run.overlay = Group::create();

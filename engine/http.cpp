@@ -157,6 +157,22 @@ Http::~Http() {
   if (multi_) curl_multi_cleanup(as_multi(multi_));
 }
 
+void Http::restrict_to(std::vector<std::string> prefixes) {
+  restricted_ = true;
+  allowed_prefixes_ = std::move(prefixes);
+}
+
+bool Http::reachable(const std::string& url) const {
+  if (!restricted_) return true;
+  for (const auto& prefix : allowed_prefixes_) {
+    // The prefix must end where the address's host, port or path does ("http://host:" takes any port).
+    if (url.starts_with(prefix) &&
+        (url.size() == prefix.size() || prefix.back() == '/' || prefix.back() == ':' || url[prefix.size()] == '/' || url[prefix.size()] == '?'))
+      return true;
+  }
+  return false;
+}
+
 uint64_t Http::request(HttpRequest req, Callback cb, OwnerId owner) {
   auto t = std::make_unique<Transfer>();
   t->id = ++last_id_;
@@ -171,6 +187,8 @@ uint64_t Http::request(HttpRequest req, Callback cb, OwnerId owner) {
   // the caller may not be ready for its callback yet.
   if (!has_web_scheme(t->req.url)) {
     t->fail("unsupported scheme");
+  } else if (!reachable(t->req.url)) {
+    t->fail("offline");
   } else if (!multi_ || !t->start(as_multi(multi_))) {
     t->release(as_multi(multi_));
     t->fail("cannot start request");

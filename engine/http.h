@@ -72,6 +72,10 @@ class Http {
   // Every request in the order made, with its final status.
   const std::vector<HttpRecord>& records() const { return records_; }
 
+  // From now on only addresses under these prefixes are fetched; others fail at once with
+  // status 0, error "offline" (a replay must not depend on whatever the network answers).
+  void restrict_to(std::vector<std::string> prefixes);
+
   // Percent-encodes all but RFC 3986's unreserved characters, for query strings.
   static std::string url_encode(const std::string& text);
 
@@ -84,6 +88,7 @@ class Http {
   bool waiting_for_replay(int64_t frame) const;
   void cancel_owner(OwnerId owner);
   void drop(Transfer& t);
+  bool reachable(const std::string& url) const;
 
   const Clock& clock_;
   Mode mode_;
@@ -93,6 +98,8 @@ class Http {
   bool polling_ = false;
   std::map<uint64_t, std::unique_ptr<Transfer>> transfers_;
   std::vector<HttpRecord> records_;
+  bool restricted_ = false;
+  std::vector<std::string> allowed_prefixes_;
 };
 
 }  // namespace eng

@@ -12,6 +12,8 @@
 #define CPPHTTPLIB_BROTLI_SUPPORT
 #endif
 #include <gtest/gtest.h>
+
+#include <map>
 #include <httplib.h>
 
 #include <chrono>
@@ -231,6 +233,24 @@ TEST_F(HttpTest, SchemeIsCaseInsensitive) {
   const HttpResponse r = fetch(req);
   EXPECT_EQ(r.status, 200);
   EXPECT_EQ(r.body, "hello tavimo");
+}
+
+TEST_F(HttpTest, ARestrictedClientFetchesOnlyUnderItsPrefixes) {
+  Clock clock;
+  Http http(clock, Http::Mode::Replay);
+  const std::string base = url("");  // "http://127.0.0.1:PORT"
+  http.restrict_to({base});
+  std::map<std::string, HttpResponse> got;
+  for (const std::string& u : {url("/ok"), std::string("http://games.example.com/ads/get_settings.php"),
+                               base + "9/ok"}) {  // a longer port is another server
+    http.request({.url = u}, [&got, u](const HttpResponse& r) { got[u] = r; });
+  }
+  clock.advance_frame();
+  http.poll();
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[url("/ok")].status, 200);
+  EXPECT_EQ(got["http://games.example.com/ads/get_settings.php"].error, "offline");
+  EXPECT_EQ(got[base + "9/ok"].error, "offline");
 }
 
 TEST_F(HttpTest, PostSendsBodyAndHeaders) {
