@@ -186,10 +186,8 @@ void LibAds::load_settings() {
   provider_cache_.clear();
   std::optional<json> remote;
   if (fileExists(kAdSettingsFile)) remote = loadTable(kAdSettingsFile);
-  settings_checked_ = false;
   if (remote && settings_valid(*remote, s.more_games_app_id, s.targetPlatform)) {
     settings = std::move(*remote);
-    settings_checked_ = true;
     debug("Remote settings file loaded!");
   } else {
     // The shipped copy is trusted as it is, but it must at least be a JSON record.
@@ -231,9 +229,10 @@ void LibAds::refresh_or_follow_up() {
 void LibAds::request_settings() {
   const Settings& s = cfg();
   if (s.more_games_app_id.empty() || s.targetPlatform.empty()) return;
-  // The shipped copy is not checked, so it never speaks for a version: the server sends all.
+  // Valid settings speak for their version wherever they came from (the shipped copy too);
+  // anything else asks the server for everything.
   std::string version = "0";
-  if (settings_checked_) {
+  if (settings_valid(settings, s.more_games_app_id, s.targetPlatform)) {
     const json& entries = settings["s"][s.targetPlatform];
     if (!entries.empty())
       if (auto v = number(entries.begin().value(), "v")) version = seconds_text(*v);
@@ -269,7 +268,6 @@ void LibAds::on_settings_answer(const eng::HttpResponse& response) {
       data.erase("last_update");
       write_state();
       settings = std::move(body);
-      settings_checked_ = true;
       provider_cache_.clear();
       for (const auto& [name, e] : settings["s"][s.targetPlatform].items()) {
         const std::string p = text(e, "p");

@@ -104,7 +104,6 @@ class LibAds {
   int frame_listener_ = 0;
 
   bool settings_ready_ = false;
-  bool settings_checked_ = false;  // the settings in use passed the validity test
   std::optional<FollowUp> follow_up_;
   std::map<std::string, bool> provider_cache_;
   std::map<std::string, int64_t> clocks_;

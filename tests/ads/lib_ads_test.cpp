@@ -43,7 +43,8 @@ TEST(LibAdsStart, FirstStartAgainstTheServerFetchesStoresAndPreloadsBootup) {
   EXPECT_EQ(read_text(run.doc(kAdStateFile)), "{}");
   const auto asked = run.requests(tavimo::kAdSettingsPath);
   ASSERT_EQ(asked.size(), 1u);
-  EXPECT_EQ(asked[0].url, server.url() + "/ads/get_settings.php?app=tavimo&store=play&version=0");
+  // The shipped copy is valid for this app and target: it speaks for its version.
+  EXPECT_EQ(asked[0].url, server.url() + "/ads/get_settings.php?app=tavimo&store=play&version=1");
   // Until the check ends every request fails, forced or not, and nothing is preloaded.
   EXPECT_FALSE(ads.show_interstitial("play_button"));
   EXPECT_FALSE(ads.show_interstitial("bootup", true));
@@ -97,6 +98,32 @@ TEST(LibAdsStart, WithoutAServerTheShippedCopyServesAndTheNextStartAsksAgain) {
   LibAds ads(plugin);
   EXPECT_EQ(run.requests(tavimo::kAdSettingsPath).size(), 1u);
   EXPECT_FALSE(ads.settings_ready());
+}
+
+TEST(LibAdsStart, TheVersionSentIsThatOfTheSettingsInUseWhenTheyAreValid) {
+  // A saved copy of version 7, valid for "play" only.
+  json saved = json::parse(data_file("pacing_settings.json"));
+  for (auto& [name, e] : saved["s"]["play"].items()) e["v"] = 7;
+  struct Case {
+    const char* platform;
+    std::optional<std::string> saved;  // the documents copy
+    const char* version;
+  };
+  for (const Case& c : std::vector<Case>{{"play", std::nullopt, "1"},            // the shipped copy
+                                         {"unknown_store", std::nullopt, "0"},   // shipped, not for this target
+                                         {"play", saved.dump(), "7"},
+                                         {"play", "{\"a\": ", "1"}}) {          // unreadable: the shipped copy
+    GameRun run(fresh_dir("version"));
+    run.settings().targetPlatform = c.platform;
+    run.settings().derive();
+    if (c.saved) write_text(run.doc(kAdSettingsFile), *c.saved);
+    LibAds ads(nullptr);
+    const auto asked = run.requests(tavimo::kAdSettingsPath);
+    ASSERT_EQ(asked.size(), 1u) << c.platform;
+    EXPECT_EQ(asked[0].url, std::string(kNoServer) + "/ads/get_settings.php?app=tavimo&store=" + c.platform +
+                                "&version=" + c.version)
+        << c.platform << " " << c.saved.value_or("-");
+  }
 }
 
 TEST(LibAdsStart, FilesThatHoldNoJsonCountAsAbsent) {

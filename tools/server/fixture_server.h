@@ -141,8 +141,10 @@ class FixtureServer {
         return;
       }
       std::string body = *text;
-      for (size_t at = body.find("{host}"); at != std::string::npos; at = body.find("{host}", at))
-        body.replace(at, 6, host());
+      const std::string self = host();
+      // Searching on past each replacement: a public host that itself reads "{host}" cannot loop.
+      for (size_t at = body.find("{host}"); at != std::string::npos; at = body.find("{host}", at + self.size()))
+        body.replace(at, 6, self);
       nlohmann::json list = nlohmann::json::parse(body, nullptr, false);
       if (list.is_object() && list.contains("version") && list["version"].is_number() &&
           list["version"].get<double>() <= number_param(req, "version")) {
