@@ -323,6 +323,8 @@ int run_scenario(HostState& h, const GameFactory& factory, const HostInfo& info)
   }
   using Op = ScenarioCommand::Op;
   std::error_code ec;
+  // Absolute, so files the game writes there (the puzzle's picture) never read as resource names.
+  h.options.out = fs::absolute(h.options.out, ec).lexically_normal().string();
   fs::create_directories(h.options.out, ec);
   h.wallclock = 1767225600;  // 2026-01-01: a fixed default keeps dumps repeatable
   std::string documents;
@@ -336,7 +338,7 @@ int run_scenario(HostState& h, const GameFactory& factory, const HostInfo& info)
         h.options.height = static_cast<int>(c.b);
         break;
       case Op::Wallclock: h.wallclock = static_cast<int64_t>(c.a); break;
-      case Op::Documents: documents = c.text; break;
+      case Op::Documents: documents = fs::absolute(c.text, ec).lexically_normal().string(); break;
       case Op::Server: h.options.server = c.text; break;
       case Op::Seed: h.options.seed = static_cast<uint64_t>(c.a); break;
       case Op::Game: h.start_commands.push_back(c.words); break;
