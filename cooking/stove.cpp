@@ -118,6 +118,22 @@ void return_bowl(StoveStep& s, const Draggable& d) {
   });
 }
 
+// A bowl still on its way back is put home at once: a shake started on the way would end
+// where the way was, stranding the bowl off the shelf. A running shake moves it at most 2.
+void settle_home(StoveStep& s, const Draggable& d) {
+  const auto home = s.original[d.name];
+  auto bowl = s.obj(d.name);
+  if (!bowl || eng::distance_between({bowl->x, bowl->y}, {home.x, home.y}) <= 3) return;
+  for (const auto& n : {bowl, d.content ? s.obj(d.content) : nullptr})
+    if (n) {
+      E().tweens.cancel_all(*n);
+      s.shaking.erase(n->id());
+      n->x = home.x;
+      n->y = home.y;
+      set_scale(n, 1);
+    }
+}
+
 void drop(StoveStep& s, const Draggable& d, bool hit) {
   auto object = s.obj(d.name);
   if (&d == &kCover) {
@@ -154,6 +170,7 @@ bool touch_draggable(StoveStep& s, const Draggable& d, const eng::TouchEvent& ev
   if (!object) return false;
   if (s.pot_stage != d.turn) {
     if (ev.phase == eng::TouchPhase::Began) {
+      if (d.content) settle_home(s, d);
       shake_object(s, object);
       if (d.content) shake_object(s, s.obj(d.content));
       playSound("wrong");
@@ -172,6 +189,12 @@ bool touch_draggable(StoveStep& s, const Draggable& d, const eng::TouchEvent& ev
   if (content) layer.insert(content);
   switch (ev.phase) {
     case eng::TouchPhase::Began:
+      // The finger takes over: a hint's pulse or the way home would fight the drag.
+      for (const auto& n : {object, content})
+        if (n) {
+          E().tweens.cancel_all(*n);
+          s.shaking.erase(n->id());
+        }
       set_scale(object, d.hold_scale);
       set_scale(content, d.hold_scale);
       E().touch.set_focus(*object, ev.finger);

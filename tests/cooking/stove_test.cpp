@@ -190,6 +190,32 @@ TEST_F(Stove, FlamesFlickerBetween110And115WhileTurningHalfADegreeEvery360Ms) {
   EXPECT_FLOAT_EQ(flame->x_scale, 1);
 }
 
+// A hint's pulse still running when the object is grabbed must not shrink it on the pot.
+TEST_F(Stove, ACoverGrabbedWhilePulsingRestsOnThePotAtFullSize) {
+  reach(2);
+  run.tap(run.at("oil_bowl").x, run.at("oil_bowl").y);  // out of turn: the cover pulses
+  run.put_cover();
+  run.wait(700);
+  EXPECT_EQ(run.state()["pot_stage"], 3);
+  EXPECT_FLOAT_EQ(run.obj("pot_cover")->x_scale, 1);
+  EXPECT_FLOAT_EQ(run.obj("pot_cover")->x, GameRun::kPot.x);
+}
+
+// An out-of-turn touch on a bowl still on its way back from the pot must not strand it.
+TEST_F(Stove, ABowlTouchedOnItsWayHomeStillEndsAtHome) {
+  const eng::Point home = run.at("oil_bowl");
+  run.pour_oil();
+  run.wait(200);
+  const auto bowl = run.obj("oil_bowl");
+  ASSERT_GT(std::hypot(bowl->x - home.x, bowl->y - home.y), 10);
+  run.tap(bowl->x, bowl->y);
+  EXPECT_EQ(run.plays("wrong"), 1u);
+  run.wait(600);
+  EXPECT_FLOAT_EQ(bowl->x, home.x);
+  EXPECT_FLOAT_EQ(bowl->y, home.y);
+  EXPECT_FLOAT_EQ(bowl->x_scale, 1);
+}
+
 TEST_F(Stove, ASecondFingerCannotTakeAHeldBowl) {
   const eng::Point home = run.at("oil_bowl");
   run.down(home.x, home.y, 1);
