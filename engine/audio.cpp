@@ -188,6 +188,8 @@ const std::string& Audio::key(SoundId sound) const {
 int Audio::play(SoundId sound, int loops, int channel, OwnerId owner) {
   auto it = sounds_.find(sound);
   if (it == sounds_.end()) return -1;
+  // A sound for an owner that is gone would never be stopped by it.
+  if (!Lifetimes::instance().alive(owner)) return -1;
   settle();
   if (channel <= 0) {
     channel = -1;

@@ -174,6 +174,8 @@ bool Http::reachable(const std::string& url) const {
 }
 
 uint64_t Http::request(HttpRequest req, Callback cb, OwnerId owner) {
+  // No answer may ever reach an owner that is already gone.
+  if (!Lifetimes::instance().alive(owner)) return 0;
   auto t = std::make_unique<Transfer>();
   t->id = ++last_id_;
   t->owner = owner;

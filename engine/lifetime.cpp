@@ -9,6 +9,16 @@ Lifetimes& Lifetimes::instance() {
   return lifetimes;
 }
 
+OwnerId Lifetimes::next_id() {
+  alive_.insert(++last_id_);
+  return last_id_;
+}
+
+void Lifetimes::retire(OwnerId id) {
+  if (alive_.erase(id) == 0) return;
+  release(id);
+}
+
 int Lifetimes::subscribe(Listener listener) {
   listeners_.emplace_back(++next_token_, std::move(listener));
   return next_token_;

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <unordered_set>
 #include <vector>
 
 namespace eng {
@@ -14,14 +15,21 @@ class Lifetimes {
   using Listener = std::function<void(OwnerId)>;
   static Lifetimes& instance();
 
-  OwnerId next_id() { return ++last_id_; }
+  // A new owner, alive until retired.
+  OwnerId next_id();
   // Services subscribe once; the token unsubscribes.
   int subscribe(Listener listener);
   void unsubscribe(int token);
+  // Cancels everything keyed by the id; the owner lives on.
   void release(OwnerId id);
+  // The owner is gone: everything keyed by it is cancelled, and nothing new may key by it.
+  void retire(OwnerId id);
+  // False for an owner that is gone; services refuse to start work for it. 0 (no owner) is alive.
+  bool alive(OwnerId id) const { return id == 0 || alive_.contains(id); }
 
  private:
   OwnerId last_id_ = 0;
+  std::unordered_set<OwnerId> alive_;
   int next_token_ = 0;
   std::vector<std::pair<int, Listener>> listeners_;
 };
@@ -31,7 +39,7 @@ class Lifetimes {
 class Owner {
  public:
   Owner() : id_(Lifetimes::instance().next_id()) {}
-  ~Owner() { Lifetimes::instance().release(id_); }
+  ~Owner() { Lifetimes::instance().retire(id_); }
   Owner(const Owner&) = delete;
   Owner& operator=(const Owner&) = delete;
   OwnerId id() const { return id_; }

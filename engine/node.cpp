@@ -34,7 +34,7 @@ std::optional<Affine> Affine::inverse() const {
 Node::Node(NodeType type) : type_(type), id_(Lifetimes::instance().next_id()) {}
 
 Node::~Node() {
-  if (!removed_) Lifetimes::instance().release(id_);
+  if (!removed_) Lifetimes::instance().retire(id_);
 }
 
 void Node::set_reference_point(RefPoint ref) {
@@ -107,7 +107,7 @@ void Node::mark_removed() {
   if (removed_) return;
   removed_ = true;
   on_touch = nullptr;
-  Lifetimes::instance().release(id_);
+  Lifetimes::instance().retire(id_);
 }
 
 std::shared_ptr<Group> Group::create() { return std::shared_ptr<Group>(new Group()); }

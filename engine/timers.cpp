@@ -14,6 +14,8 @@ Timers::Timers(const Clock& clock) : clock_(clock) {
 Timers::~Timers() { Lifetimes::instance().unsubscribe(lifetime_token_); }
 
 TimerId Timers::start(double delay_ms, std::function<void(const TimerEvent&)> fn, int repeat, OwnerId owner) {
+  // Nothing may run later for an owner that is already gone.
+  if (!Lifetimes::instance().alive(owner)) return 0;
   const int64_t period = std::max<int64_t>(0, static_cast<int64_t>(std::llround(delay_ms * 1000.0)));
   Timer t{++last_id_, clock_.now_us() + period, period, std::max(0, repeat), 0, owner, std::move(fn),
           false, false, 0, clock_.frame()};

@@ -105,6 +105,19 @@ TEST(Timers, ReleasingTheOwnerCancels) {
   EXPECT_FALSE(fired);
 }
 
+TEST(Timers, NothingStartsForAnOwnerThatIsGone) {
+  Frames f;
+  bool fired = false;
+  auto node = Rect::create(1, 1);
+  node->remove_self();
+  EXPECT_EQ(f.timers.after(10, [&] { fired = true; }, node->id()), 0u);
+  Owner owner;
+  owner.cancel_all();  // cancelling keeps the owner usable
+  EXPECT_NE(f.timers.after(10, [] {}, owner.id()), 0u);
+  f.step(5);
+  EXPECT_FALSE(fired);
+}
+
 TEST(Easing, EveryCurveStartsAtZeroAndEndsAtOne) {
   for (int i = 0; i <= static_cast<int>(Easing::InOutBounce); ++i) {
     const auto e = static_cast<Easing>(i);
