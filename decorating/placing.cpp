@@ -38,6 +38,10 @@ struct Placing {
   GameState& state;
   // The hint after a free choice belongs to the module, not to any copy.
   eng::Owner hints;
+  // The finger that made the copy under dragged_item. Only that finger moves it and lets it
+  // go: with several fingers on the dish, another finger's lift would otherwise leave the
+  // held copy half-transparent for good.
+  int drag_finger = 0;
   explicit Placing(GameState& s) : state(s) {}
 };
 
@@ -218,7 +222,8 @@ PlacedItem* dragged(GameState& state) {
   return state.placed_items[state.dragged_item - 1].get();
 }
 
-bool dish_touch(GameState& state, const eng::TouchEvent& ev) {
+bool dish_touch(Placing& m, const eng::TouchEvent& ev) {
+  GameState& state = m.state;
   auto& e = eng::engine();
   eng::Group& back = state.layer("back_group");
   switch (ev.phase) {
@@ -228,19 +233,27 @@ bool dish_touch(GameState& state, const eng::TouchEvent& ev) {
       // A fixed choice (or one that places nothing) leaves the dish inert.
       if (row.is_out_image_fixed || row.out_image.empty()) return true;
       e.touch.set_focus(back, ev.finger);
-      if (in_band(state, ev.y)) place_free(state, row, ev.x, ev.y);
+      if (in_band(state, ev.y)) {
+        // One copy follows a finger at a time: a new copy lets the one still held go.
+        if (PlacedItem* held = dragged(state); held && held->group) held->group->alpha = 1;
+        place_free(state, row, ev.x, ev.y);
+        m.drag_finger = ev.finger;
+      }
       return true;
     }
     case eng::TouchPhase::Moved:
-      if (PlacedItem* item = dragged(state); item && item->group && in_band(state, ev.y)) {
+      if (PlacedItem* item = dragged(state);
+          item && item->group && ev.finger == m.drag_finger && in_band(state, ev.y)) {
         item->group->x = ev.x;
         item->group->y = ev.y;
       }
       return true;
     case eng::TouchPhase::Ended:
     case eng::TouchPhase::Cancelled:
-      if (PlacedItem* item = dragged(state); item && item->group) item->group->alpha = 1;
-      state.dragged_item = 0;
+      if (ev.finger == m.drag_finger) {
+        if (PlacedItem* item = dragged(state); item && item->group) item->group->alpha = 1;
+        state.dragged_item = 0;
+      }
       e.touch.clear_focus(ev.finger);
       return true;
   }
@@ -512,7 +525,7 @@ void install_placing(GameState& state) {
   state.dish_top_offset = settings().showAds ? 0 : -50;
   auto& ops = state.ops;
   ops.select_item = [m](int index) { select_item(*m, index); };
-  ops.dish_touch = [s](const eng::TouchEvent& ev) { return dish_touch(*s, ev); };
+  ops.dish_touch = [m](const eng::TouchEvent& ev) { return dish_touch(*m, ev); };
   ops.remove_placed_item = [s](size_t index) { remove_placed_item(*s, index); };
   ops.clear_dish = [s] { clear_dish(*s); };
   ops.toy_touch = [s](const PlacedItemPtr& item, const eng::TouchEvent& ev) { return toy_touch(*s, item, ev); };

@@ -55,6 +55,30 @@ TEST(Placing, ADragPastTheBandsTopLeavesTheCopyAtTheLastPointInside) {
   EXPECT_EQ(g.placed_items.size(), 1u);
 }
 
+TEST(Placing, WithTwoFingersOnTheDishEveryCopyEndsOpaqueAndOnlyItsFingerMovesIt) {
+  Dish d;
+  d.decorate();
+  GameState& g = d.g();
+  d.ops().select_item(row_named("candy-7"));
+  d.touch(TouchPhase::Began, 100, 200, 1);
+  d.touch(TouchPhase::Began, 220, 330, 2);
+  ASSERT_EQ(g.placed_items.size(), 2u);
+  const auto first = g.placed_items[0], second = g.placed_items[1];
+  EXPECT_FLOAT_EQ(first->group->alpha, 1.0f) << "the new copy took over the drag";
+  EXPECT_EQ(g.dragged_item, 2u);
+  d.touch(TouchPhase::Moved, 120, 250, 1);
+  EXPECT_FLOAT_EQ(second->group->x, 220) << "the first finger holds nothing now";
+  d.touch(TouchPhase::Ended, 120, 250, 1);
+  EXPECT_FLOAT_EQ(second->group->alpha, 0.6f) << "still held by the second finger";
+  EXPECT_EQ(g.dragged_item, 2u);
+  d.touch(TouchPhase::Moved, 200, 300, 2);
+  EXPECT_FLOAT_EQ(second->group->x, 200);
+  d.touch(TouchPhase::Ended, 200, 300, 2);
+  EXPECT_FLOAT_EQ(second->group->alpha, 1.0f);
+  EXPECT_EQ(g.dragged_item, 0u);
+  EXPECT_FLOAT_EQ(first->group->x, 100);
+}
+
 struct BandCase {
   bool show_ads;
   float inside, outside;  // just below and just above the band's top
