@@ -112,6 +112,8 @@ void step_done(const std::weak_ptr<eng::Node>& weak, const std::shared_ptr<const
 }
 
 void run_step(const eng::NodePtr& object, const std::shared_ptr<const Sequence>& seq, size_t i) {
+  // A removed object's id is already released: an entry made now would never be cleared.
+  if (object->removed()) return;
   auto& tweens = eng::engine().tweens;
   auto& entry = (*registry().objects)[object->id()][seq->name];
   if (entry.tween) tweens.cancel(entry.tween);
