@@ -135,6 +135,11 @@ struct GameState {
     if (!dish_touch_installed) return;
     if (auto it = layers.find("back_group"); it != layers.end() && it->second) it->second->on_touch = nullptr;
     dish_touch_installed = false;
+    // A copy still under a finger will never see its lift now: let it go as a lift would.
+    if (dragged_item >= 1 && dragged_item <= placed_items.size()) {
+      if (const auto& held = placed_items[dragged_item - 1]; held && held->group) held->group->alpha = 1;
+    }
+    dragged_item = 0;
   }
   template <typename T>
   std::shared_ptr<T> object(const std::string& name) const {

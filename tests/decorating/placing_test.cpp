@@ -79,6 +79,18 @@ TEST(Placing, WithTwoFingersOnTheDishEveryCopyEndsOpaqueAndOnlyItsFingerMovesIt)
   EXPECT_FLOAT_EQ(first->group->x, 100);
 }
 
+TEST(Placing, ACopyHeldWhenTheDishStopsTakingTouchesIsLetGo) {
+  Dish d;
+  d.decorate();
+  GameState& g = d.g();
+  d.ops().select_item(row_named("candy-7"));
+  d.touch(TouchPhase::Began, 100, 200, 1);
+  ASSERT_EQ(g.dragged_item, 1u);
+  g.remove_dish_touch();  // another finger pressed next meanwhile
+  EXPECT_FLOAT_EQ(g.placed_items[0]->group->alpha, 1.0f) << "it would rest half see-through for good";
+  EXPECT_EQ(g.dragged_item, 0u);
+}
+
 struct BandCase {
   bool show_ads;
   float inside, outside;  // just below and just above the band's top
