@@ -79,15 +79,7 @@ json listify(json record) {
 }
 
 // Valid UTF-8 without NUL bytes.
-bool is_text(const std::string& s) {
-  if (s.find('\0') != std::string::npos) return false;
-  try {
-    (void)json(s).dump();
-  } catch (const json::exception&) {
-    return false;
-  }
-  return true;
-}
+bool is_text(const std::string& s) { return s.find('\0') == std::string::npos && eng::System::is_utf8(s); }
 
 }  // namespace
 

@@ -32,13 +32,7 @@ double r3(double v) {
 bool is_text(const std::string& s) {
   for (unsigned char c : s)
     if (c == 0 || (c < 0x20 && c != '\n' && c != '\r' && c != '\t')) return false;
-  // Valid UTF-8 only: JSON must carry it unchanged.
-  try {
-    (void)json(s).dump();
-  } catch (const json::exception&) {
-    return false;
-  }
-  return true;
+  return System::is_utf8(s);
 }
 
 }  // namespace

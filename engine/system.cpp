@@ -6,6 +6,8 @@
 #include <sstream>
 #include <unistd.h>
 
+#include <nlohmann/json.hpp>
+
 namespace eng {
 
 namespace fs = std::filesystem;
@@ -51,6 +53,15 @@ std::optional<std::string> System::read_file(const std::string& path) {
   std::ostringstream ss;
   ss << in.rdbuf();
   return ss.str();
+}
+
+bool System::is_utf8(const std::string& text) {
+  try {
+    (void)nlohmann::json(text).dump();
+  } catch (const nlohmann::json::exception&) {
+    return false;
+  }
+  return true;
 }
 
 void System::open_url(const std::string& url) {

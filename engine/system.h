@@ -33,6 +33,8 @@ class System {
   // old one: a crash or a full disk leaves the old file whole.
   static bool write_file_atomic(const std::string& path, const std::string& content);
   static std::optional<std::string> read_file(const std::string& path);
+  // Valid UTF-8 (what a JSON text can carry unchanged).
+  static bool is_utf8(const std::string& text);
 
   void open_url(const std::string& url);
   const std::vector<std::string>& opened_urls() const { return urls_; }
