@@ -1,16 +1,6 @@
 // HTTP client against a loopback server that this test starts on 127.0.0.1.
 #include "engine/http.h"
 
-// The system's cpp-httplib library is built with these; its header must see the same.
-#ifndef CPPHTTPLIB_OPENSSL_SUPPORT
-#define CPPHTTPLIB_OPENSSL_SUPPORT
-#endif
-#ifndef CPPHTTPLIB_ZLIB_SUPPORT
-#define CPPHTTPLIB_ZLIB_SUPPORT
-#endif
-#ifndef CPPHTTPLIB_BROTLI_SUPPORT
-#define CPPHTTPLIB_BROTLI_SUPPORT
-#endif
 #include <gtest/gtest.h>
 
 #include <map>
