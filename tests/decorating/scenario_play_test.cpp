@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "decorating/items.h"
+#include "tests/support/scenario_play.h"
 
 namespace tavimo {
 namespace {
@@ -30,8 +31,7 @@ int row_named(const std::string& name) {
   return 0;
 }
 
-// The output folders of this process (test cases may run as parallel processes), removed when
-// it ends.
+// The output folders of this process, removed when it ends.
 struct Outputs {
   std::map<std::string, fs::path> played;
   ~Outputs() {
@@ -45,17 +45,10 @@ fs::path play(const std::string& scenario) {
   static Outputs outputs;
   auto& played = outputs.played;
   if (auto it = played.find(scenario); it != played.end()) return it->second;
-  const fs::path out = fs::path(TAVIMO_BINARY_DIR) / "test_out" / (scenario + "_" + std::to_string(::getpid()));
-  fs::remove_all(out);
-  fs::create_directories(out);
-  const std::string binary = std::string(TAVIMO_BINARY_DIR) + "/tavimo";
-  EXPECT_TRUE(fs::exists(binary)) << "build the game binary first: " << binary;
-  std::ostringstream cmd;
-  cmd << binary << " --scenario " << (fs::path(TAVIMO_TEST_DATA_DIR) / (scenario + ".scn")).string() << " --out "
-      << out.string() << " > " << (out / "log.txt").string() << " 2>&1";
-  const int status = std::system(cmd.str().c_str());
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "see " << (out / "log.txt");
-  return played[scenario] = out;
+  const auto run = testing::play_scenario(fs::path(TAVIMO_TEST_DATA_DIR) / (scenario + ".scn"),
+                                          testing::process_out(scenario));
+  EXPECT_EQ(run.exit_code(), 0) << run.log();
+  return played[scenario] = run.out;
 }
 
 class Played : public ::testing::Test {

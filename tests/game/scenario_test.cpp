@@ -11,27 +11,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/support/scenario_play.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-json read_json(const fs::path& p) {
-  std::ifstream in(p);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return json::parse(ss.str());
-}
-
-const json* find_named(const json& node, const std::string& name) {
-  if (node.is_array()) {
-    for (const auto& c : node)
-      if (const json* r = find_named(c, name)) return r;
-    return nullptr;
-  }
-  if (node.value("name", "") == name) return &node;
-  return node.contains("children") ? find_named(node["children"], name) : nullptr;
-}
+using tavimo::testing::find_named;
 
 bool shown(const json& dump, const std::string& name) {
   const json* n = find_named(dump["display"], name);
@@ -47,29 +34,21 @@ size_t plays(const json& dump, const std::string& key) {
 class StepsOneAndTwo : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    // Test runners may start each case in a process of its own, side by side.
-    out_ = fs::path(TAVIMO_BINARY_DIR) / "test_out" / ("game_steps_1_2_" + std::to_string(::getpid()));
-    fs::remove_all(out_);
-    fs::create_directories(out_);
-    const std::string cmd = std::string(TAVIMO_BINARY_DIR) + "/tavimo --scenario " TAVIMO_TEST_DATA_DIR
-                            "/steps_1_2.scn --out " + out_.string() + " 2> " + (out_ / "stderr.txt").string();
-    const int status = std::system(cmd.c_str());
-    code_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    played_ = tavimo::testing::play_scenario(TAVIMO_TEST_DATA_DIR "/steps_1_2.scn",
+                                             tavimo::testing::process_out("game_steps_1_2"));
   }
   // Kept for a look at the screenshots when something failed.
   static void TearDownTestSuite() {
-    if (::testing::UnitTest::GetInstance()->current_test_suite()->Passed()) fs::remove_all(out_);
+    if (::testing::UnitTest::GetInstance()->current_test_suite()->Passed()) fs::remove_all(played_.out);
   }
   json dump(const std::string& name) {
-    EXPECT_EQ(code_, 0);
-    return read_json(out_ / (name + ".json"));
+    EXPECT_EQ(played_.exit_code(), 0) << played_.log();
+    return played_.dump(name);
   }
-  static fs::path out_;
-  static int code_;
+  static tavimo::testing::Played played_;
 };
 
-fs::path StepsOneAndTwo::out_;
-int StepsOneAndTwo::code_ = -1;
+tavimo::testing::Played StepsOneAndTwo::played_;
 
 TEST_F(StepsOneAndTwo, TheCobOpensStepOneWithBackOnly) {
   const json d = dump("cob");

@@ -11,20 +11,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/support/scenario_play.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-const json* find_named(const json& node, const std::string& name) {
-  if (node.is_array()) {
-    for (const auto& c : node)
-      if (const json* r = find_named(c, name)) return r;
-    return nullptr;
-  }
-  if (node.value("name", "") == name) return &node;
-  return node.contains("children") ? find_named(node["children"], name) : nullptr;
-}
+using tavimo::testing::find_named;
 
 void collect_named(const json& node, const std::string& name, std::vector<const json*>& out) {
   if (node.is_array()) {
@@ -58,35 +52,21 @@ std::vector<json> slide_channel(const json& d, double after, double until = 1e12
 class PlayedPuzzle : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    // ctest runs each test in a process of its own, side by side: one folder per process.
-    out_ = new fs::path(fs::path(TAVIMO_BINARY_DIR) / "test_out" / ("puzzle_play_" + std::to_string(::getpid())));
-    fs::remove_all(*out_);
-    fs::create_directories(*out_);
-    const std::string binary = std::string(TAVIMO_BINARY_DIR) + "/tavimo";
-    ASSERT_TRUE(fs::exists(binary)) << "build the game binary first: " << binary;
-    const std::string cmd = binary + " --scenario " TAVIMO_TEST_DATA_DIR "/puzzle_play.scn --out " +
-                            out_->string() + " > " + (*out_ / "log.txt").string() + " 2>&1";
-    const int status = std::system(cmd.c_str());
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "see " << (*out_ / "log.txt");
+    played_ = new tavimo::testing::Played(tavimo::testing::play_scenario(
+        TAVIMO_TEST_DATA_DIR "/puzzle_play.scn", tavimo::testing::process_out("puzzle_play")));
+    ASSERT_EQ(played_->exit_code(), 0) << played_->log();
   }
   static void TearDownTestSuite() {
     // Kept for a look when something failed.
-    if (::testing::UnitTest::GetInstance()->current_test_suite()->Passed()) fs::remove_all(*out_);
-    delete out_;
-    out_ = nullptr;
+    if (::testing::UnitTest::GetInstance()->current_test_suite()->Passed()) fs::remove_all(played_->out);
+    delete played_;
+    played_ = nullptr;
   }
-  static json dump(const std::string& name) {
-    std::ifstream in(*out_ / (name + ".json"));
-    if (!in) {
-      ADD_FAILURE() << "no dump " << name;
-      return json::object();
-    }
-    return json::parse(in);
-  }
-  static fs::path* out_;
+  static json dump(const std::string& name) { return played_->dump(name); }
+  static tavimo::testing::Played* played_;
 };
 
-fs::path* PlayedPuzzle::out_ = nullptr;
+tavimo::testing::Played* PlayedPuzzle::played_ = nullptr;
 
 TEST_F(PlayedPuzzle, PuzzleButtonOpensTheGamesCallOverEverything) {
   EXPECT_FALSE(dump("eating")["state"].contains("puzzle"));
@@ -205,7 +185,7 @@ TEST_F(PlayedPuzzle, CloseRemovesEverythingAndGivesTheGameBack) {
   EXPECT_EQ(again["state"]["puzzle"]["columns"], 2);
   EXPECT_EQ(again["state"]["puzzle"]["accepting_moves"], true);
   // Neither picture is left in the temporary folder.
-  EXPECT_TRUE(fs::is_empty(*out_ / "tmp"));
+  EXPECT_TRUE(fs::is_empty(played_->path("tmp")));
 }
 
 }  // namespace
