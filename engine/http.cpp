@@ -258,7 +258,9 @@ bool Http::follow_redirect(Transfer& t) {
   long status = 0;
   curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
   const std::string from = origin(t.url);
-  if (from.empty() || origin(next) != from || !reachable(next)) {
+  if (!has_web_scheme(next)) {
+    t.response.error = "unsupported scheme";
+  } else if (from.empty() || origin(next) != from || !reachable(next)) {
     t.response.error = "redirect leaves the server";
   } else if (t.redirects >= kMaxRedirects) {
     t.response.error = "too many redirects";
