@@ -1,7 +1,9 @@
 // A hostile or broken server: the ad manager and the promotion strip ask it for settings, the
 // games list and icons while holding good saved files. Whatever it answers, the game keeps
 // running, nothing is written outside the documents folder, and the saved files stay readable.
+#include <atomic>
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
 
 #include <gmock/gmock.h>
@@ -12,6 +14,7 @@
 #include "ads/recording_plugin.h"
 #include "app/load_save.h"
 #include "app/utils.h"
+#include "engine/http.h"
 #include "tests/ads/ads_harness.h"
 
 namespace {
@@ -335,5 +338,121 @@ TEST_P(Hostile, TheGameKeepsRunningAndItsFilesStayWhole) {
 
 INSTANTIATE_TEST_SUITE_P(Answers, Hostile, ::testing::ValuesIn(cases()),
                          [](const auto& param_info) { return param_info.param.name; });
+
+}  // namespace
+
+namespace {
+
+// Saved ad files that hold a value nested far too deep (a crash at every start once) are
+// treated as absent: the state is written afresh and the shipped settings serve.
+TEST(HostileSavedFiles, DeeplyNestedAdFilesCountAsAbsent) {
+  GameRun run(fresh_dir("deep-saved"));
+  json settings = good_settings();
+  std::string deep_settings = settings.dump();
+  deep_settings.insert(deep_settings.size() - 1, ",\"x\":" + nested(kDeep));
+  write_text(run.doc(tavimo::kAdSettingsFile), deep_settings);
+  write_text(run.doc(tavimo::kAdStateFile), "{\"last_update\": 5, \"x\": " + nested(kDeep) + "}");
+  auto ads = std::make_unique<tavimo::LibAds>(std::make_shared<tavimo::RecordingPlugin>());
+  run.settle();
+  EXPECT_FALSE(ads->data.contains("x"));
+  EXPECT_FALSE(ads->settings.contains("x"));
+  EXPECT_EQ(ads->settings, *tavimo::loadTable(tavimo::kAdSettingsFile, tavimo::Folder::Resources));
+  EXPECT_LT(read_text(run.doc(tavimo::kAdStateFile)).size(), 200u);
+}
+
+// The version of the ad settings is kept and sent only as a plain count.
+TEST(HostileVersions, AdSettingsKeepOnlyAWholeVersionNumber) {
+  struct Case {
+    json v;
+    const char* sent;
+  };
+  for (const Case& c : std::vector<Case>{{json(8), "8"},
+                                         {json(2147483647), "2147483647"},
+                                         {json(2147483648LL), "0"},
+                                         {json(-3), "0"},
+                                         {json(7.5), "0"},
+                                         {json(1e300), "0"}}) {
+    TestServer server;
+    json answer = good_settings();
+    for (auto& [platform, entries] : answer["s"].items())
+      for (auto& [name, e] : entries.items()) e["v"] = c.v;
+    server.server().Get(tavimo::kAdSettingsPath, body(answer.dump()));
+    server.start();
+    const fs::path root = fresh_dir("ad-version");
+    {
+      GameRun run(root);
+      run.settings().server_url = server.url();
+      tavimo::LibAds ads(nullptr);
+      run.settle();
+      ASSERT_TRUE(ads.settings_ready());
+      const json saved = *tavimo::loadTable(tavimo::kAdSettingsFile);
+      for (const auto& [platform, entries] : saved["s"].items())
+        for (const auto& [name, e] : entries.items()) {
+          EXPECT_TRUE(e["v"].is_number_integer()) << c.v << " " << platform << "/" << name;
+          EXPECT_EQ(e["v"].dump(), c.sent) << c.v;
+        }
+    }
+    // The next start sends what was kept.
+    GameRun again(root);
+    again.settings().server_url = server.url();
+    write_text(again.doc(tavimo::kAdStateFile), "{}");
+    tavimo::LibAds ads(nullptr);
+    const auto asked = again.requests(tavimo::kAdSettingsPath);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].url.substr(asked[0].url.find("version=")), std::string("version=") + c.sent) << c.v;
+  }
+}
+
+// A replay's requests never go through a proxy named by the environment.
+TEST(HostileNetwork, AProxyVariableIsIgnored) {
+  TestServer proxy;
+  std::atomic<int> proxied{0};
+  json other = good_settings();
+  other["s"]["play"]["extra"] = {{"p", "admob"}, {"pid", "unit-extra"}, {"v", 5}};
+  proxy.server().Get(".*", [&](const httplib::Request&, httplib::Response& res) {
+    ++proxied;
+    res.set_content(other.dump(), "application/json");
+  });
+  proxy.start();
+  TestServer server;
+  server.server().Get(tavimo::kAdSettingsPath, body("{}"));
+  server.start();
+  for (const char* var : {"no_proxy", "NO_PROXY"}) ::unsetenv(var);
+  for (const char* var : {"http_proxy", "all_proxy"}) ::setenv(var, proxy.url().c_str(), 1);
+  GameRun run(fresh_dir("proxy"));
+  run.settings().server_url = server.url();
+  write_text(run.doc(tavimo::kAdSettingsFile), good_settings().dump());
+  auto ads = std::make_unique<tavimo::LibAds>(nullptr);
+  run.settle();
+  for (const char* var : {"http_proxy", "all_proxy"}) ::unsetenv(var);
+  EXPECT_EQ(proxied.load(), 0);
+  EXPECT_EQ(ads->settings, good_settings());
+  ASSERT_EQ(run.requests(tavimo::kAdSettingsPath).size(), 1u);
+  EXPECT_EQ(run.requests(tavimo::kAdSettingsPath)[0].status, 200);
+}
+
+// A redirect may not leave the configured server's scheme and host: an https server that
+// sends the game to plain http on the same host (a downgrade) is refused like any other host.
+TEST(HostileNetwork, RedirectsMayNotLeaveTheServersSchemeAndHost) {
+  struct Case {
+    const char* from;
+    const char* to;
+    bool allowed;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"https://games.example.com/ads", "https://games.example.com/ads2", true},
+           {"https://games.example.com/ads", "https://GAMES.example.com:443/ads2", true},
+           {"https://games.example.com/ads", "http://games.example.com/ads", false},
+           {"https://games.example.com/ads", "http://games.example.com:443/ads", false},
+           {"http://games.example.com/ads", "https://games.example.com/ads", false},
+           {"http://games.example.com/ads", "http://cdn.example.com/ads", false},
+           {"http://games.example.com/ads", "http://games.example.com.evil.example/ads", false},
+           {"http://games.example.com/ads", "http://games.example.com:8080/ads", false},
+       }) {
+    const std::string from = eng::Http::origin(c.from);
+    EXPECT_FALSE(from.empty()) << c.from;
+    EXPECT_EQ(eng::Http::origin(c.to) == from, c.allowed) << c.from << " -> " << c.to;
+  }
+}
 
 }  // namespace
