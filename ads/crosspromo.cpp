@@ -183,12 +183,13 @@ std::optional<std::vector<CrossPromoGame>> CrossPromo::parse_games(const json& l
   }
   std::vector<CrossPromoGame> games;
   for (const json* r : records) {
-    if (!r->is_object()) return std::nullopt;
+    // A record of the wrong shape is left out; the others still make the list.
+    if (!r->is_object()) continue;
     CrossPromoGame g;
     if (!read_text(*r, "app_id", false, g.app_id) || !read_text(*r, "app_name", false, g.app_name) ||
         !read_text(*r, "url_store", false, g.url_store) || !read_text(*r, "url_icon", false, g.url_icon) ||
         !read_text(*r, "url_icon_hd", false, g.url_icon_hd) || !read_text(*r, "url_icon_xhd", false, g.url_icon_xhd))
-      return std::nullopt;
+      continue;
     for (std::string* a : {&g.url_store, &g.url_icon, &g.url_icon_hd, &g.url_icon_xhd}) *a = decode_authority(*a);
     if (auto cd = r->find("cross_dialog"); cd != r->end()) g.cross_dialog = flag_one(*cd);
     games.push_back(std::move(g));
@@ -219,7 +220,13 @@ std::optional<std::vector<CrossPromoGame>> CrossPromo::saved_list() const {
   if (!fileExists(kCrossPromoFile)) return std::nullopt;
   auto record = Load(kCrossPromoFile);
   if (!record) return std::nullopt;
-  return parse_games(*record);
+  auto games = parse_games(*record);
+  // A game whose icon could never be stored would keep the list from ever being complete.
+  if (games)
+    std::erase_if(*games, [this](const CrossPromoGame& g) {
+      return !safe_icon_name(last_segment(g.url_icon)) || !safe_icon_name(last_segment(icon_address(g)));
+    });
+  return games;
 }
 
 std::optional<json> CrossPromo::version_record() const {

@@ -81,7 +81,8 @@ class CrossPromo {
   // The address to open for a store page: "http://" + it ("zune:" + it on "windows"); nothing
   // when it is not a plain address.
   static std::optional<std::string> store_address(const std::string& url_store, const std::string& platform);
-  // Games of a saved or received list, in order; nothing when the value is not such a list.
+  // Games of a saved or received list, in order, leaving out records of the wrong shape;
+  // nothing when the value is not such a list.
   static std::optional<std::vector<CrossPromoGame>> parse_games(const nlohmann::json& list);
   // A list as the key-value file stores it (a port's colon in an address written as "%3A").
   static nlohmann::json games_record(const std::vector<CrossPromoGame>& games);

@@ -490,6 +490,42 @@ TEST(CrossPromoNames, StoreAddressesGetOurSchemeAndNothingElse) {
     EXPECT_EQ(CrossPromo::store_address(c.url_store, c.platform), c.address) << c.url_store;
 }
 
+// One record of the wrong shape in a saved or shipped list leaves the others usable.
+TEST(CrossPromoLists, ABadRecordIsLeftOutAndTheOthersKept) {
+  const json good1 = CrossPromo::games_record(games(1))[0];
+  json good2 = good1;
+  good2["app_id"] = "g2";
+  const json list = json::array({good1, 5, json{{"app_id", "bad"}, {"app_name", json{{"x", "1"}}}},
+                                 json{{"app_id", "bad2"}, {"url_icon", json::array({1})}}, good2, nullptr});
+  auto parsed = CrossPromo::parse_games(list);
+  ASSERT_TRUE(parsed);
+  ASSERT_EQ(parsed->size(), 2u);
+  EXPECT_EQ((*parsed)[0].app_id, "g1");
+  EXPECT_EQ((*parsed)[1].app_id, "g2");
+  json numbered = json::object();
+  for (size_t i = 0; i < list.size(); ++i) numbered[std::to_string(i + 1)] = list[i];
+  parsed = CrossPromo::parse_games(numbered);
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ(parsed->size(), 2u);
+  EXPECT_FALSE(CrossPromo::parse_games(json::object({{"one", good1}})));
+  EXPECT_FALSE(CrossPromo::parse_games(json("list")));
+}
+
+TEST_F(Strip, ASavedListWithOneBadGameShowsTheOthersAtOnce) {
+  save_list(games(2));
+  json record = CrossPromo::games_record(games(2));
+  record.insert(record.begin() + 1, "not a game");
+  json unsafe = CrossPromo::games_record(games(1))[0];
+  unsafe["app_id"] = "unsafe";
+  unsafe["url_icon"] = "cdn.example/icons/..";
+  record.push_back(unsafe);
+  ASSERT_TRUE(tavimo::Save(record, tavimo::kCrossPromoFile));
+  init();
+  ASSERT_EQ(strip_->icons().size(), 2u);
+  EXPECT_EQ(strip_->current_list()[1].app_id, "g2");
+  EXPECT_THAT(list_requests(), IsEmpty());
+}
+
 TEST(CrossPromoNames, APortSurvivesTheListFile) {
   const fs::path root = fresh_dir("port");
   GameRun run(root);
