@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstring>
 #include <filesystem>
 #include <utility>
 
@@ -354,12 +353,11 @@ void CrossPromo::on_list_answer(const eng::HttpResponse& response) {
       return;
     }
     // One bad game is left out; the others are kept.
-    for (const auto& r : *g) {
-      if (games.size() >= kMaxGames) break;
-      if (auto game = received_game(r)) {
+    for (size_t i = 0; i < g->size() && games.size() < kMaxGames; ++i) {
+      if (auto game = received_game((*g)[i])) {
         games.push_back(std::move(*game));
       } else {
-        debug("game dropped: " + std::string(r.is_object() ? r.value("app_id", json()).dump() : r.type_name()));
+        debug("game " + std::to_string(i + 1) + " of the answer dropped");
       }
     }
     if (games.empty() && !g->empty()) {
