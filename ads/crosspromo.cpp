@@ -3,15 +3,21 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <filesystem>
 #include <utility>
 
+#include <SDL.h>
+#include <SDL_image.h>
+
 #include "ads/eu_policy.h"
+#include "ads/server_version.h"
 #include "app/app.h"
 #include "app/load_save.h"
 #include "app/settings.h"
 #include "app/sound.h"
 #include "app/utils.h"
 #include "engine/engine.h"
+#include "engine/json_text.h"
 #include "engine/system.h"
 #include "ui/lib_loading.h"
 
@@ -37,6 +43,9 @@ constexpr int kListTimeoutMs = 10000;
 constexpr size_t kListMaxBytes = 1 << 20;
 constexpr int kIconTimeoutMs = 15000;
 constexpr size_t kIconMaxBytes = 2 << 20;
+// All icons in the documents folder together: a list cannot fill the device.
+constexpr uintmax_t kIconStoreBytes = 16 << 20;
+constexpr int kMaxIconSide = 1024;
 // A hostile list cannot make the strip fetch thousands of icons.
 constexpr size_t kMaxGames = 64;
 // A lift in the same frame as the touch has no measurable duration: one frame stands for it.
@@ -173,12 +182,13 @@ std::optional<std::vector<CrossPromoGame>> CrossPromo::parse_games(const json& l
   }
   std::vector<CrossPromoGame> games;
   for (const json* r : records) {
-    if (!r->is_object()) return std::nullopt;
+    // A record of the wrong shape is left out; the others still make the list.
+    if (!r->is_object()) continue;
     CrossPromoGame g;
     if (!read_text(*r, "app_id", false, g.app_id) || !read_text(*r, "app_name", false, g.app_name) ||
         !read_text(*r, "url_store", false, g.url_store) || !read_text(*r, "url_icon", false, g.url_icon) ||
         !read_text(*r, "url_icon_hd", false, g.url_icon_hd) || !read_text(*r, "url_icon_xhd", false, g.url_icon_xhd))
-      return std::nullopt;
+      continue;
     for (std::string* a : {&g.url_store, &g.url_icon, &g.url_icon_hd, &g.url_icon_xhd}) *a = decode_authority(*a);
     if (auto cd = r->find("cross_dialog"); cd != r->end()) g.cross_dialog = flag_one(*cd);
     games.push_back(std::move(g));
@@ -209,7 +219,13 @@ std::optional<std::vector<CrossPromoGame>> CrossPromo::saved_list() const {
   if (!fileExists(kCrossPromoFile)) return std::nullopt;
   auto record = Load(kCrossPromoFile);
   if (!record) return std::nullopt;
-  return parse_games(*record);
+  auto games = parse_games(*record);
+  // A game whose icon could never be stored would keep the list from ever being complete.
+  if (games)
+    std::erase_if(*games, [this](const CrossPromoGame& g) {
+      return !safe_icon_name(last_segment(g.url_icon)) || !safe_icon_name(last_segment(icon_address(g)));
+    });
+  return games;
 }
 
 std::optional<json> CrossPromo::version_record() const {
@@ -296,13 +312,12 @@ void CrossPromo::request_list(bool afresh) {
     Save({{"version", 0}, {"cross_dialog", 0}}, kCrossPromoVersionFile);
     version = version_record();
   }
-  std::string v = "0";
-  if (version && version->contains("version") && !(*version)["version"].is_null())
-    v = value_text((*version)["version"]);
+  int64_t v = 0;
+  if (version && version->contains("version")) v = server_version((*version)["version"]);
   const Settings& s = settings();
   eng::HttpRequest req;
   req.url = s.server_url + kCrossPromoListPath + "?store=" + eng::Http::url_encode(s.targetPlatform) +
-            "&app=" + eng::Http::url_encode(s.more_games_app_id) + "&version=" + eng::Http::url_encode(v);
+            "&app=" + eng::Http::url_encode(s.more_games_app_id) + "&version=" + std::to_string(v);
   req.timeout_ms = kListTimeoutMs;
   req.max_body_bytes = kListMaxBytes;
   e.http->request(std::move(req), [this](const eng::HttpResponse& r) { on_list_answer(r); }, owner_.id());
@@ -322,42 +337,33 @@ void CrossPromo::on_list_answer(const eng::HttpResponse& response) {
     debug("list request failed: " + (response.error.empty() ? std::to_string(response.status) : response.error));
     return;
   }
-  json body = json::parse(response.body, nullptr, false);
+  json body = eng::parse_json_bounded(response.body).value_or(json());
   // Anything but a list of the expected shape leaves the saved files as they are.
   if (!body.is_object()) {
     debug("answer is not a list");
     return;
   }
-  json version = json(0);
-  if (auto stored = version_record(); stored && stored->contains("version")) version = (*stored)["version"];
-  if (auto v = body.find("version"); v != body.end()) {
-    const bool storable_text = v->is_string() && encode_record(json{{"version", *v}}).has_value();
-    if (!v->is_number() && !storable_text) {
-      debug("answer has a bad version");
-      return;
-    }
-    version = *v;
-  }
+  int64_t version = 0;
+  if (auto stored = version_record(); stored && stored->contains("version")) version = server_version((*stored)["version"]);
+  if (auto v = body.find("version"); v != body.end()) version = server_version(*v);
   std::vector<CrossPromoGame> games;
   if (auto g = body.find("games"); g != body.end() && !g->is_null()) {
     if (!g->is_array()) {
       debug("answer has bad games");
       return;
     }
-    json list = *g;
-    if (list.size() > kMaxGames) list.erase(list.begin() + kMaxGames, list.end());
-    // Received texts must be texts, and printable: the list file must read back.
-    for (const auto& r : list) {
-      if (!r.is_object()) return;
-      for (const char* key : {"app_id", "app_name", "url_store", "url_icon", "url_icon_hd", "url_icon_xhd"})
-        if (r.contains(key) && !(r[key].is_string() && printable(r[key].get<std::string>()))) {
-          debug("answer has a game of the wrong shape");
-          return;
-        }
+    // One bad game is left out; the others are kept.
+    for (size_t i = 0; i < g->size() && games.size() < kMaxGames; ++i) {
+      if (auto game = received_game((*g)[i])) {
+        games.push_back(std::move(*game));
+      } else {
+        debug("game " + std::to_string(i + 1) + " of the answer dropped");
+      }
     }
-    auto parsed = parse_games(list);
-    if (!parsed) return;
-    games = std::move(*parsed);
+    if (games.empty() && !g->empty()) {
+      debug("answer has no usable game");
+      return;
+    }
   }
   const json record = games_record(games);
   if (!games.empty() && !encode_record(record)) {
@@ -369,6 +375,7 @@ void CrossPromo::on_list_answer(const eng::HttpResponse& response) {
   write_version(version, cross_dialog);
   if (!games.empty()) {
     if (Save(record, kCrossPromoFile)) {
+      prune_icons(games);
       offer_chance();
       for (const auto& game : games) download_icon(game);
     } else {
@@ -376,6 +383,106 @@ void CrossPromo::on_list_answer(const eng::HttpResponse& response) {
     }
   }
   log(json{{"event_id", "server_request:crosspromo:data"}});
+}
+
+std::optional<CrossPromoGame> CrossPromo::received_game(const json& r) const {
+  if (!r.is_object()) return std::nullopt;
+  // Received texts must be texts, and printable: the list file must read back.
+  for (const char* key : {"app_id", "app_name", "url_store", "url_icon", "url_icon_hd", "url_icon_xhd"})
+    if (r.contains(key) && !(r[key].is_string() && printable(r[key].get<std::string>()))) return std::nullopt;
+  auto parsed = parse_games(json::array({r}));
+  if (!parsed || parsed->size() != 1) return std::nullopt;
+  CrossPromoGame game = std::move(parsed->front());
+  if (!encode_record(games_record({game}))) return std::nullopt;
+  // The strip loads the plain icon's name and downloads the one of its suffix.
+  if (!safe_icon_name(last_segment(game.url_icon)) || !safe_icon_name(last_segment(icon_address(game))))
+    return std::nullopt;
+  return game;
+}
+
+std::optional<std::pair<int, int>> CrossPromo::picture_size(const std::string& bytes) {
+  auto u8 = [&bytes](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(bytes[i])); };
+  auto be16 = [&](size_t i) { return static_cast<int>((u8(i) << 8) | u8(i + 1)); };
+  auto be32 = [&](size_t i) { return (u8(i) << 24) | (u8(i + 1) << 16) | (u8(i + 2) << 8) | u8(i + 3); };
+  static constexpr char kPngSignature[] = "\x89PNG\r\n\x1a\n";
+  if (bytes.size() >= 24 && bytes.compare(0, 8, kPngSignature, 8) == 0 && bytes.compare(12, 4, "IHDR") == 0) {
+    const uint32_t w = be32(16), h = be32(20);
+    if (w == 0 || h == 0 || w > 0x7fffffffu || h > 0x7fffffffu) return std::nullopt;
+    return std::pair<int, int>(static_cast<int>(w), static_cast<int>(h));
+  }
+  if (bytes.size() >= 4 && u8(0) == 0xFF && u8(1) == 0xD8) {
+    // Walk the JPEG segments up to the first frame header, which holds the size.
+    size_t at = 2;
+    while (at + 4 <= bytes.size()) {
+      if (u8(at) != 0xFF) return std::nullopt;
+      const uint32_t marker = u8(at + 1);
+      if (marker == 0xFF) {  // fill byte
+        ++at;
+        continue;
+      }
+      if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+        at += 2;
+        continue;
+      }
+      if (marker == 0xD9 || marker == 0xDA) return std::nullopt;  // no frame before the image data
+      const size_t length = static_cast<size_t>(be16(at + 2));
+      if (length < 2) return std::nullopt;
+      const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+      if (frame) {
+        if (at + 9 > bytes.size() || length < 7) return std::nullopt;
+        const int h = be16(at + 5), w = be16(at + 7);
+        if (w == 0 || h == 0) return std::nullopt;
+        return std::pair<int, int>(w, h);
+      }
+      at += 2 + length;
+    }
+  }
+  return std::nullopt;
+}
+
+bool CrossPromo::icon_acceptable(const std::string& bytes) {
+  // The header first: a huge picture is never decoded.
+  const auto size = picture_size(bytes);
+  if (!size || size->first > kMaxIconSide || size->second > kMaxIconSide) return false;
+  SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+  if (!rw) return false;
+  const bool png = bytes[0] != '\xFF';
+  SDL_Surface* surface = IMG_LoadTyped_RW(rw, 1, png ? "PNG" : "JPG");
+  if (!surface) return false;
+  const bool same = surface->w == size->first && surface->h == size->second;
+  SDL_FreeSurface(surface);
+  return same;
+}
+
+uintmax_t CrossPromo::stored_icon_bytes() {
+  namespace fs = std::filesystem;
+  uintmax_t total = 0;
+  std::error_code ec;
+  for (fs::directory_iterator it(eng::engine().system.documents_dir, ec), end; !ec && it != end; it.increment(ec)) {
+    if (!it->is_regular_file(ec) || !safe_icon_name(it->path().filename().string())) continue;
+    const uintmax_t bytes = it->file_size(ec);
+    if (!ec) total += bytes;
+  }
+  return total;
+}
+
+void CrossPromo::prune_icons(const std::vector<CrossPromoGame>& games) {
+  namespace fs = std::filesystem;
+  std::set<std::string> named;
+  for (const auto& g : games)
+    for (const std::string* a : {&g.url_icon, &g.url_icon_hd, &g.url_icon_xhd}) named.insert(last_segment(*a));
+  std::vector<fs::path> unnamed;
+  std::error_code ec;
+  for (fs::directory_iterator it(eng::engine().system.documents_dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    // Only pictures: the icon rule never names one of the game's data files.
+    if (it->is_regular_file(ec) && safe_icon_name(name) && !named.count(name) && !downloading_.count(name))
+      unnamed.push_back(it->path());
+  }
+  for (const auto& path : unnamed) {
+    fs::remove(path, ec);
+    debug("old icon removed: " + path.filename().string());
+  }
 }
 
 void CrossPromo::download_icon(const CrossPromoGame& game) {
@@ -389,16 +496,27 @@ void CrossPromo::download_icon(const CrossPromoGame& game) {
   auto& e = eng::engine();
   auto path = eng::System::path_in(e.system.documents_dir, name);
   if (!path) return;
+  // Downloads under way hold their largest size against the store's budget.
+  const uintmax_t used = stored_icon_bytes() + reserved_icon_bytes_;
+  if (used >= kIconStoreBytes) {
+    debug("icon store full: " + name);
+    return;
+  }
+  const size_t budget = static_cast<size_t>(std::min<uintmax_t>(kIconMaxBytes, kIconStoreBytes - used));
   eng::HttpRequest req;
   req.url = "http://" + replace_all(address, "/icons/", "/new_icons/");
   req.timeout_ms = kIconTimeoutMs;
-  req.max_body_bytes = kIconMaxBytes;
+  req.max_body_bytes = budget;
   req.download_path = *path;
+  // A picture that does not decode, or is too large to draw, is never stored: it stays missing.
+  req.accept_download = [](const std::string& bytes) { return icon_acceptable(bytes); };
   downloading_.insert(name);
+  reserved_icon_bytes_ += budget;
   e.http->request(
       std::move(req),
-      [this, name](const eng::HttpResponse& r) {
+      [this, name, budget](const eng::HttpResponse& r) {
         downloading_.erase(name);
+        reserved_icon_bytes_ -= budget;
         debug((r.is_error() ? "icon not downloaded: " : "icon downloaded: ") + name);
       },
       owner_.id());
@@ -697,6 +815,7 @@ void CrossPromo::destroy() {
   stop_check();
   owner_.cancel_all();
   downloading_.clear();
+  reserved_icon_bytes_ = 0;
   clear_icons();
   remove_dots();
   if (group_) group_->remove_self();

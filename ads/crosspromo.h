@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -80,16 +81,26 @@ class CrossPromo {
   // The address to open for a store page: "http://" + it ("zune:" + it on "windows"); nothing
   // when it is not a plain address.
   static std::optional<std::string> store_address(const std::string& url_store, const std::string& platform);
-  // Games of a saved or received list, in order; nothing when the value is not such a list.
+  // Games of a saved or received list, in order, leaving out records of the wrong shape;
+  // nothing when the value is not such a list.
   static std::optional<std::vector<CrossPromoGame>> parse_games(const nlohmann::json& list);
   // A list as the key-value file stores it (a port's colon in an address written as "%3A").
   static nlohmann::json games_record(const std::vector<CrossPromoGame>& games);
+  // Width and height from a PNG's or JPEG's header, without decoding; nothing for other bytes.
+  static std::optional<std::pair<int, int>> picture_size(const std::string& bytes);
+  // Bytes that may be stored as an icon: a PNG or JPEG of at most 1024 x 1024 that decodes whole.
+  static bool icon_acceptable(const std::string& bytes);
 
  private:
   void decide();
   void request_list(bool afresh);
   void on_list_answer(const eng::HttpResponse& response);
   void download_icon(const CrossPromoGame& game);
+  // A received game the strip can store, show and read back; nothing for a bad record.
+  std::optional<CrossPromoGame> received_game(const nlohmann::json& record) const;
+  // Removes the pictures of the documents folder that the new list does not name.
+  void prune_icons(const std::vector<CrossPromoGame>& games);
+  static uintmax_t stored_icon_bytes();
   void readiness_check();
   void restart_check();
   void stop_check();
@@ -137,6 +148,7 @@ class CrossPromo {
   std::function<void(int)> item_callback_;
   int glide_listener_ = 0;
   std::set<std::string> downloading_;
+  uintmax_t reserved_icon_bytes_ = 0;
 };
 
 }  // namespace tavimo

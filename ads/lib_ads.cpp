@@ -6,10 +6,12 @@
 
 #include "ads/ad_simulator.h"
 #include "ads/lib_mirovak_win.h"
+#include "ads/server_version.h"
 #include "app/app.h"
 #include "app/settings.h"
 #include "app/utils.h"
 #include "engine/http.h"
+#include "engine/json_text.h"
 
 namespace tavimo {
 
@@ -231,15 +233,15 @@ void LibAds::request_settings() {
   if (s.more_games_app_id.empty() || s.targetPlatform.empty()) return;
   // Valid settings speak for their version wherever they came from (the shipped copy too);
   // anything else asks the server for everything.
-  std::string version = "0";
+  int64_t version = 0;
   if (settings_valid(settings, s.more_games_app_id, s.targetPlatform)) {
     const json& entries = settings["s"][s.targetPlatform];
     if (!entries.empty())
-      if (auto v = number(entries.begin().value(), "v")) version = seconds_text(*v);
+      if (auto v = entries.begin().value().find("v"); v != entries.begin().value().end()) version = server_version(*v);
   }
   eng::HttpRequest req;
   req.url = s.server_url + kAdSettingsPath + "?app=" + eng::Http::url_encode(s.more_games_app_id) +
-            "&store=" + eng::Http::url_encode(s.targetPlatform) + "&version=" + eng::Http::url_encode(version);
+            "&store=" + eng::Http::url_encode(s.targetPlatform) + "&version=" + std::to_string(version);
   req.timeout_ms = kSettingsTimeoutMs;
   req.max_body_bytes = kSettingsMaxBytes;
   eng::engine().http->request(std::move(req), [this](const eng::HttpResponse& r) { on_settings_answer(r); },
@@ -258,8 +260,14 @@ void LibAds::on_settings_answer(const eng::HttpResponse& response) {
   const Settings& s = cfg();
   // An error page is an answer, but never settings, whatever its body holds.
   const bool ok_status = response.status >= 200 && response.status < 300;
-  json body = ok_status ? json::parse(response.body, nullptr, false) : json();
-  if (ok_status && !body.is_discarded() && settings_valid(body, s.more_games_app_id, s.targetPlatform)) {
+  json body = ok_status ? eng::parse_json_bounded(response.body).value_or(json()) : json();
+  if (ok_status && settings_valid(body, s.more_games_app_id, s.targetPlatform)) {
+    // Only a plain count is kept as the version, for every platform of the record.
+    for (auto& [platform, entries] : body["s"].items()) {
+      if (!entries.is_object()) continue;
+      for (auto& [name, e] : entries.items())
+        if (e.is_object() && e.contains("v")) e["v"] = server_version(e["v"]);
+    }
     if (saveTable(body, kAdSettingsFile)) {
       load_settings();
       log_event("server_request:lib_ads:updated");

@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "app/app.h"
+#include "engine/json_text.h"
 #include "engine/system.h"
 
 namespace tavimo {
@@ -51,7 +52,10 @@ const std::map<std::string, Field>& fields() {
   return table;
 }
 
-bool is_derived(const std::string& key) { return key == "ReviewURL" || key == "AdMobpublisherId" || key == "NookURL"; }
+bool is_derived(const std::string& key) {
+  return key == "ReviewURL" || key == "AdMobpublisherId" || key == "NookURL" || key == "privacy_site" ||
+         key == "connection_probe_url";
+}
 
 std::optional<double> parse_number(const std::string& text) {
   double v = 0;
@@ -112,6 +116,11 @@ bool Settings::apply(const std::string& key, const std::string& value) {
 }
 
 void Settings::derive() {
+  // The privacy pages and the probe live on the maker's server unless a build names others,
+  // so moving the server (--server, a scenario's server line) moves every address it serves.
+  if (!explicit_.count("privacy_site")) privacy_site = server_url;
+  if (!explicit_.count("connection_probe_url"))
+    connection_probe_url = server_url.empty() ? "" : server_url + "/ping.txt";
   if (!explicit_.count("NookURL"))
     NookURL = server_url.empty() ? "" : server_url + "/nook/redirect.php?app_id=" + more_games_app_id;
   std::string review, unit;
@@ -155,7 +164,7 @@ json Settings::to_json() const {
 Settings load_settings(const std::string& resource_dir) {
   Settings s;
   if (auto text = eng::System::read_file(resource_dir + "/settings.json")) {
-    json file = json::parse(*text, nullptr, false);
+    const json file = eng::parse_json_bounded(*text).value_or(json());
     if (file.is_object()) {
       for (const auto& [key, value] : file.items()) {
         if (!key.empty() && key[0] == '_') continue;  // notes for the reader

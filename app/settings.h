@@ -28,7 +28,8 @@ struct Settings {
 
   // The build's addresses and ids come from the settings file alone.
   // The maker's web server (ad settings, games list, Nook redirect) and the site of the privacy
-  // pages; the connection probe is the address asked to learn whether the network is up.
+  // pages; the connection probe is the address asked to learn whether the network is up. The
+  // site and the probe follow server_url ("/ping.txt" there) unless given explicitly.
   std::string server_url;
   std::string privacy_site;
   std::string connection_probe_url;
@@ -61,8 +62,8 @@ struct Settings {
   bool apply(const std::string& key, const std::string& value);
   // Sets one key from a JSON value (the settings file). False as above.
   bool apply_json(const std::string& key, const nlohmann::json& value);
-  // Computes ReviewURL, AdMobpublisherId and NookURL from targetPlatform, keeping the ones that
-  // were given explicitly.
+  // Computes ReviewURL, AdMobpublisherId and NookURL from targetPlatform, and privacy_site and
+  // connection_probe_url from server_url, keeping the ones that were given explicitly.
   void derive();
 
   // Every key as JSON (dumps, diagnostics).

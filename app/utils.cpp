@@ -11,6 +11,7 @@
 #include "app/settings.h"
 #include "engine/engine.h"
 #include "engine/errors.h"
+#include "engine/json_text.h"
 #include "engine/system.h"
 
 namespace tavimo {
@@ -83,9 +84,7 @@ std::optional<json> loadTable(const std::string& file_name, Folder folder) {
   if (!path) return std::nullopt;
   auto text = eng::System::read_file(*path);
   if (!text) return std::nullopt;
-  json j = json::parse(*text, nullptr, false);
-  if (j.is_discarded()) return std::nullopt;
-  return j;
+  return eng::parse_json_bounded(*text);
 }
 
 bool log(const json& event, const std::string& category) {

@@ -30,7 +30,7 @@ std::string get_sfx_suffix();
 bool fileExists(const std::string& file_name, Folder folder = Folder::Documents);
 // Replaces the documents file atomically; false (the old file kept) when any step fails.
 bool saveTable(const nlohmann::json& record, const std::string& file_name);
-// Absent when the file is missing, unreadable or not JSON.
+// Absent when the file is missing, unreadable, not JSON or nested deeper than the JSON limit.
 std::optional<nlohmann::json> loadTable(const std::string& file_name, Folder folder = Folder::Documents);
 
 // Usage-event hook: no analytics service is attached, so it only records the event for the

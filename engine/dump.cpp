@@ -133,8 +133,11 @@ json dump_run(Engine& e, const json& state) {
 
   j["urls"] = e.system.opened_urls();
   json http = json::array();
-  for (const auto& h : e.http->records())
-    http.push_back({{"t", r3(h.t_ms)}, {"method", h.method}, {"url", h.url}, {"status", h.status}});
+  for (const auto& h : e.http->records()) {
+    json one = {{"t", r3(h.t_ms)}, {"method", h.method}, {"url", h.url}, {"status", h.status}};
+    if (!h.final_url.empty()) one["final_url"] = h.final_url;
+    http.push_back(std::move(one));
+  }
   j["http"] = std::move(http);
   j["ads"] = e.recorder.ads;
   j["log"] = e.recorder.log;

@@ -2,10 +2,11 @@
 
 #include <curl/curl.h>
 
+#include "engine/errors.h"
+#include "engine/system.h"
+
 #include <algorithm>
 #include <cctype>
-#include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <system_error>
 
@@ -51,6 +52,8 @@ struct Http::Transfer {
   char errbuf[CURL_ERROR_SIZE] = {};
   std::string body;
   bool too_large = false;
+  int redirects = 0;
+  std::string url;  // the address being fetched (moves with each redirect)
 
   bool done = false;
   HttpResponse response;
@@ -72,16 +75,19 @@ struct Http::Transfer {
     response.error = std::move(why);
   }
 
-  bool start(CURLM* multi) {
+  bool start(CURLM* multi, bool ignore_proxy) {
     easy = curl_easy_init();
     if (!easy) return false;
+    url = req.url;
     curl_easy_setopt(easy, CURLOPT_PRIVATE, this);
-    curl_easy_setopt(easy, CURLOPT_URL, req.url.c_str());
+    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, kProtocols);
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, kProtocols);
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
+    // Redirects are followed by Http itself, which checks where each one leads.
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+    // An empty proxy is curl's way to say "none", whatever http_proxy and the like say.
+    if (ignore_proxy) curl_easy_setopt(easy, CURLOPT_PROXY, "");
     // Zero would mean "never" to curl.
     const long timeout = std::max(1, req.timeout_ms);
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, timeout);
@@ -114,6 +120,22 @@ struct Http::Transfer {
     if (!req.body.empty()) headers = curl_slist_append(headers, "Expect:");
     if (headers) curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
 
+    return curl_multi_add_handle(multi, easy) == CURLM_OK;
+  }
+
+  // The same transfer again at another address of the same origin.
+  bool restart(CURLM* multi, const std::string& next, long status) {
+    curl_multi_remove_handle(multi, easy);
+    url = next;
+    body.clear();
+    too_large = false;
+    errbuf[0] = '\0';
+    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    // As browsers do: a moved or found POST is asked for again with GET.
+    if ((status == 301 || status == 302 || status == 303) && req.method != "GET" && req.method != "HEAD") {
+      curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, nullptr);
+      curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    }
     return curl_multi_add_handle(multi, easy) == CURLM_OK;
   }
 
@@ -191,7 +213,7 @@ uint64_t Http::request(HttpRequest req, Callback cb, OwnerId owner) {
     t->fail("unsupported scheme");
   } else if (!reachable(t->req.url)) {
     t->fail("offline");
-  } else if (!multi_ || !t->start(as_multi(multi_))) {
+  } else if (!multi_ || !t->start(as_multi(multi_), mode_ == Mode::Replay)) {
     t->release(as_multi(multi_));
     t->fail("cannot start request");
   }
@@ -229,8 +251,35 @@ void Http::drive() {
   }
 }
 
+bool Http::follow_redirect(Transfer& t) {
+  char* location = nullptr;
+  if (curl_easy_getinfo(t.easy, CURLINFO_REDIRECT_URL, &location) != CURLE_OK || !location) return false;
+  const std::string next(location);
+  long status = 0;
+  curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
+  const std::string from = origin(t.url);
+  if (!has_web_scheme(next)) {
+    t.response.error = "unsupported scheme";
+  } else if (from.empty() || origin(next) != from || !reachable(next)) {
+    t.response.error = "redirect leaves the server";
+  } else if (t.redirects >= kMaxRedirects) {
+    t.response.error = "too many redirects";
+  } else {
+    ++t.redirects;
+    records_[t.record].final_url = next;
+    if (t.restart(as_multi(multi_), next, status)) return true;
+    t.response.error = "cannot start request";
+  }
+  t.response.status = 0;
+  t.body.clear();
+  t.release(as_multi(multi_));
+  t.done = true;
+  return true;
+}
+
 void Http::finish(Transfer& t, int code) {
   const auto result = static_cast<CURLcode>(code);
+  if (result == CURLE_OK && follow_redirect(t)) return;
   if (result == CURLE_OK) {
     long status = 0;
     curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
@@ -291,30 +340,41 @@ void Http::deliver(std::unique_ptr<Transfer> t) {
   // The file is written here rather than when the transfer ends, so that in Replay
   // mode it appears on the same frame as the answer.
   if (!t->req.download_path.empty() && r.status == 200 && r.error.empty()) {
-    namespace fs = std::filesystem;
-    const fs::path target(t->req.download_path);
-    fs::path temp = target;
-    temp += ".part";
-    bool ok = false;
-    {
-      std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-      if (out) {
-        out.write(r.body.data(), static_cast<std::streamsize>(r.body.size()));
-        out.close();
-        ok = !out.fail();
-      }
-    }
-    std::error_code ec;
-    if (ok) fs::rename(temp, target, ec);
-    if (!ok || ec) {
-      fs::remove(temp, ec);
+    // A check that throws refuses the body.
+    bool accepted = !t->req.accept_download;
+    if (t->req.accept_download) guarded("http", [&] { accepted = t->req.accept_download(r.body); });
+    if (!accepted) {
+      r.error = "download refused";
+    } else if (!System::write_file_atomic(t->req.download_path, r.body)) {
       r.error = "cannot write " + t->req.download_path;
-    } else {
-      r.body.clear();
     }
+    r.body.clear();
   }
   records_[t->record].status = r.status;
-  if (t->cb) t->cb(r);
+  if (t->cb) guarded("http", [&] { t->cb(r); });
+}
+
+std::string Http::origin(const std::string& url) {
+  if (!has_web_scheme(url)) return "";
+  CURLU* u = curl_url();
+  if (!u) return "";
+  std::string out;
+  if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
+    char* scheme = nullptr;
+    char* host = nullptr;
+    char* port = nullptr;
+    if (curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+        curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+        curl_url_get(u, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
+      out = std::string(scheme) + "://" + host + ":" + port;
+      std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
+    }
+    curl_free(scheme);
+    curl_free(host);
+    curl_free(port);
+  }
+  curl_url_cleanup(u);
+  return out;
 }
 
 std::string Http::url_encode(const std::string& text) {

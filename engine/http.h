@@ -21,9 +21,11 @@ struct HttpRequest {
   int timeout_ms = 15000;
   size_t max_body_bytes = 4 << 20;
   // When set, the body goes to this file: written to a temporary file in the same
-  // folder and renamed over it only on status 200, so a failed download never
-  // damages an older copy.
+  // folder, flushed to disk and renamed over it only on status 200, so a failed download
+  // never damages an older copy.
   std::string download_path;
+  // For a download: the body is stored only when this accepts it (unset: any body).
+  std::function<bool(const std::string& body)> accept_download;
 };
 
 struct HttpResponse {
@@ -42,6 +44,7 @@ struct HttpRecord {
   std::string method;
   std::string url;
   int status;  // -1 until answered; stays -1 when cancelled
+  std::string final_url;  // where the answer came from, when a redirect moved the request
 };
 
 // HTTP on the main thread: libcurl's multi interface, driven from the frame loop,
@@ -50,7 +53,10 @@ class Http {
  public:
   // Async: an answer is delivered by the first poll() that finds it done.
   // Replay: a request made during frame k is answered inside poll() on frame k+1
-  // (poll waits for the transfer up to its time-out), so runs repeat exactly.
+  // (poll waits for the transfer up to its time-out), so runs repeat exactly; proxy
+  // variables of the environment are ignored, so a replay talks only to its server.
+  // Redirects are followed (at most 3) only within the request's own scheme, host and port;
+  // any other redirect ends the request as a transport error (status 0).
   enum class Mode { Async, Replay };
 
   Http(const Clock& clock, Mode mode);
@@ -78,12 +84,16 @@ class Http {
 
   // Percent-encodes all but RFC 3986's unreserved characters, for query strings.
   static std::string url_encode(const std::string& text);
+  // "scheme://host[:port]" of an absolute http(s) address, lower-cased, with the scheme's
+  // default port written out; empty for anything else.
+  static std::string origin(const std::string& url);
 
  private:
   struct Transfer;
 
   void drive();
   void finish(Transfer& t, int code);
+  bool follow_redirect(Transfer& t);
   void deliver(std::unique_ptr<Transfer> t);
   bool waiting_for_replay(int64_t frame) const;
   void cancel_owner(OwnerId owner);

@@ -1,7 +1,9 @@
 // A hostile or broken server: the ad manager and the promotion strip ask it for settings, the
 // games list and icons while holding good saved files. Whatever it answers, the game keeps
 // running, nothing is written outside the documents folder, and the saved files stay readable.
+#include <atomic>
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
 
 #include <gmock/gmock.h>
@@ -12,6 +14,7 @@
 #include "ads/recording_plugin.h"
 #include "app/load_save.h"
 #include "app/utils.h"
+#include "engine/http.h"
 #include "tests/ads/ads_harness.h"
 
 namespace {
@@ -31,6 +34,32 @@ Handler body(const std::string& text, int status = 200, const std::string& type 
 
 Handler redirect(const std::string& to) {
   return [=](const httplib::Request&, httplib::Response& res) { res.set_redirect(to.c_str()); };
+}
+
+// A redirect to the same server under another name ("HOST" becomes its port): only the name
+// leaves the configured server.
+Handler redirect_off_host(const std::string& path) {
+  return [=](const httplib::Request& req, httplib::Response& res) {
+    res.set_redirect("http://localhost:" + std::to_string(req.local_port) + path);
+  };
+}
+
+// Arrays nested `depth` deep.
+std::string nested(int depth) {
+  return std::string(static_cast<size_t>(depth), '[') + std::string(static_cast<size_t>(depth), ']');
+}
+constexpr int kDeep = 70000;
+
+// A PNG signature and header that declare a picture of w x h, followed by nothing that decodes.
+std::string png_header(uint32_t w, uint32_t h) {
+  std::string out("\x89PNG\r\n\x1a\n", 8);
+  out += std::string("\0\0\0\x0dIHDR", 8);
+  for (uint32_t v : {w, h})
+    for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((v >> shift) & 0xff);
+  out += std::string("\x08\x06\0\0\0", 5);
+  out += std::string(4, '\0');  // a CRC that does not match
+  out += std::string(249 << 10, 'z');
+  return out;
 }
 
 // Settings valid in every way but the one field a case spoils.
@@ -56,6 +85,9 @@ struct HostileCase {
   bool list_accepted = false;  // the list is of the right shape: it replaces the saved one
   double run_ms = 16000;    // long enough for the strip's 30 refreshes
   int icons_shown = 2;      // the saved list's two games; 4: the shipped list; -1: not checked
+  json version_after = 3;   // the stored list version when the list is not accepted
+  int saved_games = -1;     // games of the saved list afterwards; -1: not checked
+  std::string icon_absent;  // an icon name that must not be stored
 };
 
 // The server never answers (until the test ends).
@@ -119,7 +151,7 @@ std::vector<HostileCase> cases() {
   c.push_back({"games_not_a_list", nullptr, body(R"({"version": 9, "cross_dialog": 1, "games": "many"})"), nullptr});
   c.push_back({"game_not_a_record", nullptr, body(R"({"version": 9, "games": [5]})"), nullptr});
   c.push_back({"icon_address_as_number", nullptr, body(R"({"version": 9, "games": [{"app_id": "g", "url_icon": 7}]})"), nullptr});
-  c.push_back({"version_as_record", nullptr, body(R"({"version": {"v": 1}, "games": []})"), nullptr});
+  c.push_back({"version_as_record", nullptr, body(R"({"version": {"v": 1}, "games": []})"), nullptr, false, 16000, 2, 0});
   c.push_back({"texts_the_list_file_cannot_hold", nullptr, body(list_with_icon("g1.png", "Pizza: the ~ game")), nullptr});
 
   // Icon names that try to leave the folder or replace the game's own files.
@@ -133,7 +165,7 @@ std::vector<HostileCase> cases() {
                                          {"icon_over_the_list_file", "crossPromo.data"},
                                          {"icon_over_the_ad_settings", "lib_ads_settings.json"},
                                          {"icon_name_too_long", std::string(200, 'a') + ".png"}}) {
-    c.push_back({n.name, nullptr, body(list_with_icon(n.icon)), nullptr, true, 16000, 4});
+    c.push_back({n.name, nullptr, body(list_with_icon(n.icon)), nullptr});
   }
   // A text with a NUL could not be read back from the list file: the whole answer is refused.
   c.push_back({"icon_with_nul", nullptr, body(list_with_icon(std::string("x.png\0.data", 11))), nullptr});
@@ -142,6 +174,49 @@ std::vector<HostileCase> cases() {
   c.push_back({"icon_too_big", nullptr, body(list_with_icon("big.png")), body(std::string(3 << 20, 'x'), 200, "image/png"),
                true, 16000, 4});
   c.push_back({"icon_missing", nullptr, body(list_with_icon("gone.png")), body("nope", 404, "text/plain"), true, 16000, 4});
+
+  // Nesting deep enough to overflow any recursive reader, inside answers that are valid outside.
+  s = good_settings();
+  std::string deep_settings = s.dump();
+  deep_settings.insert(deep_settings.size() - 1, ",\"x\":" + nested(kDeep));
+  c.push_back({"settings_nested_deep", body(deep_settings), nullptr, nullptr});
+  std::string deep_list = list_with_icon("g1.png");
+  deep_list.insert(deep_list.find("\"app_id\""), "\"x\":" + nested(kDeep) + ",");
+  c.push_back({"list_record_nested_deep", nullptr, body(deep_list), nullptr});
+  // Pictures that must not be stored: a header declaring 16000 x 16000, an error page.
+  c.push_back({"icon_huge_dimensions", nullptr, body(list_with_icon("huge.png")),
+               body(png_header(16000, 16000), 200, "image/png"), true, 16000, 4, 3, 1, "huge.png"});
+  c.push_back({"icon_that_does_not_decode", nullptr, body(list_with_icon("broken.png")),
+               body(png_header(64, 64), 200, "image/png"), true, 16000, 4, 3, 1, "broken.png"});
+  c.push_back({"icon_html_page", nullptr, body(list_with_icon("page.png")), body(html, 200, "image/png"), true,
+               16000, 4, 3, 1, "page.png"});
+  // Redirects that leave the configured server: what they lead to is never used.
+  {
+    c.push_back({"redirect_off_host", redirect_off_host("/elsewhere/settings"),
+                 redirect_off_host("/elsewhere/list"), nullptr});
+  }
+  // One bad game among good ones: it is dropped, the others are kept.
+  {
+    json list = json::parse(list_with_icon("g1.png"));
+    json bad = list["games"][0];
+    bad["app_id"] = "g2";
+    bad["app_name"] = "Colon: here";
+    json non_ascii = list["games"][0];
+    non_ascii["app_id"] = "g3";
+    non_ascii["url_icon"] = "HOST/icons/caf\u00e9.png";
+    json long_name = list["games"][0];
+    long_name["app_id"] = "g4";
+    long_name["url_icon"] = "HOST/icons/" + std::string(200, 'a') + ".png";
+    list["games"] = json::array({bad, list["games"][0], non_ascii, long_name, 5});
+    c.push_back({"one_bad_record_among_good", nullptr, body(list.dump()), nullptr, true, 16000, 1, 9, 1});
+  }
+  // A version that is not a plain count could tag the install: it is stored and sent as 0.
+  for (const json& v : {json("device-7f3a9c21-uuid"), json(-4), json(2147483648LL), json(2.5), json(true)}) {
+    HostileCase one{"version_" + std::string(v.type_name()) + "_" + std::to_string(c.size()), nullptr,
+                    body(json{{"version", v}, {"cross_dialog", 0}, {"games", json::array()}}.dump()), nullptr};
+    one.version_after = 0;
+    c.push_back(one);
+  }
   c.push_back({"never_answers", g_silence.handler(), g_silence.handler(), nullptr, false, 50, -1});
   return c;
 }
@@ -164,6 +239,15 @@ TEST_P(Hostile, TheGameKeepsRunningAndItsFilesStayWhole) {
     res.body = b;
   });
   srv.Get(R"(/new_icons/(.*))", c.icons ? c.icons : body(kPng, 200, "image/png"));
+  // What an off-host redirect leads to: new settings and a new list, which must not be used.
+  json elsewhere = good_settings();
+  elsewhere["s"]["play"]["extra"] = {{"p", "admob"}, {"pid", "unit-extra"}, {"v", 5}};
+  srv.Get("/elsewhere/settings", body(elsewhere.dump()));
+  srv.Get("/elsewhere/list", [&](const httplib::Request&, httplib::Response& res) {
+    std::string b = list_with_icon("g1.png");
+    for (size_t at = b.find("HOST"); at != std::string::npos; at = b.find("HOST", at)) b.replace(at, 4, server.host());
+    res.set_content(b, "application/json");
+  });
   server.start();
 
   const fs::path root = fresh_dir("hostile");
@@ -212,7 +296,18 @@ TEST_P(Hostile, TheGameKeepsRunningAndItsFilesStayWhole) {
   auto version = tavimo::Load(tavimo::kCrossPromoVersionFile);
   ASSERT_TRUE(version && version->is_object());
   if (!c.list_accepted) {
-    EXPECT_EQ((*version)["version"], 3);
+    EXPECT_EQ((*version)["version"], c.version_after);
+  }
+  if (c.saved_games >= 0) {
+    EXPECT_EQ(games->size(), static_cast<size_t>(c.saved_games));
+  }
+  if (!c.icon_absent.empty()) {
+    EXPECT_FALSE(fs::exists(run.doc(c.icon_absent))) << c.icon_absent;
+  }
+  // What was asked for again never carries a version the server made up.
+  for (const auto& r : run.requests(tavimo::kCrossPromoListPath)) {
+    const std::string v = r.url.substr(r.url.find("version=") + 8);
+    EXPECT_TRUE(!v.empty() && v.find_first_not_of("0123456789") == std::string::npos) << r.url;
   }
   if (c.icons_shown >= 0) {
     EXPECT_EQ(strip->icons().size(), static_cast<size_t>(c.icons_shown));
@@ -243,5 +338,121 @@ TEST_P(Hostile, TheGameKeepsRunningAndItsFilesStayWhole) {
 
 INSTANTIATE_TEST_SUITE_P(Answers, Hostile, ::testing::ValuesIn(cases()),
                          [](const auto& param_info) { return param_info.param.name; });
+
+}  // namespace
+
+namespace {
+
+// Saved ad files that hold a value nested far too deep (a crash at every start once) are
+// treated as absent: the state is written afresh and the shipped settings serve.
+TEST(HostileSavedFiles, DeeplyNestedAdFilesCountAsAbsent) {
+  GameRun run(fresh_dir("deep-saved"));
+  json settings = good_settings();
+  std::string deep_settings = settings.dump();
+  deep_settings.insert(deep_settings.size() - 1, ",\"x\":" + nested(kDeep));
+  write_text(run.doc(tavimo::kAdSettingsFile), deep_settings);
+  write_text(run.doc(tavimo::kAdStateFile), "{\"last_update\": 5, \"x\": " + nested(kDeep) + "}");
+  auto ads = std::make_unique<tavimo::LibAds>(std::make_shared<tavimo::RecordingPlugin>());
+  run.settle();
+  EXPECT_FALSE(ads->data.contains("x"));
+  EXPECT_FALSE(ads->settings.contains("x"));
+  EXPECT_EQ(ads->settings, *tavimo::loadTable(tavimo::kAdSettingsFile, tavimo::Folder::Resources));
+  EXPECT_LT(read_text(run.doc(tavimo::kAdStateFile)).size(), 200u);
+}
+
+// The version of the ad settings is kept and sent only as a plain count.
+TEST(HostileVersions, AdSettingsKeepOnlyAWholeVersionNumber) {
+  struct Case {
+    json v;
+    const char* sent;
+  };
+  for (const Case& c : std::vector<Case>{{json(8), "8"},
+                                         {json(2147483647), "2147483647"},
+                                         {json(2147483648LL), "0"},
+                                         {json(-3), "0"},
+                                         {json(7.5), "0"},
+                                         {json(1e300), "0"}}) {
+    TestServer server;
+    json answer = good_settings();
+    for (auto& [platform, entries] : answer["s"].items())
+      for (auto& [name, e] : entries.items()) e["v"] = c.v;
+    server.server().Get(tavimo::kAdSettingsPath, body(answer.dump()));
+    server.start();
+    const fs::path root = fresh_dir("ad-version");
+    {
+      GameRun run(root);
+      run.settings().server_url = server.url();
+      tavimo::LibAds ads(nullptr);
+      run.settle();
+      ASSERT_TRUE(ads.settings_ready());
+      const json saved = *tavimo::loadTable(tavimo::kAdSettingsFile);
+      for (const auto& [platform, entries] : saved["s"].items())
+        for (const auto& [name, e] : entries.items()) {
+          EXPECT_TRUE(e["v"].is_number_integer()) << c.v << " " << platform << "/" << name;
+          EXPECT_EQ(e["v"].dump(), c.sent) << c.v;
+        }
+    }
+    // The next start sends what was kept.
+    GameRun again(root);
+    again.settings().server_url = server.url();
+    write_text(again.doc(tavimo::kAdStateFile), "{}");
+    tavimo::LibAds ads(nullptr);
+    const auto asked = again.requests(tavimo::kAdSettingsPath);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].url.substr(asked[0].url.find("version=")), std::string("version=") + c.sent) << c.v;
+  }
+}
+
+// A replay's requests never go through a proxy named by the environment.
+TEST(HostileNetwork, AProxyVariableIsIgnored) {
+  TestServer proxy;
+  std::atomic<int> proxied{0};
+  json other = good_settings();
+  other["s"]["play"]["extra"] = {{"p", "admob"}, {"pid", "unit-extra"}, {"v", 5}};
+  proxy.server().Get(".*", [&](const httplib::Request&, httplib::Response& res) {
+    ++proxied;
+    res.set_content(other.dump(), "application/json");
+  });
+  proxy.start();
+  TestServer server;
+  server.server().Get(tavimo::kAdSettingsPath, body("{}"));
+  server.start();
+  for (const char* var : {"no_proxy", "NO_PROXY"}) ::unsetenv(var);
+  for (const char* var : {"http_proxy", "all_proxy"}) ::setenv(var, proxy.url().c_str(), 1);
+  GameRun run(fresh_dir("proxy"));
+  run.settings().server_url = server.url();
+  write_text(run.doc(tavimo::kAdSettingsFile), good_settings().dump());
+  auto ads = std::make_unique<tavimo::LibAds>(nullptr);
+  run.settle();
+  for (const char* var : {"http_proxy", "all_proxy"}) ::unsetenv(var);
+  EXPECT_EQ(proxied.load(), 0);
+  EXPECT_EQ(ads->settings, good_settings());
+  ASSERT_EQ(run.requests(tavimo::kAdSettingsPath).size(), 1u);
+  EXPECT_EQ(run.requests(tavimo::kAdSettingsPath)[0].status, 200);
+}
+
+// A redirect may not leave the configured server's scheme and host: an https server that
+// sends the game to plain http on the same host (a downgrade) is refused like any other host.
+TEST(HostileNetwork, RedirectsMayNotLeaveTheServersSchemeAndHost) {
+  struct Case {
+    const char* from;
+    const char* to;
+    bool allowed;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"https://games.example.com/ads", "https://games.example.com/ads2", true},
+           {"https://games.example.com/ads", "https://GAMES.example.com:443/ads2", true},
+           {"https://games.example.com/ads", "http://games.example.com/ads", false},
+           {"https://games.example.com/ads", "http://games.example.com:443/ads", false},
+           {"http://games.example.com/ads", "https://games.example.com/ads", false},
+           {"http://games.example.com/ads", "http://cdn.example.com/ads", false},
+           {"http://games.example.com/ads", "http://games.example.com.evil.example/ads", false},
+           {"http://games.example.com/ads", "http://games.example.com:8080/ads", false},
+       }) {
+    const std::string from = eng::Http::origin(c.from);
+    EXPECT_FALSE(from.empty()) << c.from;
+    EXPECT_EQ(eng::Http::origin(c.to) == from, c.allowed) << c.from << " -> " << c.to;
+  }
+}
 
 }  // namespace

@@ -3,9 +3,13 @@
 // store pages, and tearing down while work is pending.
 #include "ads/crosspromo.h"
 
+#include <SDL.h>
+#include <SDL_image.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "ads/server_version.h"
 #include "app/load_save.h"
 #include "app/utils.h"
 #include "tests/ads/ads_harness.h"
@@ -486,6 +490,42 @@ TEST(CrossPromoNames, StoreAddressesGetOurSchemeAndNothingElse) {
     EXPECT_EQ(CrossPromo::store_address(c.url_store, c.platform), c.address) << c.url_store;
 }
 
+// One record of the wrong shape in a saved or shipped list leaves the others usable.
+TEST(CrossPromoLists, ABadRecordIsLeftOutAndTheOthersKept) {
+  const json good1 = CrossPromo::games_record(games(1))[0];
+  json good2 = good1;
+  good2["app_id"] = "g2";
+  const json list = json::array({good1, 5, json{{"app_id", "bad"}, {"app_name", json{{"x", "1"}}}},
+                                 json{{"app_id", "bad2"}, {"url_icon", json::array({1})}}, good2, nullptr});
+  auto parsed = CrossPromo::parse_games(list);
+  ASSERT_TRUE(parsed);
+  ASSERT_EQ(parsed->size(), 2u);
+  EXPECT_EQ((*parsed)[0].app_id, "g1");
+  EXPECT_EQ((*parsed)[1].app_id, "g2");
+  json numbered = json::object();
+  for (size_t i = 0; i < list.size(); ++i) numbered[std::to_string(i + 1)] = list[i];
+  parsed = CrossPromo::parse_games(numbered);
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ(parsed->size(), 2u);
+  EXPECT_FALSE(CrossPromo::parse_games(json::object({{"one", good1}})));
+  EXPECT_FALSE(CrossPromo::parse_games(json("list")));
+}
+
+TEST_F(Strip, ASavedListWithOneBadGameShowsTheOthersAtOnce) {
+  save_list(games(2));
+  json record = CrossPromo::games_record(games(2));
+  record.insert(record.begin() + 1, "not a game");
+  json unsafe = CrossPromo::games_record(games(1))[0];
+  unsafe["app_id"] = "unsafe";
+  unsafe["url_icon"] = "cdn.example/icons/..";
+  record.push_back(unsafe);
+  ASSERT_TRUE(tavimo::Save(record, tavimo::kCrossPromoFile));
+  init();
+  ASSERT_EQ(strip_->icons().size(), 2u);
+  EXPECT_EQ(strip_->current_list()[1].app_id, "g2");
+  EXPECT_THAT(list_requests(), IsEmpty());
+}
+
 TEST(CrossPromoNames, APortSurvivesTheListFile) {
   const fs::path root = fresh_dir("port");
   GameRun run(root);
@@ -499,6 +539,147 @@ TEST(CrossPromoNames, APortSurvivesTheListFile) {
   EXPECT_EQ((*back)[0].url_store, "127.0.0.1:8080/store/a");
   EXPECT_EQ((*back)[0].url_icon, "127.0.0.1:8080/icons/a.png");
   EXPECT_TRUE((*back)[0].cross_dialog);
+}
+
+}  // namespace
+
+namespace {
+
+// A picture encoded in memory by SDL_image; noise makes it hard to compress.
+std::string encoded(int w, int h, bool jpeg, bool noise = false) {
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+  uint32_t seed = 12345;
+  auto* px = static_cast<uint8_t*>(s->pixels);
+  for (int i = 0; i < s->pitch * h; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    px[i] = noise ? static_cast<uint8_t>(seed >> 24) : static_cast<uint8_t>(i % 251);
+  }
+  std::vector<char> buffer(static_cast<size_t>(w) * h * 8 + (1 << 16));
+  SDL_RWops* rw = SDL_RWFromMem(buffer.data(), static_cast<int>(buffer.size()));
+  const int rc = jpeg ? IMG_SaveJPG_RW(s, rw, 0, 90) : IMG_SavePNG_RW(s, rw, 0);
+  const auto size = static_cast<size_t>(SDL_RWtell(rw));
+  SDL_RWclose(rw);
+  SDL_FreeSurface(s);
+  return rc == 0 ? std::string(buffer.data(), size) : std::string();
+}
+
+struct PictureCase {
+  const char* name;
+  std::string bytes;
+  std::optional<std::pair<int, int>> size;
+  bool acceptable;
+};
+
+class Pictures : public ::testing::TestWithParam<PictureCase> {};
+
+TEST_P(Pictures, TheHeaderDecidesBeforeAnyDecoding) {
+  const PictureCase& c = GetParam();
+  EXPECT_EQ(CrossPromo::picture_size(c.bytes), c.size);
+  EXPECT_EQ(CrossPromo::icon_acceptable(c.bytes), c.acceptable);
+}
+
+std::string with_png_size(std::string png, uint32_t w, uint32_t h) {
+  for (int i = 0; i < 4; ++i) {
+    png[16 + static_cast<size_t>(i)] = static_cast<char>((w >> (24 - 8 * i)) & 0xff);
+    png[20 + static_cast<size_t>(i)] = static_cast<char>((h >> (24 - 8 * i)) & 0xff);
+  }
+  return png;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Icons, Pictures,
+    ::testing::Values(
+        PictureCase{"ShippedIcon", kPng, std::pair(59, 81), true},
+        PictureCase{"Png1024", encoded(1024, 1024, false), std::pair(1024, 1024), true},
+        PictureCase{"Png1025Wide", encoded(1025, 4, false), std::pair(1025, 4), false},
+        PictureCase{"Jpeg", encoded(40, 30, true), std::pair(40, 30), true},
+        PictureCase{"JpegTooTall", encoded(8, 1100, true), std::pair(8, 1100), false},
+        PictureCase{"HeaderClaims16000", with_png_size(kPng, 16000, 16000), std::pair(16000, 16000), false},
+        PictureCase{"HeaderDisagreesWithData", with_png_size(kPng, 59, 80), std::pair(59, 80), false},
+        PictureCase{"Truncated", kPng.substr(0, kPng.size() / 2), std::pair(59, 81), false},
+        PictureCase{"HtmlPage", "<!doctype html><html><body>Not here</body></html>", std::nullopt, false},
+        PictureCase{"Empty", "", std::nullopt, false},
+        PictureCase{"Gif", "GIF89a\x01\x00\x01\x00\x00\x00\x00;", std::nullopt, false}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST(ServerVersion, OnlyAWholeNumberFromZeroTo2e31Minus1) {
+  struct Case {
+    json v;
+    int64_t kept;
+  };
+  for (const Case& c : std::vector<Case>{{json(0), 0},
+                                         {json(17), 17},
+                                         {json(2147483647), 2147483647},
+                                         {json(2147483648LL), 0},
+                                         {json(18446744073709551615ULL), 0},
+                                         {json(-1), 0},
+                                         {json(12.0), 12},
+                                         {json(12.5), 0},
+                                         {json(-0.0), 0},
+                                         {json(1e300), 0},
+                                         {json("12"), 0},
+                                         {json("device-7f3a9c21-uuid"), 0},
+                                         {json(true), 0},
+                                         {json(nullptr), 0},
+                                         {json::array({1}), 0},
+                                         {json::object({{"v", 1}}), 0}})
+    EXPECT_EQ(tavimo::server_version(c.v), c.kept) << c.v.dump();
+}
+
+// A stored list names its icons: once a new list is stored, pictures that no list names go,
+// and the game's own data files stay.
+TEST_F(Strip, ANewListRemovesTheIconsNoListNames) {
+  tavimo_server::FixtureServer server({.fixtures = fixtures_dir()});
+  ASSERT_TRUE(server.start());
+  run_->settings().server_url = server.url();
+  save_list(games(2), 700000);
+  write_text(run_->doc("stray.jpg"), kPng);
+  write_text(run_->doc("options.data"), "music<=>1~");
+  init();
+  run_->settle();
+  run_->settle();
+  for (const char* gone : {"g1.png", "g2.png", "stray.jpg"}) EXPECT_FALSE(fs::exists(run_->doc(gone))) << gone;
+  EXPECT_TRUE(fs::exists(run_->doc("options.data")));
+  for (const char* name : {"pancakes.png", "icecream.png", "pizza.png", "cupcakes.png"})
+    EXPECT_TRUE(fs::exists(run_->doc(name))) << name;
+  run_->wait_ms(500);
+  EXPECT_EQ(strip_->icons().size(), 4u);
+}
+
+// However large the icons of a list, the stored icons together stay within their budget; the
+// ones left out count as missing.
+TEST_F(Strip, TheStoredIconsStayWithinTheirBudget) {
+  const std::string big = encoded(700, 700, false, true);
+  ASSERT_GT(big.size(), 1u << 20);
+  ASSERT_LT(big.size(), 2u << 20);
+  TestServer server;
+  server.server().Get(tavimo::kCrossPromoListPath, [&](const httplib::Request&, httplib::Response& res) {
+    json list = json::array();
+    for (int i = 0; i < 40; ++i) {
+      const std::string icon = server.host() + "/icons/big" + std::to_string(i) + ".png";
+      list.push_back({{"app_id", "g" + std::to_string(i)}, {"app_name", "Game"}, {"url_store", server.host() + "/s"},
+                      {"url_icon", icon}, {"url_icon_hd", icon}, {"url_icon_xhd", icon}});
+    }
+    res.set_content(json{{"version", 4}, {"games", list}}.dump(), "application/json");
+  });
+  server.server().Get(R"(/new_icons/(.*))", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content(big, "image/png");
+  });
+  server.start();
+  run_->settings().server_url = server.url();
+  init();
+  run_->settle(50);
+  run_->settle(50);
+  uintmax_t total = 0;
+  size_t count = 0;
+  for (const auto& entry : fs::directory_iterator(run_->documents()))
+    if (CrossPromo::safe_icon_name(entry.path().filename().string())) {
+      total += entry.file_size();
+      ++count;
+    }
+  EXPECT_LE(total, 16u << 20);
+  EXPECT_GT(count, 0u);
+  EXPECT_LT(count, 40u);
 }
 
 }  // namespace

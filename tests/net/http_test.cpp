@@ -3,6 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <stdexcept>
+
+#include "engine/errors.h"
+
 #include <map>
 #include <httplib.h>
 
@@ -78,6 +84,23 @@ class LoopbackServer {
       } else {
         res.set_redirect("/hop/" + std::to_string(n - 1));
       }
+    });
+    // Redirects that stay on this server, or try to leave it (another host name for the same
+    // socket, another port, another scheme).
+    server_.Get("/to-same-server", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_redirect(url("/ok"));
+    });
+    server_.Get("/to-other-host", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_redirect("http://localhost:" + std::to_string(port_) + "/ok");
+    });
+    server_.Get("/to-other-port", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_redirect("http://127.0.0.1:" + std::to_string(port_ + 1) + "/ok");
+    });
+    server_.Get("/to-https", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_redirect("https://127.0.0.1:" + std::to_string(port_) + "/ok");
+    });
+    server_.Get("/to-user-part", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_redirect("http://127.0.0.1:" + std::to_string(port_) + "@example.invalid/ok");
     });
     server_.Post("/echo", [](const httplib::Request& req, httplib::Response& res) {
       res.set_content(req.method + " " + req.body + " " + req.get_header_value("X-Test"), "text/plain");
@@ -197,7 +220,12 @@ INSTANTIATE_TEST_SUITE_P(
         OutcomeCase{"RedirectToFtpRefused", "/to-ftp", 5000, kDefaultMax, 0, "", "unsupported scheme"},
         OutcomeCase{"RedirectToFileRefused", "/to-file", 5000, kDefaultMax, 0, "", "unsupported scheme"},
         OutcomeCase{"ThreeRedirectsFollowed", "/hop/3", 5000, kDefaultMax, 200, "landed", ""},
-        OutcomeCase{"FourRedirectsRefused", "/hop/4", 5000, kDefaultMax, 0, "", "too many redirects"}),
+        OutcomeCase{"FourRedirectsRefused", "/hop/4", 5000, kDefaultMax, 0, "", "too many redirects"},
+        OutcomeCase{"RedirectOnTheSameServerFollowed", "/to-same-server", 5000, kDefaultMax, 200, "hello tavimo", ""},
+        OutcomeCase{"RedirectToAnotherHostRefused", "/to-other-host", 5000, kDefaultMax, 0, "", "redirect leaves the server"},
+        OutcomeCase{"RedirectToAnotherPortRefused", "/to-other-port", 5000, kDefaultMax, 0, "", "redirect leaves the server"},
+        OutcomeCase{"RedirectToAnotherSchemeRefused", "/to-https", 5000, kDefaultMax, 0, "", "redirect leaves the server"},
+        OutcomeCase{"RedirectThroughAUserPartRefused", "/to-user-part", 5000, kDefaultMax, 0, "", "redirect leaves the server"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 // --- Refused without a transfer --------------------------------------------------------
@@ -241,6 +269,97 @@ TEST_F(HttpTest, ARestrictedClientFetchesOnlyUnderItsPrefixes) {
   EXPECT_EQ(got[url("/ok")].status, 200);
   EXPECT_EQ(got["http://games.example.com/ads/get_settings.php"].error, "offline");
   EXPECT_EQ(got[base + "9/ok"].error, "offline");
+}
+
+TEST_F(HttpTest, TheRecordNamesWhereARedirectLed) {
+  Clock clock;
+  Http http(clock, Http::Mode::Replay);
+  http.request({.url = url("/hop/2")}, nullptr);
+  http.request({.url = url("/ok")}, nullptr);
+  clock.advance_frame();
+  http.poll();
+  ASSERT_EQ(http.records().size(), 2u);
+  EXPECT_EQ(http.records()[0].url, url("/hop/2"));
+  EXPECT_EQ(http.records()[0].final_url, url("/hop/0"));
+  EXPECT_EQ(http.records()[0].status, 200);
+  EXPECT_EQ(http.records()[1].final_url, "") << "not redirected";
+}
+
+struct OriginCase {
+  const char* url;
+  const char* origin;
+};
+
+class Origin : public ::testing::TestWithParam<OriginCase> {};
+
+TEST_P(Origin, IsSchemeHostAndPort) { EXPECT_EQ(Http::origin(GetParam().url), GetParam().origin) << GetParam().url; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Addresses, Origin,
+    ::testing::Values(OriginCase{"http://games.example.com/ads", "http://games.example.com:80"},
+                      OriginCase{"HTTP://Games.Example.COM:80/x?y", "http://games.example.com:80"},
+                      OriginCase{"https://games.example.com/x", "https://games.example.com:443"},
+                      OriginCase{"http://games.example.com:443/x", "http://games.example.com:443"},
+                      OriginCase{"http://127.0.0.1:8080", "http://127.0.0.1:8080"},
+                      OriginCase{"http://games.example.com:80@evil.example/x", "http://evil.example:80"},
+                      OriginCase{"ftp://games.example.com/x", ""}, OriginCase{"/relative/path", ""},
+                      OriginCase{"", ""}));
+
+// An https server's redirect to the same host over http is a downgrade: it leaves the origin.
+TEST(RedirectRule, ADowngradeIsAnotherOrigin) {
+  EXPECT_NE(Http::origin("https://games.example.com/ads"), Http::origin("http://games.example.com/ads"));
+  EXPECT_NE(Http::origin("https://games.example.com/ads"), Http::origin("http://games.example.com:443/ads"));
+}
+
+// A replay must not depend on the machine's proxy: with http_proxy naming a proxy that answers
+// everything itself, the request still reaches its own server.
+TEST_F(HttpTest, ReplaysIgnoreProxyVariables) {
+  httplib::Server proxy;
+  std::atomic<int> proxied{0};
+  proxy.Get(".*", [&proxied](const httplib::Request&, httplib::Response& res) {
+    ++proxied;
+    res.set_content("from the proxy", "text/plain");
+  });
+  const int port = proxy.bind_to_any_port("127.0.0.1");
+  std::thread thread([&proxy] { proxy.listen_after_bind(); });
+  while (!proxy.is_running()) std::this_thread::yield();
+  const std::string address = "http://127.0.0.1:" + std::to_string(port);
+  for (const char* var : {"no_proxy", "NO_PROXY"}) ::unsetenv(var);
+  for (const char* var : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"}) ::setenv(var, address.c_str(), 1);
+
+  HttpRequest req;
+  req.url = url("/ok");
+  const HttpResponse r = fetch(req);
+
+  for (const char* var : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"}) ::unsetenv(var);
+  proxy.stop();
+  thread.join();
+  EXPECT_EQ(r.status, 200);
+  EXPECT_EQ(r.body, "hello tavimo");
+  EXPECT_EQ(proxied.load(), 0);
+}
+
+// A callback that throws is reported like a throwing timer, and the other answers still arrive.
+TEST_F(HttpTest, AThrowingCallbackGoesToTheErrorHandler) {
+  eng::Errors::instance().reset();
+  std::vector<eng::RuntimeError> seen;
+  eng::Errors::instance().set_handler([&seen](const eng::RuntimeError& e) {
+    seen.push_back(e);
+    return true;
+  });
+  Clock clock;
+  Http http(clock, Http::Mode::Replay);
+  int later = 0;
+  http.request({.url = url("/ok")}, [](const HttpResponse&) { throw std::runtime_error("bad answer handler"); });
+  http.request({.url = url("/ok")}, [&later](const HttpResponse&) { ++later; });
+  clock.advance_frame();
+  EXPECT_NO_THROW(http.poll());
+  eng::Errors::instance().clear_handler();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].message, "bad answer handler");
+  EXPECT_EQ(seen[0].stack, "http");
+  EXPECT_EQ(later, 1);
+  EXPECT_FALSE(eng::Errors::instance().failed());
 }
 
 TEST_F(HttpTest, PostSendsBodyAndHeaders) {
@@ -330,6 +449,27 @@ TEST_F(DownloadTest, NewFileCreated) {
   req.download_path = (dir_ / "fresh.png").string();
   EXPECT_EQ(fetch(req).status, 200);
   EXPECT_EQ(read(dir_ / "fresh.png"), "hello tavimo");
+}
+
+// A body the caller's check refuses is not stored, and an older copy stays.
+TEST_F(DownloadTest, ARefusedBodyIsNotStored) {
+  const fs::path target = dir_ / "icon.png";
+  std::ofstream(target, std::ios::binary) << "old";
+  std::string checked;
+  HttpRequest req;
+  req.url = url("/ok");
+  req.download_path = target.string();
+  req.accept_download = [&checked](const std::string& body) {
+    checked = body;
+    return false;
+  };
+  const HttpResponse r = fetch(req);
+  EXPECT_EQ(checked, "hello tavimo");
+  EXPECT_EQ(r.status, 200);
+  EXPECT_TRUE(r.is_error());
+  EXPECT_EQ(r.error, "download refused");
+  EXPECT_EQ(read(target), "old");
+  EXPECT_EQ(names(), std::vector<std::string>{"icon.png"});
 }
 
 TEST_F(DownloadTest, UnwritableFolderIsAnError) {
