@@ -10,12 +10,14 @@ void Clock::set_wall_seconds(int64_t epoch_seconds) {
 }
 
 void Clock::advance_frame() {
+  earlier_us_ = previous_us_;
   previous_us_ = now_us_;
   ++frame_;
   now_us_ = frame_start_us(frame_);
 }
 
 void Clock::advance_to(int64_t us) {
+  earlier_us_ = previous_us_;
   previous_us_ = now_us_;
   ++frame_;
   if (us > now_us_) now_us_ = us;
@@ -23,7 +25,7 @@ void Clock::advance_to(int64_t us) {
 
 Clock::DueScope::DueScope(const Clock& clock, int64_t due_us)
     : clock_(clock), saved_due_(clock.due_), saved_us_(clock.due_us_) {
-  clock.due_ = due_us >= clock.previous_us_ && due_us <= clock.now_us_;
+  clock.due_ = due_us >= clock.earlier_us_ && due_us <= clock.now_us_;
   clock.due_us_ = due_us;
 }
 

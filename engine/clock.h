@@ -28,8 +28,9 @@ class Clock {
   // each frame's lateness.
   int64_t base_us() const { return due_ ? due_us_ : now_us_; }
 
-  // While alive, base_us() is `due_us`: set around the callback of something due then. A due
-  // time before the previous frame (a timer that fell behind) counts from now instead.
+  // While alive, base_us() is `due_us`: set around the callback of something due then. Things
+  // run at most two frames after they are due (one started in the frame it was due waits a
+  // frame); a due time older than that (a repeating timer that fell behind) counts from now.
   class DueScope {
    public:
     DueScope(const Clock& clock, int64_t due_us);
@@ -51,6 +52,7 @@ class Clock {
  private:
   int64_t now_us_ = 0;
   int64_t previous_us_ = 0;  // the previous frame's time
+  int64_t earlier_us_ = 0;   // the frame's before that
   int64_t frame_ = 0;
   int64_t held_us_ = 0;  // wall time passed while the game's time stood still
   // The handled callback's due time (see DueScope); dispatch state, not the clock's value.

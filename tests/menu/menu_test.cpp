@@ -1,6 +1,8 @@
 // The menu inside a test run: timings that the scenario dumps only sample.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "tests/app/shell_fixture.h"
 
 namespace tavimo {
@@ -66,6 +68,21 @@ TEST_F(Menu, ThePrivacyLinkConsumesEveryPhaseOfItsTouch) {
   }
   ASSERT_TRUE(run_.e().alerts.is_open());
   EXPECT_EQ(run_.e().alerts.history().size(), 2u) << "only the start of the touch acts";
+}
+
+TEST_F(Menu, TheStartButtonsRoundsKeepTheirPeriodOfTwoThousandSixHundredFiftyMilliseconds) {
+  eng::Node& button = start_button();
+  std::vector<double> squashes;  // when each round's squash begins
+  bool resting = true;
+  while (squashes.size() < 10) {
+    run_.frame();
+    const bool rest = button.x_scale == 1 && button.y_scale == 1;
+    if (resting && !rest) squashes.push_back(run_.e().now_ms());
+    resting = rest;
+  }
+  const double frame_ms = 1000.0 / 60;
+  for (size_t k = 1; k < squashes.size(); ++k)
+    EXPECT_NEAR(squashes[k] - squashes[0], 2650.0 * static_cast<double>(k), frame_ms) << "round " << k + 1;
 }
 
 }  // namespace
