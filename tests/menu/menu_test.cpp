@@ -85,5 +85,22 @@ TEST_F(Menu, TheStartButtonsRoundsKeepTheirPeriodOfTwoThousandSixHundredFiftyMil
     EXPECT_NEAR(squashes[k] - squashes[0], 2650.0 * static_cast<double>(k), frame_ms) << "round " << k + 1;
 }
 
+TEST_F(Menu, AnAlertThatOpensOnItsOwnLetsGoOfAHeldStartButton) {
+  run_.wait(2500);
+  auto& e = run_.e();
+  e.touch.queue({0, eng::TouchPhase::Began, 247, 314});
+  run_.frame();
+  ASSERT_EQ(e.touch.focus(0), &start_button()) << "the press holds the finger";
+  e.timers.after(50, [&e] { e.show_alert("More games", "An offer", {"OK"}, nullptr); });
+  run_.wait(100);
+  EXPECT_EQ(e.touch.focus(0), nullptr);
+  EXPECT_EQ(e.touch.active(), 0u);
+  ASSERT_TRUE(e.alerts.answer(1));
+  run_.tap(160, 358);  // the privacy link
+  ASSERT_NE(e.alerts.top(), nullptr) << "the first tap after the alert reached the link";
+  EXPECT_EQ(e.alerts.top()->title, "Confirm");
+  EXPECT_EQ(e.scenes.current_name(), "menu");
+}
+
 }  // namespace
 }  // namespace tavimo
