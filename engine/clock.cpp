@@ -6,17 +6,32 @@ namespace eng {
 
 void Clock::set_wall_seconds(int64_t epoch_seconds) {
   wall_base_s_ = epoch_seconds;
-  wall_base_us_ = now_us_;
+  wall_base_us_ = now_us_ + held_us_;
 }
 
 void Clock::advance_frame() {
+  earlier_us_ = previous_us_;
+  previous_us_ = now_us_;
   ++frame_;
   now_us_ = frame_start_us(frame_);
 }
 
 void Clock::advance_to(int64_t us) {
+  earlier_us_ = previous_us_;
+  previous_us_ = now_us_;
   ++frame_;
   if (us > now_us_) now_us_ = us;
+}
+
+Clock::DueScope::DueScope(const Clock& clock, int64_t due_us)
+    : clock_(clock), saved_due_(clock.due_), saved_us_(clock.due_us_) {
+  clock.due_ = due_us >= clock.earlier_us_ && due_us <= clock.now_us_;
+  clock.due_us_ = due_us;
+}
+
+Clock::DueScope::~DueScope() {
+  clock_.due_ = saved_due_;
+  clock_.due_us_ = saved_us_;
 }
 
 int Random::range(int lo, int hi) {

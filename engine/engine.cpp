@@ -78,7 +78,9 @@ void Engine::send_app_event(AppEvent e) {
 
 int Engine::show_alert(const std::string& title, const std::string& message, std::vector<std::string> buttons,
                        Alerts::Callback cb) {
-  return alerts.show(now_ms(), title, message, std::move(buttons), std::move(cb));
+  const int id = alerts.show(now_ms(), title, message, std::move(buttons), std::move(cb));
+  touch.cancel_all(*stage);
+  return id;
 }
 
 void Engine::run_frame(double dt_seconds) {

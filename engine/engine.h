@@ -87,8 +87,12 @@ class Engine {
   int random_range(int lo, int hi) { return random.range(lo, hi); }
 
   void queue_key(const KeyEvent& key) { pending_keys_.push_back(key); }
+  // Suspend stops the game's time: hosts run no frame while suspended() and pass the time
+  // away with clock.pass_wall_time, so resume goes on where suspend stopped.
   void send_app_event(AppEvent e);
-  // Shows an alert; the answer arrives later.
+  bool suspended() const { return suspended_; }
+  // Shows an alert; the answer arrives later. Like a system dialog taking the screen, it
+  // cancels every touch in progress.
   int show_alert(const std::string& title, const std::string& message, std::vector<std::string> buttons,
                  Alerts::Callback cb);
 

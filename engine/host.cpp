@@ -185,6 +185,11 @@ class Recorder {
     out_ << text << "\n";
     out_.flush();
   }
+  // Time spent suspended: the replay waits it out while suspended, so only its wall clock moves.
+  void held(int64_t us) {
+    if (!out_ || us <= 0) return;
+    out_ << "wait " << us / 1000 << "." << std::setw(3) << std::setfill('0') << us % 1000 << "\n";
+  }
   bool active() const { return out_.is_open(); }
 
  private:
@@ -383,6 +388,11 @@ int run_scenario(HostState& h, const GameFactory& factory, const HostInfo& info)
         break;
       }
       case Op::Wait: {
+        if (e.suspended()) {
+          // The game's time stands still; only the wall clock moves on.
+          e.clock.pass_wall_time(std::llround(c.a * 1000.0));
+          break;
+        }
         const int64_t target = e.clock.now_us() + std::llround(c.a * 1000.0);
         while (e.clock.now_us() < target) {
           run_frame(*run);
@@ -473,14 +483,33 @@ int run_window(HostState& h, const GameFactory& factory) {
 
   auto run = std::make_unique<Run>();
   start_run(h, *run, factory, lb, h.wallclock);
-  std::map<SDL_FingerID, int> fingers;
+  FingerNumbers fingers;
   bool mouse_down = false;
   const Uint64 freq = SDL_GetPerformanceFrequency();
   const Uint64 t0 = SDL_GetPerformanceCounter();
+  Uint64 held_ticks = 0;   // real time spent suspended, left out of the frame pacing
+  Uint64 held_since = 0;
   bool quit = false;
   while (!quit && !run->engine->system.exit_requested()) {
     Engine& e = *run->engine;
     const int64_t next_frame = e.clock.frame() + 1;
+    auto suspend = [&] {
+      if (e.suspended()) return;
+      rec.line(next_frame, "suspend");
+      held_since = SDL_GetPerformanceCounter();
+      e.send_app_event(AppEvent::Suspend);
+    };
+    auto resume = [&] {
+      if (!e.suspended()) return;
+      const Uint64 ticks = SDL_GetPerformanceCounter() - held_since;
+      held_ticks += ticks;
+      const auto us = static_cast<int64_t>(static_cast<double>(ticks) * 1e6 / static_cast<double>(freq));
+      // The wall clock moved on while the game stood still (before listeners read it).
+      e.clock.pass_wall_time(us);
+      rec.held(us);
+      rec.line(next_frame, "resume");
+      e.send_app_event(AppEvent::Resume);
+    };
     auto pointer = [&](int finger, TouchPhase phase, float px, float py) {
       int ww = 0, wh = 0, ow = 0, oh = 0;
       SDL_GetWindowSize(h.window, &ww, &wh);
@@ -527,13 +556,13 @@ int run_window(HostState& h, const GameFactory& factory) {
         case SDL_FINGERUP: {
           int ww = 0, wh = 0;
           SDL_GetWindowSize(h.window, &ww, &wh);
-          if (ev.type == SDL_FINGERDOWN) fingers[ev.tfinger.fingerId] = static_cast<int>(fingers.size()) + 1;
-          auto it = fingers.find(ev.tfinger.fingerId);
-          if (it == fingers.end()) break;
+          const int finger = ev.type == SDL_FINGERDOWN ? fingers.down(ev.tfinger.fingerId)
+                             : ev.type == SDL_FINGERUP ? fingers.up(ev.tfinger.fingerId)
+                                                       : fingers.find(ev.tfinger.fingerId);
+          if (finger == 0) break;
           const TouchPhase phase = ev.type == SDL_FINGERDOWN ? TouchPhase::Began
                                    : ev.type == SDL_FINGERUP ? TouchPhase::Ended : TouchPhase::Moved;
-          pointer(it->second, phase, ev.tfinger.x * static_cast<float>(ww), ev.tfinger.y * static_cast<float>(wh));
-          if (ev.type == SDL_FINGERUP) fingers.erase(it);
+          pointer(finger, phase, ev.tfinger.x * static_cast<float>(ww), ev.tfinger.y * static_cast<float>(wh));
           break;
         }
         case SDL_KEYDOWN:
@@ -559,18 +588,23 @@ int run_window(HostState& h, const GameFactory& factory) {
             SDL_GetRendererOutputSize(h.renderer->sdl(), &w, &hh);
             e.letterbox = letterbox_for(w, hh);
             h.renderer->set_letterbox(e.letterbox);
-          } else if (ev.window.event == SDL_WINDOWEVENT_MINIMIZED) {
-            rec.line(next_frame, "suspend");
-            e.send_app_event(AppEvent::Suspend);
-          } else if (ev.window.event == SDL_WINDOWEVENT_RESTORED) {
-            rec.line(next_frame, "resume");
-            e.send_app_event(AppEvent::Resume);
+          } else if (ev.window.event == SDL_WINDOWEVENT_MINIMIZED || ev.window.event == SDL_WINDOWEVENT_HIDDEN) {
+            suspend();
+          } else if (ev.window.event == SDL_WINDOWEVENT_RESTORED || ev.window.event == SDL_WINDOWEVENT_MAXIMIZED ||
+                     ev.window.event == SDL_WINDOWEVENT_SHOWN) {
+            // A minimised window may come back maximised, or only as shown again.
+            resume();
           }
           break;
-        case SDL_APP_WILLENTERBACKGROUND: e.send_app_event(AppEvent::Suspend); break;
-        case SDL_APP_DIDENTERFOREGROUND: e.send_app_event(AppEvent::Resume); break;
+        case SDL_APP_WILLENTERBACKGROUND: suspend(); break;
+        case SDL_APP_DIDENTERFOREGROUND: resume(); break;
         default: break;
       }
+    }
+    if (e.suspended()) {
+      // Frozen: no frame, no drawing; sleep until the next event.
+      SDL_WaitEventTimeout(nullptr, 250);
+      continue;
     }
     // Fixed 60 Hz steps keep a windowed session replayable from its recording.
     e.clock.advance_frame();
@@ -579,7 +613,7 @@ int run_window(HostState& h, const GameFactory& factory) {
     draw(h, *run);
     h.renderer->present();
     const double due = static_cast<double>(Clock::frame_start_us(e.clock.frame())) / 1e6;
-    const double real = static_cast<double>(SDL_GetPerformanceCounter() - t0) / static_cast<double>(freq);
+    const double real = static_cast<double>(SDL_GetPerformanceCounter() - t0 - held_ticks) / static_cast<double>(freq);
     if (due > real) SDL_Delay(static_cast<Uint32>((due - real) * 1000));
   }
   run->engine->send_app_event(AppEvent::Exit);

@@ -119,11 +119,13 @@ Group::~Group() {
 
 void Group::insert(const NodePtr& child, std::optional<size_t> index) {
   if (!child || child.get() == this) return;
-  auto keep = child;
-  if (child->parent_) child->parent_->detach(*child);
+  // A copy: `child` may be a reference into a children list (ours or the old parent's), which
+  // detaching shifts.
+  NodePtr node = child;
+  if (node->parent_) node->parent_->detach(*node);
   const size_t at = index && *index < children_.size() ? *index : children_.size();
-  children_.insert(children_.begin() + static_cast<std::ptrdiff_t>(at), child);
-  child->parent_ = this;
+  children_.insert(children_.begin() + static_cast<std::ptrdiff_t>(at), node);
+  node->parent_ = this;
 }
 
 std::optional<size_t> Group::index_of(const Node& child) const {

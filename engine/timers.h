@@ -17,8 +17,9 @@ struct TimerEvent {
 
 // One-shot and repeating timers on simulated time. A timer fires at most once a frame, on
 // the first frame at or after it is due; a repeating timer's next due time counts from its
-// last due time. A cancelled timer never fires again, even when cancelled by a callback
-// running in the same frame.
+// last due time, and one started inside a timer's callback counts from that timer's due time.
+// A cancelled timer never fires again, even when cancelled by a callback running in the same
+// frame.
 class Timers {
  public:
   explicit Timers(const Clock& clock);

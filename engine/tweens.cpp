@@ -117,7 +117,8 @@ Tweens::~Tweens() { Lifetimes::instance().unsubscribe(lifetime_token_); }
 TweenId Tweens::to(const NodePtr& node, TweenProps props, TweenOptions options) {
   if (!node || node->removed()) return 0;
   const int64_t delay = std::max<int64_t>(0, std::llround(options.delay_ms * 1000.0));
-  Tween t{++last_id_, node, node->id(), props, std::move(options), clock_.now_us() + delay, clock_.frame()};
+  Tween t{++last_id_, node, node->id(), props, std::move(options), clock_.base_us() + delay, clock_.frame()};
+  t.chained = completing_;
   (updating_ ? added_ : tweens_).push_back(std::move(t));
   return last_id_;
 }
@@ -182,9 +183,18 @@ void Tweens::apply(Tween& t, double progress) {
 void Tweens::update() {
   updating_ = true;
   const int64_t now = clock_.now_us();
-  for (size_t i = 0; i < tweens_.size(); ++i) {
+  int chain_passes = 0;
+  for (size_t i = 0;; ++i) {
+    if (i == tweens_.size()) {
+      // Tweens chained from a completion in this pass start at once when already due, so a
+      // sequence's next step begins on the frame the last one ended. Bounded: a loop of very
+      // short steps must not hold the frame.
+      if (added_.empty() || ++chain_passes > kChainPasses) break;
+      for (auto& t : added_) tweens_.push_back(std::move(t));
+      added_.clear();
+    }
     Tween& t = tweens_[i];
-    if (t.dead || t.paused || t.created_frame == clock_.frame() || now < t.start_us) continue;
+    if (t.dead || t.paused || (t.created_frame == clock_.frame() && !t.chained) || now < t.start_us) continue;
     auto node = t.node.lock();
     if (!node || node->removed()) {
       t.dead = true;
@@ -207,7 +217,12 @@ void Tweens::update() {
       cur.dead = true;
       if (cur.options.on_complete) {
         auto fn = cur.options.on_complete;
+        const int64_t due = cur.start_us + std::max<int64_t>(0, std::llround(duration));
+        Clock::DueScope scope(clock_, due);
+        // After a zero-length step its value shows for a frame before the next step moves on.
+        completing_ = duration > 0;
         guarded("transition", fn);
+        completing_ = false;
       }
     }
   }

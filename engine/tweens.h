@@ -46,6 +46,9 @@ class Tweens {
   Tweens& operator=(const Tweens&) = delete;
 
   // Starting values are read when the delay has passed. A 0 ms tween ends on the next frame.
+  // Started from a completion, a tween counts from the moment that tween was due and, when
+  // already due, runs in the same frame (after a zero-length one: on the next frame, so that
+  // value shows): chained steps and loops keep their period.
   TweenId to(const NodePtr& node, TweenProps props, TweenOptions options);
   // Cancelled tweens never call their completion.
   void cancel(TweenId id);
@@ -71,7 +74,9 @@ class Tweens {
     bool dead = false;
     bool paused = false;
     int64_t paused_at = 0;
+    bool chained = false;  // started by another's completion: may run in the same frame
   };
+  static constexpr int kChainPasses = 16;
   Tween* find(TweenId id);
   void apply(Tween& t, double progress);
 
@@ -79,6 +84,7 @@ class Tweens {
   std::vector<Tween> tweens_;
   std::vector<Tween> added_;
   bool updating_ = false;
+  bool completing_ = false;  // inside a completion callback
   TweenId last_id_ = 0;
   int lifetime_token_;
 };

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "engine/geometry.h"
 #include "engine/letterbox.h"
 #include "engine/node.h"
@@ -76,6 +82,44 @@ TEST(Display, DrawingOrderOperations) {
   EXPECT_EQ(g->size(), 1u);
 }
 
+TEST(Display, InsertingAChildHeldByAChildrenListKeepsOneParent) {
+  struct Case {
+    const char* name;
+    bool same_group;
+    std::optional<size_t> index;
+    std::vector<int> group_after, other_after;  // the boxes, by number
+  };
+  const Case cases[] = {
+      {"to the end of its own group", true, std::nullopt, {2, 3, 1}, {}},
+      {"to the front of its own group", true, 0, {1, 2, 3}, {}},
+      {"into another group", false, std::nullopt, {2, 3}, {1}},
+  };
+  for (const Case& c : cases) {
+    auto g = Group::create(), other = Group::create();
+    std::vector<RectPtr> boxes;
+    for (int i = 1; i <= 3; ++i) {
+      boxes.push_back(Rect::create(1, 1));
+      boxes.back()->name = std::to_string(i);
+      g->insert(boxes.back());
+    }
+    (c.same_group ? g : other)->insert(g->at(0), c.index);
+    auto names = [](const Group& group) {
+      std::vector<int> out;
+      for (const auto& n : group.children()) out.push_back(std::stoi(n->name));
+      return out;
+    };
+    EXPECT_EQ(names(*g), c.group_after) << c.name;
+    EXPECT_EQ(names(*other), c.other_after) << c.name;
+    for (const auto& b : boxes) {
+      const Group* parent = b->parent();
+      ASSERT_NE(parent, nullptr) << c.name << ": box " << b->name;
+      EXPECT_TRUE(parent->index_of(*b).has_value()) << c.name << ": box " << b->name;
+      const int holders = (g->index_of(*b) ? 1 : 0) + (other->index_of(*b) ? 1 : 0);
+      EXPECT_EQ(holders, 1) << c.name << ": box " << b->name;
+    }
+  }
+}
+
 struct TouchFixture : ::testing::Test {
   Touch touch;
   GroupPtr root = Group::create();
@@ -148,6 +192,77 @@ TEST_F(TouchFixture, RemovedFocusIsDroppedNotCalled) {
   target->remove_self();
   send(TouchPhase::Moved, 100, 100);
   EXPECT_EQ(calls.size(), 1u);
+}
+
+TEST_F(TouchFixture, CancellingEveryTouchSendsTheCancelPhaseAndDropsWhatFollows) {
+  auto held = box("held", 100, 100, true, *root);
+  held->on_touch = [this, h = held.get()](const TouchEvent& e) {
+    calls.push_back(std::string("held:") + to_string(e.phase) + "@" + std::to_string(static_cast<int>(e.x)));
+    if (e.phase == TouchPhase::Began) touch.set_focus(*h, e.finger);
+    return true;
+  };
+  box("free", 250, 250, true, *root);
+  send(TouchPhase::Began, 100, 100, 1);
+  send(TouchPhase::Moved, 300, 300, 1);  // held: the holder follows it off itself
+  send(TouchPhase::Began, 250, 250, 2);  // no holder: the cancel goes where it last was
+  touch.queue({3, TouchPhase::Began, 250, 250});
+  calls.clear();
+  touch.cancel_all(*root);
+  EXPECT_EQ(calls, (std::vector<std::string>{"held:cancelled@300", "free:cancelled"}));
+  EXPECT_EQ(touch.active(), 0u);
+  EXPECT_FALSE(touch.has_pending()) << "queued touches are dropped";
+  calls.clear();
+  // The lifted fingers of cancelled touches reach nobody; a new touch of the same finger does.
+  EXPECT_FALSE(send(TouchPhase::Moved, 100, 100, 1));
+  EXPECT_FALSE(send(TouchPhase::Ended, 100, 100, 1));
+  EXPECT_FALSE(send(TouchPhase::Ended, 250, 250, 2));
+  EXPECT_TRUE(calls.empty());
+  send(TouchPhase::Began, 100, 100, 1);
+  send(TouchPhase::Ended, 100, 100, 1);
+  EXPECT_EQ(calls, (std::vector<std::string>{"held:began@100", "held:ended@100"}));
+}
+
+TEST_F(TouchFixture, ACancelAskedForDuringADeliveryFollowsItAndEndsTheRestOfTheBatch) {
+  auto opener = box("opener", 100, 100, true, *root);
+  opener->on_touch = [this](const TouchEvent& e) {
+    calls.push_back(std::string("opener:") + to_string(e.phase));
+    if (e.phase == TouchPhase::Began) touch.cancel_all(*root);
+    return true;
+  };
+  touch.queue({1, TouchPhase::Began, 100, 100});
+  touch.queue({1, TouchPhase::Ended, 100, 100});
+  touch.queue({2, TouchPhase::Began, 100, 100});
+  touch.dispatch(*root);
+  EXPECT_EQ(calls, (std::vector<std::string>{"opener:began", "opener:cancelled"}));
+  EXPECT_EQ(touch.active(), 0u);
+}
+
+TEST(FingerNumbers, EachTouchKeepsOneNumberNoTwoTouchesDownShareOne) {
+  // Device fingers going down (+) and up (-), in order.
+  const std::vector<std::vector<int>> sequences = {
+      {+1, +2, -1, +3, -2, -3},
+      {+10, +20, +30, -20, +40, +50, -10, -30, +60, -40, -50, -60},
+      {+1, -1, +1, -1, +2, +3, +4, -3, +5, -2, -4, -5},
+  };
+  for (const auto& seq : sequences) {
+    FingerNumbers numbers;
+    std::map<int64_t, int> down;  // device finger -> number given at its down
+    for (int step : seq) {
+      const int64_t finger = std::abs(step);
+      if (step > 0) {
+        const int n = numbers.down(finger);
+        EXPECT_GE(n, 1);
+        for (const auto& [other, m] : down) EXPECT_NE(m, n) << "finger " << finger << " shares with " << other;
+        down[finger] = n;
+      } else {
+        EXPECT_EQ(numbers.find(finger), down[finger]) << "finger " << finger << " kept its number";
+        EXPECT_EQ(numbers.up(finger), down[finger]);
+        EXPECT_EQ(numbers.find(finger), 0);
+        down.erase(finger);
+      }
+      for (const auto& [other, m] : down) EXPECT_EQ(numbers.find(other), m);
+    }
+  }
 }
 
 TEST(Geometry, AnglesDistancesAndBezier) {

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+#include <vector>
+
 #include "engine/clock.h"
 #include "engine/timers.h"
 #include "engine/tweens.h"
@@ -118,6 +122,55 @@ TEST(Timers, NothingStartsForAnOwnerThatIsGone) {
   EXPECT_FALSE(fired);
 }
 
+TEST(Timers, ATimerStartedInsideACallbackCountsFromThatTimersDueTime) {
+  // Re-armed from its own callback, a 1010 ms timer lands within a frame of k x 1010 ms for
+  // good: the lateness of one firing is not added to the next.
+  Frames f;
+  std::vector<int64_t> fired_us;
+  std::function<void()> arm = [&] {
+    f.timers.after(1010, [&] {
+      fired_us.push_back(f.clock.now_us());
+      arm();
+    });
+  };
+  arm();
+  while (fired_us.size() < 100) f.step();
+  for (size_t k = 0; k < fired_us.size(); ++k) {
+    const int64_t due = static_cast<int64_t>(k + 1) * 1010000;
+    EXPECT_GE(fired_us[k], due) << k;
+    EXPECT_LT(fired_us[k] - due, Clock::frame_start_us(1)) << "firing " << k + 1;
+  }
+}
+
+TEST(Timers, ATimerStartedByOneThatFellBehindCountsFromNow) {
+  // A 1 ms repeat fires once a frame, so its due time lags far behind the clock.
+  Frames f;
+  int64_t started_at = -1, fired_at = -1;
+  f.timers.start(1, [&](const TimerEvent& e) {
+    if (e.count != 100) return;
+    started_at = f.clock.frame();
+    f.timers.after(50, [&] { fired_at = f.clock.frame(); });
+  }, 0);
+  f.step(120);
+  EXPECT_EQ(started_at, 100);
+  EXPECT_EQ(fired_at, 103);
+}
+
+TEST(Clock, WallClockMovesWhileTheGameTimeStandsStill) {
+  Clock clock;
+  clock.set_wall_seconds(1000);
+  clock.advance_frame();
+  const int64_t now = clock.now_us();
+  clock.pass_wall_time(601500000);
+  EXPECT_EQ(clock.now_us(), now);
+  EXPECT_EQ(clock.frame(), 1);
+  EXPECT_EQ(clock.wall_seconds(), 1601);
+  for (int i = 0; i < 30; ++i) clock.advance_frame();  // 0.5 s more of game time
+  EXPECT_EQ(clock.wall_seconds(), 1602);
+  clock.set_wall_seconds(50);
+  EXPECT_EQ(clock.wall_seconds(), 50);
+}
+
 TEST(Easing, EveryCurveStartsAtZeroAndEndsAtOne) {
   for (int i = 0; i <= static_cast<int>(Easing::InOutBounce); ++i) {
     const auto e = static_cast<Easing>(i);
@@ -183,6 +236,76 @@ TEST(Tweens, CancelledOrRemovedTargetsNeverComplete) {
   f.step(5);
   EXPECT_EQ(completions, 0);
   EXPECT_EQ(f.tweens.count(), 0u);
+}
+
+// Steps run one after another from each completion, over and over, as a looping sequence does.
+struct Loop {
+  Frames& f;
+  NodePtr node;
+  std::vector<double> steps;
+  std::vector<int64_t> cycle_starts_us;  // when each cycle's first step began
+  void run(size_t i) {
+    TweenOptions o;
+    o.time_ms = steps[i];
+    if (i == 0) o.on_start = [this] { cycle_starts_us.push_back(f.clock.now_us()); };
+    o.on_complete = [this, i] { run((i + 1) % steps.size()); };
+    f.tweens.to(node, {.x = static_cast<float>(i)}, std::move(o));
+  }
+};
+
+TEST(Tweens, ALoopStartsEachCycleOnTheFrameThePreviousIsDue) {
+  const std::vector<std::vector<double>> sequences = {
+      {2000, 150, 150, 125, 125, 100},  // 2650 ms with steps that end between frames
+      {0, 500, 500},                    // a jump, then two halves: 1000 ms
+      {7, 3, 5},                        // steps shorter than a frame
+  };
+  for (const auto& steps : sequences) {
+    Frames f;
+    f.step(3);
+    const int64_t begun_us = f.clock.now_us();
+    Loop loop{f, Group::create(), steps, {}};
+    loop.run(0);
+    double period_ms = 0;
+    for (double s : steps) period_ms += s;
+    while (loop.cycle_starts_us.size() < 60) f.step();
+    for (size_t k = 1; k < loop.cycle_starts_us.size(); ++k) {
+      const auto due = begun_us + static_cast<int64_t>(std::llround(static_cast<double>(k) * period_ms * 1000));
+      EXPECT_GE(loop.cycle_starts_us[k], due) << steps.size() << " steps, cycle " << k;
+      EXPECT_LT(loop.cycle_starts_us[k] - due, Clock::frame_start_us(1)) << steps.size() << " steps, cycle " << k;
+    }
+  }
+}
+
+TEST(Tweens, AChainedJumpShowsOnTheFrameTheLastStepEndedAndTheNextStepCountsFromItsDueTime) {
+  Frames f;
+  auto node = Group::create();
+  std::vector<float> seen;
+  f.tweens.to(node, {.alpha = 0.5f}, {.time_ms = 50, .on_complete = [&] {
+    f.tweens.to(node, {.alpha = 1}, {.time_ms = 0, .on_complete = [&] {
+      f.tweens.to(node, {.alpha = 0}, {.time_ms = 500});
+    }});
+  }});
+  for (int i = 0; i < 4; ++i) {
+    f.step();
+    seen.push_back(node->alpha);
+  }
+  EXPECT_GT(seen[1], 0.5f);     // 33 ms: on its way down
+  EXPECT_FLOAT_EQ(seen[2], 1);  // 50 ms: the first step is over and the jump shows at once
+  // The fade follows a frame later, counted from the jump's due time (50 ms).
+  EXPECT_NEAR(seen[3], 1 - (Clock::frame_start_us(4) - 50000) / 500000.0, 1e-5);
+}
+
+TEST(Tweens, ALoopOfZeroLengthStepsDoesNotHoldTheFrame) {
+  Frames f;
+  auto node = Group::create();
+  int completions = 0;
+  std::function<void()> again = [&] {
+    ++completions;
+    f.tweens.to(node, {.x = 1}, {.time_ms = 0, .on_complete = again});
+  };
+  f.tweens.to(node, {.x = 1}, {.time_ms = 0, .on_complete = again});
+  f.step(10);
+  EXPECT_EQ(completions, 10);
 }
 
 }  // namespace

@@ -251,5 +251,16 @@ TEST(ImageSuffix, FromTheScreen) {
   EXPECT_EQ(plain.dump("menu")["state"]["suffix"], "");
 }
 
+TEST(MenuBackKey, AFingerHeldWhenTheQuestionOpensIsLetGoAndTheNextTapWorks) {
+  ScenarioRun run("held_finger_alert");
+  ASSERT_EQ(run.exit_code(), 0) << run.log();
+  const json asking = run.dump("asking");
+  EXPECT_EQ(asking["open_alert"]["title"], "Confirmation");
+  const json after = run.dump("after");
+  EXPECT_EQ(after["scene"], "menu") << "the cancelled press never started the game";
+  ASSERT_FALSE(after["open_alert"].is_null()) << "the first tap after the question reached the privacy link";
+  EXPECT_EQ(after["open_alert"]["title"], "Confirm");
+}
+
 }  // namespace
 }  // namespace tavimo

@@ -1,6 +1,8 @@
 // The menu inside a test run: timings that the scenario dumps only sample.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "tests/app/shell_fixture.h"
 
 namespace tavimo {
@@ -66,6 +68,38 @@ TEST_F(Menu, ThePrivacyLinkConsumesEveryPhaseOfItsTouch) {
   }
   ASSERT_TRUE(run_.e().alerts.is_open());
   EXPECT_EQ(run_.e().alerts.history().size(), 2u) << "only the start of the touch acts";
+}
+
+TEST_F(Menu, TheStartButtonsRoundsKeepTheirPeriodOfTwoThousandSixHundredFiftyMilliseconds) {
+  eng::Node& button = start_button();
+  std::vector<double> squashes;  // when each round's squash begins
+  bool resting = true;
+  while (squashes.size() < 10) {
+    run_.frame();
+    const bool rest = button.x_scale == 1 && button.y_scale == 1;
+    if (resting && !rest) squashes.push_back(run_.e().now_ms());
+    resting = rest;
+  }
+  const double frame_ms = 1000.0 / 60;
+  for (size_t k = 1; k < squashes.size(); ++k)
+    EXPECT_NEAR(squashes[k] - squashes[0], 2650.0 * static_cast<double>(k), frame_ms) << "round " << k + 1;
+}
+
+TEST_F(Menu, AnAlertThatOpensOnItsOwnLetsGoOfAHeldStartButton) {
+  run_.wait(2500);
+  auto& e = run_.e();
+  e.touch.queue({0, eng::TouchPhase::Began, 247, 314});
+  run_.frame();
+  ASSERT_EQ(e.touch.focus(0), &start_button()) << "the press holds the finger";
+  e.timers.after(50, [&e] { e.show_alert("More games", "An offer", {"OK"}, nullptr); });
+  run_.wait(100);
+  EXPECT_EQ(e.touch.focus(0), nullptr);
+  EXPECT_EQ(e.touch.active(), 0u);
+  ASSERT_TRUE(e.alerts.answer(1));
+  run_.tap(160, 358);  // the privacy link
+  ASSERT_NE(e.alerts.top(), nullptr) << "the first tap after the alert reached the link";
+  EXPECT_EQ(e.alerts.top()->title, "Confirm");
+  EXPECT_EQ(e.scenes.current_name(), "menu");
 }
 
 }  // namespace

@@ -157,6 +157,29 @@ TEST_F(LoadingDotsTest, EachDotJumpsFadesRestsAndRepeats) {
   EXPECT_EQ(peaks, 3);
 }
 
+TEST_F(LoadingDotsTest, PulsesKeepTheirPeriodOverManyCycles) {
+  for (const double period : {1000.0, 1010.0, 733.0}) {
+    const double made = e->now_ms();
+    auto dots = lib_loading::new_loading_dots({.cnt = 1, .time = period});
+    e->stage->insert(dots);
+    auto& d = dot(dots, 1);
+    std::vector<double> lit;  // when the dot jumps to full opacity
+    bool was_lit = false;
+    while (lit.size() < 40) {
+      frame();
+      const bool on = d.alpha == 1;
+      if (on && !was_lit) lit.push_back(e->now_ms());
+      was_lit = on;
+    }
+    for (size_t k = 1; k < lit.size(); ++k) {
+      const double due = made + period * static_cast<double>(k);
+      EXPECT_GE(lit[k], due - 1e-3) << "period " << period << ", pulse " << k;
+      EXPECT_LT(lit[k] - due, 1000.0 / 60) << "period " << period << ", pulse " << k;
+    }
+    dots->destroy();
+  }
+}
+
 TEST_F(LoadingDotsTest, DestroyBeforeTheDelaysRunCancelsThem) {
   auto dots = lib_loading::new_loading_dots({.cnt = 5, .spacing = 30, .time = 1000});
   e->stage->insert(dots);
