@@ -26,10 +26,9 @@ std::string details_url() { return settings().privacy_site + "/eu-policy.shtml";
 int load_eu_privacy() {
   if (!fileExists(kPolicyFile)) return 1;
   auto record = Load(kPolicyFile);
-  // A damaged file counts as a notice not yet closed.
-  if (!record || !record->is_object() || !record->contains("is_first_run") || !(*record)["is_first_run"].is_number())
-    return 1;
-  return (*record)["is_first_run"].get<int>();
+  // A damaged file, or a number out of range, counts as a notice not yet closed.
+  if (!record || !record->is_object() || !record->contains("is_first_run")) return 1;
+  return saved_int((*record)["is_first_run"]).value_or(1);
 }
 
 void show() {
