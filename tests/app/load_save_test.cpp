@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <random>
 
 #include <gtest/gtest.h>
 
@@ -81,10 +82,47 @@ TEST(KeyValueFormat, RefusesWhatTheFormatCannotHold) {
            json{{"url", "http://x"}},        // ":" would read as a nested entry
            json{{"a", "x~y"}},               // "~" ends an entry
            json{{"a<=>b", 1}},
+           json{{"", 1}},                    // read back as no key at all
+           json{{"g", {{"", 1}}}},
            json{{"g", {{"h", {{"i", 1}}}}}},  // two levels of nesting
            json("text"),
        }) {
     EXPECT_FALSE(encode_record(record)) << record.dump();
+  }
+}
+
+// By the split rule an entry can load as a key that holds a separator (":x<=>1" reads as a nested
+// record under "x<=>1"); such an entry is left out, so that every record that loads can be saved.
+TEST(KeyValueFormat, EntriesThatCouldNotBeSavedAgainAreDropped) {
+  struct Case {
+    std::string text;
+    json record;
+  };
+  for (const Case& c : {
+           Case{":x<=>1~", json::object()},
+           Case{":x<=>1~k<=>2~", {{"k", 2}}},
+           Case{"a<=>b:c<=>1~k<=>2~", {{"k", 2}}},
+           Case{"k<=>2~:~::~:<=>~", {{"k", 2}}},
+       }) {
+    const json loaded = decode_record(c.text);
+    EXPECT_EQ(loaded, c.record) << "\"" << c.text << "\"";
+    EXPECT_TRUE(encode_record(loaded)) << "\"" << c.text << "\"";
+  }
+}
+
+TEST(KeyValueFormat, WhateverLoadsCanBeSavedAgain) {
+  const std::vector<std::string> pieces = {"~", ":", "<=>", "<=", ">", "=", "a", "b", "1", "2", "01", "-", ".5",
+                                           "e9", "true", "false", " "};
+  std::mt19937 random(20251224);
+  for (int i = 0; i < 20000; ++i) {
+    std::string text;
+    const int n = static_cast<int>(random() % 12);
+    for (int k = 0; k < n; ++k) text += pieces[random() % pieces.size()];
+    const json loaded = decode_record(text);
+    const auto saved = encode_record(loaded);
+    ASSERT_TRUE(saved) << "\"" << text << "\" loads as " << loaded.dump();
+    // What was saved loads back to a record that saves to the same text.
+    EXPECT_EQ(encode_record(decode_record(*saved)), saved) << "\"" << text << "\"";
   }
 }
 
@@ -176,6 +214,16 @@ TEST_P(SaveFaults, ACrashAtTheStepLeavesTheOldContent) {
 
 INSTANTIATE_TEST_SUITE_P(EachStep, SaveFaults, ::testing::ValuesIn(testing::kFileSteps),
                          [](const auto& p) { return std::string(testing::to_string(p.param)); });
+
+TEST_F(SavedFiles, AStrayEntryDoesNotStopLaterSavesOfTheFile) {
+  write_raw(database::kOptionsFile, "rate_dialog_choice<=>1~rate_dialog_first_show_date<=>100~:x<=>1~");
+  const int64_t now = run_.e().clock.wall_seconds();
+  EXPECT_TRUE(database::setRateDialog(2, now));  // "Rate"
+  const auto r = database::getRateDialog();
+  EXPECT_EQ(r.choice, 2);
+  EXPECT_EQ(r.date, now);
+  EXPECT_EQ(Load(database::kOptionsFile), (json{{"rate_dialog_choice", 2}, {"rate_dialog_first_show_date", now}}));
+}
 
 TEST_F(SavedFiles, RateRecordIsCreatedOnceAndUpdatedInPlace) {
   const int64_t now = run_.e().clock.wall_seconds();
