@@ -157,9 +157,15 @@ json decode_record(const std::string& text) {
 
 bool Save(const json& record, const std::string& file_name) {
   auto path = file_in(Folder::Documents, file_name);
-  if (!path) return false;
+  if (!path) {
+    eng::System::report_save_failure(file_name, "not a file name of the documents folder");
+    return false;
+  }
   auto text = encode_record(record);
-  if (!text) return false;
+  if (!text) {
+    eng::System::report_save_failure(*path, "the record holds a key or text the key-value format cannot store");
+    return false;
+  }
   return eng::System::write_file_atomic(*path, *text);
 }
 

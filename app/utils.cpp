@@ -69,12 +69,16 @@ bool fileExists(const std::string& file_name, Folder folder) {
 
 bool saveTable(const json& record, const std::string& file_name) {
   auto path = file_in(Folder::Documents, file_name);
-  if (!path) return false;
+  if (!path) {
+    eng::System::report_save_failure(file_name, "not a file name of the documents folder");
+    return false;
+  }
   std::string text;
   try {
     text = record.dump();
   } catch (const json::exception&) {
-    return false;  // texts that are not UTF-8
+    eng::System::report_save_failure(*path, "the record holds a text that is not UTF-8");
+    return false;
   }
   return eng::System::write_file_atomic(*path, text);
 }
