@@ -4,6 +4,7 @@
 #include "app/settings.h"
 #include "app/utils.h"
 #include "engine/engine.h"
+#include "ui/parental_gate.h"
 
 namespace tavimo::eu_policy {
 
@@ -36,7 +37,9 @@ void show() {
   if (load_eu_privacy() != 1) return;
   eng::engine().show_alert("Notice", message(), {"Close message", "See details"}, [](int index) {
     if (index == 1) Save({{"is_first_run", 0}}, kPolicyFile);
-    else if (index == 2) eng::engine().system.open_url(details_url());
+    else if (index == 2)  // the page leaves the app: behind the gate
+      parental_gate::show_dialog(parental_gate::DialogOptions{
+          .success_callback = [] { eng::engine().system.open_url(details_url()); }});
   });
 }
 
