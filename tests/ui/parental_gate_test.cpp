@@ -76,11 +76,11 @@ TEST_F(GateTest, TheWrongAnswerIsBelowOrAboveWithEqualChance) {
   const std::regex question(R"((\d+) \+ (\d+) = \?)");
   int below = 0, total = 0;
   std::map<int, std::pair<int, int>> by_sum;  // sum -> (below, above)
-  for (uint64_t seed = 1; seed <= 40; ++seed) {
+  for (uint64_t seed = 1; seed <= 20; ++seed) {
     start_engine();
     e->random.seed(seed);
     set_debug(false, true);
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < 200; ++i) {
       parental_gate::show_dialog(counting());
       const auto* alert = e->alerts.top();
       ASSERT_NE(alert, nullptr);
