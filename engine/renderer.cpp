@@ -721,13 +721,17 @@ SDL_Surface* Renderer::read_pixels() {
 }
 
 namespace {
-bool save_opaque(SDL_Surface* s, const std::string& path, int jpeg_quality) {
-  if (!s) return false;
-  // The screen is opaque whatever alpha the blends left behind.
+// The screen is opaque whatever alpha the blends left behind.
+void make_opaque(SDL_Surface* s) {
   for (int y = 0; y < s->h; ++y) {
     Uint8* row = static_cast<Uint8*>(s->pixels) + static_cast<ptrdiff_t>(y) * s->pitch;
     for (int x = 0; x < s->w; ++x) row[x * 4 + 3] = 255;
   }
+}
+
+bool save_opaque(SDL_Surface* s, const std::string& path, int jpeg_quality) {
+  if (!s) return false;
+  make_opaque(s);
   int rc = -1;
   if (jpeg_quality > 0) {
     // The JPEG writer takes packed RGB.
@@ -755,10 +759,7 @@ std::optional<std::string> Renderer::screenshot_png() {
   SDL_SetRenderTarget(renderer_, nullptr);
   SDL_Surface* s = read_pixels();
   if (!s) return std::nullopt;
-  for (int y = 0; y < s->h; ++y) {
-    Uint8* row = static_cast<Uint8*>(s->pixels) + static_cast<ptrdiff_t>(y) * s->pitch;
-    for (int x = 0; x < s->w; ++x) row[x * 4 + 3] = 255;
-  }
+  make_opaque(s);
   // A stream that appends to a string: the encoder writes into memory.
   std::string bytes;
   SDL_RWops* out = SDL_AllocRW();
