@@ -1,5 +1,6 @@
 // With the adult question on, every action that leads out of the app asks it first: the
-// rating reminder's "Rate", the notice's "See details" and the promotion offer's "Yes".
+// privacy link, the rating reminder's "Rate", the notice's "See details" and the promotion
+// offer's "Yes".
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -18,11 +19,12 @@ using nlohmann::json;
 using testing::AppRun;
 using testing::RunOptions;
 
-enum class Exit { Rate, Details, Offer };
+enum class Exit { PrivacyLink, Rate, Details, Offer };
 enum class Answer { Right, Wrong, Cancel, Dismiss, NoGate };
 
 const char* to_string(Exit x) {
   switch (x) {
+    case Exit::PrivacyLink: return "PrivacyLink";
     case Exit::Rate: return "Rate";
     case Exit::Details: return "SeeDetails";
     case Exit::Offer: return "OfferYes";
@@ -58,6 +60,12 @@ class LeavingTheApp : public ::testing::TestWithParam<Case> {
   // address the button leads to.
   std::string press_exit() {
     switch (GetParam().exit) {
+      case Exit::PrivacyLink:
+        start();
+        e().alerts.answer(1);  // the notice: "Close message"
+        run_.wait(500);
+        run_.tap(160, 358);
+        return run_.app->settings.privacy_site + "/privacy-policy.shtml";
       case Exit::Rate: {
         start();
         e().alerts.answer(1);  // the notice: "Close message"
@@ -137,6 +145,15 @@ TEST_P(LeavingTheApp, OnlyARightAnswerLeads) {
     ASSERT_TRUE(answer_gate(c.answer)) << "no adult question";
   }
   const bool leads = c.answer == Answer::Right || c.answer == Answer::NoGate;
+  if (c.exit == Exit::PrivacyLink) {
+    // Past the question, the link still asks whether to visit the page.
+    if (leads) {
+      expect_top("Confirm");
+      e().alerts.answer(2);
+    } else {
+      EXPECT_FALSE(e().alerts.is_open());
+    }
+  }
   if (leads) {
     EXPECT_EQ(e().system.opened_urls(), std::vector<std::string>{address});
   } else {
@@ -153,7 +170,7 @@ TEST_P(LeavingTheApp, OnlyARightAnswerLeads) {
 
 std::vector<Case> all_cases() {
   std::vector<Case> out;
-  for (Exit x : {Exit::Rate, Exit::Details, Exit::Offer})
+  for (Exit x : {Exit::PrivacyLink, Exit::Rate, Exit::Details, Exit::Offer})
     for (Answer a : {Answer::Right, Answer::Wrong, Answer::Cancel, Answer::Dismiss, Answer::NoGate})
       out.push_back({x, a});
   return out;
