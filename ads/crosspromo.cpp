@@ -20,6 +20,7 @@
 #include "engine/json_text.h"
 #include "engine/system.h"
 #include "ui/lib_loading.h"
+#include "ui/parental_gate.h"
 
 namespace tavimo {
 
@@ -792,7 +793,9 @@ void CrossPromo::offer_chance() {
     Save(used, kCrossPromoUsedFile);
   }
   e.show_alert(game.app_name, "FREE for a limited time!\nTry it now?", {"Cancel", "Yes"}, [address](int button) {
-    if (button == 2 && address) eng::engine().system.open_url(*address);
+    if (button == 2 && address)  // the store page leaves the app: behind the gate
+      parental_gate::show_dialog(
+          parental_gate::DialogOptions{.success_callback = [address] { eng::engine().system.open_url(*address); }});
   });
 }
 

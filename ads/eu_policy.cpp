@@ -4,6 +4,7 @@
 #include "app/settings.h"
 #include "app/utils.h"
 #include "engine/engine.h"
+#include "ui/parental_gate.h"
 
 namespace tavimo::eu_policy {
 
@@ -26,10 +27,9 @@ std::string details_url() { return settings().privacy_site + "/eu-policy.shtml";
 int load_eu_privacy() {
   if (!fileExists(kPolicyFile)) return 1;
   auto record = Load(kPolicyFile);
-  // A damaged file counts as a notice not yet closed.
-  if (!record || !record->is_object() || !record->contains("is_first_run") || !(*record)["is_first_run"].is_number())
-    return 1;
-  return (*record)["is_first_run"].get<int>();
+  // A damaged file, or a number out of range, counts as a notice not yet closed.
+  if (!record || !record->is_object() || !record->contains("is_first_run")) return 1;
+  return saved_int((*record)["is_first_run"]).value_or(1);
 }
 
 void show() {
@@ -37,7 +37,9 @@ void show() {
   if (load_eu_privacy() != 1) return;
   eng::engine().show_alert("Notice", message(), {"Close message", "See details"}, [](int index) {
     if (index == 1) Save({{"is_first_run", 0}}, kPolicyFile);
-    else if (index == 2) eng::engine().system.open_url(details_url());
+    else if (index == 2)  // the page leaves the app: behind the gate
+      parental_gate::show_dialog(parental_gate::DialogOptions{
+          .success_callback = [] { eng::engine().system.open_url(details_url()); }});
   });
 }
 

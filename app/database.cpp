@@ -1,6 +1,7 @@
 #include "app/database.h"
 
 #include <cstdio>
+#include <limits>
 
 #include "app/load_save.h"
 #include "app/utils.h"
@@ -14,9 +15,9 @@ namespace {
 
 int64_t now_seconds() { return eng::engine().clock.wall_seconds(); }
 
-std::optional<int64_t> whole(const json& record, const char* key) {
-  if (!record.is_object() || !record.contains(key) || !record[key].is_number()) return std::nullopt;
-  return static_cast<int64_t>(record[key].get<double>());
+const json* field(const json& record, const char* key) {
+  if (!record.is_object() || !record.contains(key)) return nullptr;
+  return &record[key];
 }
 
 }  // namespace
@@ -45,8 +46,10 @@ bool setRateDialog(int choice, int64_t date) {
 RateDialog getRateDialog() {
   const json record = Load(kOptionsFile).value_or(json::object());
   RateDialog r;
-  if (auto c = whole(record, "rate_dialog_choice")) r.choice = static_cast<int>(*c);
-  r.date = whole(record, "rate_dialog_first_show_date");
+  // A number out of range counts as absent.
+  if (const json* c = field(record, "rate_dialog_choice")) r.choice = saved_int(*c);
+  if (const json* d = field(record, "rate_dialog_first_show_date"))
+    r.date = saved_whole(*d, std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max());
   return r;
 }
 

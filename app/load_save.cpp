@@ -20,6 +20,9 @@ bool storable(const std::string& s) {
          s.find("<=>") == std::string::npos;
 }
 
+// An empty key cannot be written: the reader takes a leading separator for none.
+bool storable_key(const std::string& s) { return !s.empty() && storable(s); }
+
 bool plain(const json& v) { return v.is_string() || v.is_number() || v.is_boolean(); }
 
 // The record's fields as (key, value) pairs; lists by their positions from 1.
@@ -104,7 +107,7 @@ std::optional<std::string> encode_record(const json& record) {
   if (!record.is_object() && !record.is_array()) return std::nullopt;
   std::string out;
   for (const auto& [key, value] : fields_of(record)) {
-    if (!storable(key)) return std::nullopt;
+    if (!storable_key(key)) return std::nullopt;
     if (value->is_null()) continue;  // absent
     if (plain(*value)) {
       const std::string text = value_text(*value);
@@ -114,7 +117,7 @@ std::optional<std::string> encode_record(const json& record) {
     }
     if (!value->is_object() && !value->is_array()) return std::nullopt;
     for (const auto& [sub, v] : fields_of(*value)) {
-      if (!storable(sub)) return std::nullopt;
+      if (!storable_key(sub)) return std::nullopt;
       if (v->is_null()) continue;
       if (!plain(*v)) return std::nullopt;  // one level of nesting only
       const std::string text = value_text(*v);
@@ -130,17 +133,20 @@ json decode_record(const std::string& text) {
   for (const std::string& entry : split_text(text, kEntryEnd)) {
     if (entry.find(kNest) != std::string::npos) {
       const auto pieces = split_text(entry, kNest);
-      if (pieces.empty()) continue;
+      // The split rule lets keys through that could never be saved again (":x<=>1" reads as a
+      // record under "x<=>1", "::" as one under ""); one of them would make every later save of
+      // the file fail, so such an entry is left out.
+      if (pieces.empty() || !storable_key(pieces[0])) continue;
+      const auto kv = pieces.size() < 2 ? std::vector<std::string>{} : split_text(pieces[1], kAssign);
+      if (!kv.empty() && kv[0].empty()) continue;
       const std::string key = convert_key(pieces[0]);
       json& nested = record[key];
       if (!nested.is_object()) nested = json::object();  // a later nested entry replaces a plain value
-      if (pieces.size() < 2) continue;
-      const auto kv = split_text(pieces[1], kAssign);
       if (kv.empty()) continue;
       if (auto v = kv.size() > 1 ? convert_value(kv[1]) : std::nullopt) nested[convert_key(kv[0])] = *v;
     } else {
       const auto kv = split_text(entry, kAssign);
-      if (kv.empty()) continue;
+      if (kv.empty() || kv[0].empty()) continue;
       const std::string key = convert_key(kv[0]);
       if (auto v = kv.size() > 1 ? convert_value(kv[1]) : std::nullopt) record[key] = *v;
     }
@@ -151,9 +157,15 @@ json decode_record(const std::string& text) {
 
 bool Save(const json& record, const std::string& file_name) {
   auto path = file_in(Folder::Documents, file_name);
-  if (!path) return false;
+  if (!path) {
+    eng::System::report_save_failure(file_name, "not a file name of the documents folder");
+    return false;
+  }
   auto text = encode_record(record);
-  if (!text) return false;
+  if (!text) {
+    eng::System::report_save_failure(*path, "the record holds a key or text the key-value format cannot store");
+    return false;
+  }
   return eng::System::write_file_atomic(*path, *text);
 }
 

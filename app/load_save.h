@@ -17,10 +17,11 @@ namespace tavimo {
 // and no empty last piece for a trailing one.
 std::vector<std::string> split_text(const std::string& text, const std::string& separator);
 
-// The file's text for a record; nothing when the record cannot be stored in the format (a key
-// or value holding "~", ":" or "<=>", or nesting deeper than one level).
+// The file's text for a record; nothing when the record cannot be stored in the format (an empty
+// key, a key or value holding "~", ":" or "<=>", or nesting deeper than one level).
 std::optional<std::string> encode_record(const nlohmann::json& record);
-// Never fails: what does not read as an entry is left out.
+// Never fails: what does not read as an entry, or could not be saved again, is left out, so
+// encode_record takes whatever this gives.
 nlohmann::json decode_record(const std::string& text);
 
 // Replaces the documents file atomically. False, the old file whole, when the record cannot be

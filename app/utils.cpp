@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <iostream>
+#include <limits>
 #include <sstream>
 #include <stdexcept>
 
@@ -69,12 +70,16 @@ bool fileExists(const std::string& file_name, Folder folder) {
 
 bool saveTable(const json& record, const std::string& file_name) {
   auto path = file_in(Folder::Documents, file_name);
-  if (!path) return false;
+  if (!path) {
+    eng::System::report_save_failure(file_name, "not a file name of the documents folder");
+    return false;
+  }
   std::string text;
   try {
     text = record.dump();
   } catch (const json::exception&) {
-    return false;  // texts that are not UTF-8
+    eng::System::report_save_failure(*path, "the record holds a text that is not UTF-8");
+    return false;
   }
   return eng::System::write_file_atomic(*path, text);
 }
@@ -114,6 +119,29 @@ std::string value_text(const json& v) {
   }
   if (v.is_null()) return "nil";
   return v.dump();
+}
+
+std::optional<int64_t> saved_whole(const json& value, int64_t lo, int64_t hi) {
+  std::optional<int64_t> whole;
+  if (value.is_number_unsigned()) {
+    const uint64_t u = value.get<uint64_t>();
+    if (u <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) whole = static_cast<int64_t>(u);
+  } else if (value.is_number_integer()) {
+    whole = value.get<int64_t>();
+  } else if (value.is_number_float()) {
+    // 2^63 is exact as a double; everything below it fits an int64_t.
+    constexpr double kLimit = 9223372036854775808.0;
+    const double d = std::trunc(value.get<double>());
+    if (std::isfinite(d) && d >= -kLimit && d < kLimit) whole = static_cast<int64_t>(d);
+  }
+  if (!whole || *whole < lo || *whole > hi) return std::nullopt;
+  return whole;
+}
+
+std::optional<int> saved_int(const json& value) {
+  auto v = saved_whole(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+  if (!v) return std::nullopt;
+  return static_cast<int>(*v);
 }
 
 void debug_print(const std::string& text) { std::cout << text << std::endl; }

@@ -1,6 +1,7 @@
 #pragma once
 // Shared operations: placement against the visible screen edges, the sound-file extension,
 // JSON files, the usage-event hook, the debug printer and the run-time error handler.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,6 +43,13 @@ bool testNetworkConnection();
 // A plain value as text: numbers in the ordinary form (whole numbers without a decimal point),
 // booleans as "true" and "false", texts as they are.
 std::string value_text(const nlohmann::json& value);
+
+// A whole number read from a saved file, when it lies in lo..hi: absent for anything else (not a
+// number, not finite, out of range), so a damaged or hostile file cannot overflow a cast.
+// Fractions are cut toward zero.
+std::optional<int64_t> saved_whole(const nlohmann::json& value, int64_t lo, int64_t hi);
+// The same for an int field.
+std::optional<int> saved_int(const nlohmann::json& value);
 
 // One line on the debug output.
 void debug_print(const std::string& text);

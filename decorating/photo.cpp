@@ -30,8 +30,8 @@ void save_photo(GameState& state) {
   e.stage->insert(logo);
   lib_ads::show_admob_banner(false);
 
-  // The result is not looked at: the alert says "Success" whatever happened.
-  (void)e.system.capture_to_photos();
+  // "Success" only for a photo saved whole; a full or failing library says so.
+  const bool saved = e.system.capture_to_photos().has_value();
 
   if (!lib_ads::keep_banner_hidden()) lib_ads::show_admob_banner(true);
   playSound("camera");
@@ -51,7 +51,8 @@ void save_photo(GameState& state) {
   e.tweens.to(flash, {.alpha = 0.0f}, fade);
   set_buttons_visible(state, true);
   logo->remove_self();
-  e.show_alert("Success", settings().gallery_save_message, {"OK"}, [](int) {});
+  if (saved) e.show_alert("Success", settings().gallery_save_message, {"OK"}, [](int) {});
+  else e.show_alert("Photo not saved", "The photo could not be saved.", {"OK"}, [](int) {});
 }
 
 }  // namespace

@@ -257,10 +257,10 @@ void start_run(HostState& h, Run& run, const GameFactory& factory, const Letterb
   run.panel = std::make_unique<AlertPanel>(*run.overlay);
   Renderer* r = h.renderer.get();
   Group* root = run.root.get();
-  e.system.capture_screen_png = [r, root](const std::string& path) {
-    if (!r) return false;
+  e.system.capture_screen_png = [r, root]() -> std::optional<std::string> {
+    if (!r) return std::nullopt;
     r->draw(*root);
-    return r->save_screenshot_png(path);
+    return r->screenshot_png();
   };
   // A new run starts with no pictures of the last one (its temporary files may reuse names).
   if (r) r->forget_images();

@@ -721,13 +721,17 @@ SDL_Surface* Renderer::read_pixels() {
 }
 
 namespace {
-bool save_opaque(SDL_Surface* s, const std::string& path, int jpeg_quality) {
-  if (!s) return false;
-  // The screen is opaque whatever alpha the blends left behind.
+// The screen is opaque whatever alpha the blends left behind.
+void make_opaque(SDL_Surface* s) {
   for (int y = 0; y < s->h; ++y) {
     Uint8* row = static_cast<Uint8*>(s->pixels) + static_cast<ptrdiff_t>(y) * s->pitch;
     for (int x = 0; x < s->w; ++x) row[x * 4 + 3] = 255;
   }
+}
+
+bool save_opaque(SDL_Surface* s, const std::string& path, int jpeg_quality) {
+  if (!s) return false;
+  make_opaque(s);
   int rc = -1;
   if (jpeg_quality > 0) {
     // The JPEG writer takes packed RGB.
@@ -748,6 +752,37 @@ bool Renderer::save_screenshot_png(const std::string& path) {
   if (auto root = last_root_.lock()) draw(*root);
   SDL_SetRenderTarget(renderer_, nullptr);
   return save_opaque(read_pixels(), path, 0);
+}
+
+std::optional<std::string> Renderer::screenshot_png() {
+  if (auto root = last_root_.lock()) draw(*root);
+  SDL_SetRenderTarget(renderer_, nullptr);
+  SDL_Surface* s = read_pixels();
+  if (!s) return std::nullopt;
+  make_opaque(s);
+  // A stream that appends to a string: the encoder writes into memory.
+  std::string bytes;
+  SDL_RWops* out = SDL_AllocRW();
+  if (!out) {
+    SDL_FreeSurface(s);
+    return std::nullopt;
+  }
+  out->hidden.unknown.data1 = &bytes;
+  out->size = [](SDL_RWops*) -> Sint64 { return -1; };
+  out->seek = [](SDL_RWops*, Sint64, int) -> Sint64 { return -1; };
+  out->read = [](SDL_RWops*, void*, size_t, size_t) -> size_t { return 0; };
+  out->write = [](SDL_RWops* rw, const void* data, size_t size, size_t num) -> size_t {
+    static_cast<std::string*>(rw->hidden.unknown.data1)->append(static_cast<const char*>(data), size * num);
+    return num;
+  };
+  out->close = [](SDL_RWops* rw) {
+    SDL_FreeRW(rw);
+    return 0;
+  };
+  const int rc = IMG_SavePNG_RW(s, out, 1);
+  SDL_FreeSurface(s);
+  if (rc != 0 || bytes.empty()) return std::nullopt;
+  return bytes;
 }
 
 bool Renderer::save_group_jpeg(Node& group, const std::string& path, int quality) {

@@ -45,6 +45,8 @@ class Renderer {
   void present();
   // Draws the last drawn tree again as it is now and saves the whole window.
   bool save_screenshot_png(const std::string& path);
+  // The same picture as a PNG file's bytes, for a caller that writes the file itself.
+  std::optional<std::string> screenshot_png();
   // Only this subtree, where it stands, over black, at the screen's pixel density, cut to
   // the visible screen.
   bool save_group_jpeg(Node& group, const std::string& path, int quality = 90);

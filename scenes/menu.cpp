@@ -223,13 +223,16 @@ class MenuScene : public eng::Scene {
       return;
     const Settings& s = settings();
     e.show_alert(s.rate_dialog_title, s.rate_dialog_message, {"Rate", "Remind me later"}, [](int index) {
-      auto& eng_ = eng::engine();
-      const int64_t answered = eng_.clock.wall_seconds();
       if (index == 1) {
-        if (!settings().ReviewURL.empty()) eng_.system.open_url(settings().ReviewURL);
-        database::setRateDialog(2, answered);
+        // The store page leaves the app: behind the gate. A failed gate stores nothing, as any
+        // other way of closing the reminder.
+        parental_gate::show_dialog(parental_gate::DialogOptions{.success_callback = [] {
+          auto& eng_ = eng::engine();
+          if (!settings().ReviewURL.empty()) eng_.system.open_url(settings().ReviewURL);
+          database::setRateDialog(2, eng_.clock.wall_seconds());
+        }});
       } else if (index == 2) {
-        database::setRateDialog(1, answered);
+        database::setRateDialog(1, eng::engine().clock.wall_seconds());
       }
     });
   }

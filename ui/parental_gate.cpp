@@ -1,5 +1,6 @@
 #include "ui/parental_gate.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -32,10 +33,18 @@ void show_dialog(const DialogOptions& options) {
     return;
   }
   auto& e = eng::engine();
-  const int a = e.random_range(1, 10);
-  const int b = e.random_range(1, 10);
+  // The wrong answer lies below or above the right one with equal chance, so that neither
+  // "pick the smaller" nor "pick the larger" passes; it stays within 2..30. Below needs a sum of
+  // at least 3, so 1 + 1 is drawn again when the side is below.
+  int a = e.random_range(1, 10);
+  int b = e.random_range(1, 10);
+  const bool below = e.random_range(1, 2) == 2;
+  while (below && a + b < 3) {
+    a = e.random_range(1, 10);
+    b = e.random_range(1, 10);
+  }
   const int correct = a + b;
-  const int wrong = correct + e.random_range(1, 10);
+  const int wrong = below ? correct - e.random_range(1, std::min(10, correct - 2)) : correct + e.random_range(1, 10);
 
   std::vector<int> remaining{correct, wrong};
   std::vector<std::string> buttons;

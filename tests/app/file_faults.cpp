@@ -1,6 +1,7 @@
 #include "tests/app/file_faults.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <stdio.h>
 #include <unistd.h>
 
@@ -32,6 +33,19 @@ bool under_dir(const char* path) {
   return a.on && path && std::strncmp(path, a.dir.c_str(), a.dir.size()) == 0;
 }
 
+// An open folder, the armed one or one inside it.
+bool is_folder_under_dir(int fd) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  char link[64];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  char target[4096];
+  const ssize_t n = readlink(link, target, sizeof target - 1);
+  if (n <= 0) return false;
+  target[n] = '\0';
+  return under_dir(target);
+}
+
 template <typename Fn>
 Fn real(const char* name) {
   return reinterpret_cast<Fn>(dlsym(RTLD_NEXT, name));
@@ -56,6 +70,7 @@ const char* to_string(FileStep step) {
     case FileStep::Sync: return "sync";
     case FileStep::Close: return "close";
     case FileStep::Rename: return "rename";
+    case FileStep::SyncFolder: return "sync_folder";
   }
   return "?";
 }
@@ -78,6 +93,7 @@ using tavimo::testing::armed;
 using tavimo::testing::FaultKind;
 using tavimo::testing::fault_at;
 using tavimo::testing::FileStep;
+using tavimo::testing::is_folder_under_dir;
 using tavimo::testing::real;
 using tavimo::testing::under_dir;
 
@@ -127,6 +143,10 @@ int fflush(FILE* f) {
 int fsync(int fd) {
   static auto next = real<int (*)(int)>("fsync");
   if (armed().on && armed().fds.count(fd) && fault_at(FileStep::Sync)) {
+    errno = EIO;
+    return -1;
+  }
+  if (armed().on && !armed().fds.count(fd) && is_folder_under_dir(fd) && fault_at(FileStep::SyncFolder)) {
     errno = EIO;
     return -1;
   }

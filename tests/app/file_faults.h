@@ -5,9 +5,11 @@
 
 namespace tavimo::testing {
 
-enum class FileStep { Open, Write, Flush, Sync, Close, Rename };
+// SyncFolder: the sync of the folder after the rename (the new content is then in place).
+enum class FileStep { Open, Write, Flush, Sync, Close, Rename, SyncFolder };
 enum class FaultKind { Fail, Crash };
 
+// The steps before the new content is in place.
 inline constexpr FileStep kFileSteps[] = {FileStep::Open, FileStep::Write, FileStep::Flush,
                                           FileStep::Sync, FileStep::Close, FileStep::Rename};
 const char* to_string(FileStep step);

@@ -2,6 +2,8 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <random>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -81,10 +83,47 @@ TEST(KeyValueFormat, RefusesWhatTheFormatCannotHold) {
            json{{"url", "http://x"}},        // ":" would read as a nested entry
            json{{"a", "x~y"}},               // "~" ends an entry
            json{{"a<=>b", 1}},
+           json{{"", 1}},                    // read back as no key at all
+           json{{"g", {{"", 1}}}},
            json{{"g", {{"h", {{"i", 1}}}}}},  // two levels of nesting
            json("text"),
        }) {
     EXPECT_FALSE(encode_record(record)) << record.dump();
+  }
+}
+
+// By the split rule an entry can load as a key that holds a separator (":x<=>1" reads as a nested
+// record under "x<=>1"); such an entry is left out, so that every record that loads can be saved.
+TEST(KeyValueFormat, EntriesThatCouldNotBeSavedAgainAreDropped) {
+  struct Case {
+    std::string text;
+    json record;
+  };
+  for (const Case& c : {
+           Case{":x<=>1~", json::object()},
+           Case{":x<=>1~k<=>2~", {{"k", 2}}},
+           Case{"a<=>b:c<=>1~k<=>2~", {{"k", 2}}},
+           Case{"k<=>2~:~::~:<=>~", {{"k", 2}}},
+       }) {
+    const json loaded = decode_record(c.text);
+    EXPECT_EQ(loaded, c.record) << "\"" << c.text << "\"";
+    EXPECT_TRUE(encode_record(loaded)) << "\"" << c.text << "\"";
+  }
+}
+
+TEST(KeyValueFormat, WhateverLoadsCanBeSavedAgain) {
+  const std::vector<std::string> pieces = {"~", ":", "<=>", "<=", ">", "=", "a", "b", "1", "2", "01", "-", ".5",
+                                           "e9", "true", "false", " "};
+  std::mt19937 random(20251224);
+  for (int i = 0; i < 20000; ++i) {
+    std::string text;
+    const int n = static_cast<int>(random() % 12);
+    for (int k = 0; k < n; ++k) text += pieces[random() % pieces.size()];
+    const json loaded = decode_record(text);
+    const auto saved = encode_record(loaded);
+    ASSERT_TRUE(saved) << "\"" << text << "\" loads as " << loaded.dump();
+    // What was saved loads back to a record that saves to the same text.
+    EXPECT_EQ(encode_record(decode_record(*saved)), saved) << "\"" << text << "\"";
   }
 }
 
@@ -142,12 +181,38 @@ class SaveFaults : public SavedFiles, public ::testing::WithParamInterface<testi
   void TearDown() override { testing::disarm_file_faults(); }
 };
 
+// The reason each failed step gives, as the start of the reported line's reason.
+std::string reason_of(testing::FileStep step) {
+  switch (step) {
+    case testing::FileStep::Open: return "cannot create its temporary file: No space left on device";
+    case testing::FileStep::Write: return "cannot write: No space left on device";
+    case testing::FileStep::Flush: return "cannot flush: No space left on device";
+    case testing::FileStep::Sync: return "cannot sync to disk: Input/output error";
+    case testing::FileStep::Close: return "cannot close: Input/output error";
+    case testing::FileStep::Rename: return "cannot rename into place: Input/output error";
+    case testing::FileStep::SyncFolder: return "cannot sync its folder: Input/output error";
+  }
+  return "?";
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
 TEST_P(SaveFaults, AFailedStepLeavesTheOldContentAndNoTemporaryFile) {
   ASSERT_TRUE(Save({{"k", "old"}}, "o.data"));
   testing::arm_file_fault(run_.documents(), GetParam(), testing::FaultKind::Fail);
+  ::testing::internal::CaptureStderr();
   EXPECT_FALSE(Save({{"k", "new"}, {"more", 1}}, "o.data"));
-  EXPECT_FALSE(saveTable({{"k", "new"}}, "o.data"));
+  EXPECT_FALSE(saveTable({{"k", "new"}}, "o.data"));  // the same file failing the same way
+  const std::string told = ::testing::internal::GetCapturedStderr();
   testing::disarm_file_faults();
+  // One line, naming the file and the reason.
+  EXPECT_EQ(lines_of(told),
+            std::vector<std::string>{"tavimo: could not save " + path("o.data") + ": " + reason_of(GetParam())});
   EXPECT_EQ(content("o.data"), "k<=>old~");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(run_.documents()), {}), 1) << "a temporary file was left";
   // The next write goes through.
@@ -174,8 +239,58 @@ TEST_P(SaveFaults, ACrashAtTheStepLeavesTheOldContent) {
   EXPECT_EQ(Load("o.data"), (json{{"k", "after"}}));
 }
 
+// The rename is made durable: the folder is synced after it. When that fails the new content
+// is already in place, so the save counts, and the failure is told.
+TEST_F(SavedFiles, TheFolderIsSyncedAfterTheRename) {
+  ASSERT_TRUE(Save({{"k", "old"}}, "o.data"));
+  testing::arm_file_fault(run_.documents(), testing::FileStep::SyncFolder, testing::FaultKind::Fail);
+  ::testing::internal::CaptureStderr();
+  EXPECT_TRUE(Save({{"k", "new"}}, "o.data"));
+  const std::string told = ::testing::internal::GetCapturedStderr();
+  testing::disarm_file_faults();
+  EXPECT_EQ(lines_of(told), std::vector<std::string>{"tavimo: could not save " + path("o.data") + ": " +
+                                                     reason_of(testing::FileStep::SyncFolder)});
+  EXPECT_EQ(content("o.data"), "k<=>new~");
+}
+
+// Whatever the cause, a failed save is told on the error output with debug off, once per file
+// and cause.
+TEST_F(SavedFiles, EveryFailedSaveIsToldOncePerFileAndCause) {
+  ASSERT_FALSE(run_.app->settings.debug);
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(Save({{"url", "https://x"}}, "a.data"));
+  EXPECT_FALSE(Save({{"url", "https://y"}}, "a.data"));  // told already
+  EXPECT_FALSE(Save({{"url", "https://x"}}, "b.data"));  // another file
+  EXPECT_FALSE(saveTable({{"t", std::string("\xff")}}, "c.json"));
+  const std::string outside = "../" + std::filesystem::path(run_.documents()).filename().string();
+  EXPECT_FALSE(Save({{"k", 1}}, outside));
+  testing::arm_file_fault(run_.documents(), testing::FileStep::Write, testing::FaultKind::Fail);
+  EXPECT_FALSE(Save({{"k", 1}}, "a.data"));  // the same file, another cause
+  testing::disarm_file_faults();
+  const std::string told = ::testing::internal::GetCapturedStderr();
+  const std::string format = ": the record holds a key or text the key-value format cannot store";
+  EXPECT_EQ(lines_of(told), (std::vector<std::string>{
+                                "tavimo: could not save " + path("a.data") + format,
+                                "tavimo: could not save " + path("b.data") + format,
+                                "tavimo: could not save " + path("c.json") + ": the record holds a text that is not UTF-8",
+                                "tavimo: could not save " + outside + ": not a file name of the documents folder",
+                                "tavimo: could not save " + path("a.data") + ": " +
+                                    reason_of(testing::FileStep::Write),
+                            }));
+}
+
 INSTANTIATE_TEST_SUITE_P(EachStep, SaveFaults, ::testing::ValuesIn(testing::kFileSteps),
                          [](const auto& p) { return std::string(testing::to_string(p.param)); });
+
+TEST_F(SavedFiles, AStrayEntryDoesNotStopLaterSavesOfTheFile) {
+  write_raw(database::kOptionsFile, "rate_dialog_choice<=>1~rate_dialog_first_show_date<=>100~:x<=>1~");
+  const int64_t now = run_.e().clock.wall_seconds();
+  EXPECT_TRUE(database::setRateDialog(2, now));  // "Rate"
+  const auto r = database::getRateDialog();
+  EXPECT_EQ(r.choice, 2);
+  EXPECT_EQ(r.date, now);
+  EXPECT_EQ(Load(database::kOptionsFile), (json{{"rate_dialog_choice", 2}, {"rate_dialog_first_show_date", now}}));
+}
 
 TEST_F(SavedFiles, RateRecordIsCreatedOnceAndUpdatedInPlace) {
   const int64_t now = run_.e().clock.wall_seconds();

@@ -23,7 +23,8 @@ TEST(Settings, DefaultsOfTheRecord) {
   EXPECT_EQ(s.targetPlatform, "play");
   EXPECT_TRUE(s.showAds);
   EXPECT_FALSE(s.ads_test_mode);
-  EXPECT_FALSE(s.parental_gate);
+  EXPECT_TRUE(s.parental_gate) << "the shipped build asks the adult question before every way out";
+  EXPECT_FALSE(Settings{}.parental_gate) << "the record's own default";
   EXPECT_FALSE(s.debug);
   EXPECT_TRUE(s.coppa);
   EXPECT_EQ(s.more_games_app_id, "tavimo");

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <optional>
 
 #include "ads/lib_ads.h"
 #include "ads/mirovak.h"
@@ -21,6 +23,9 @@ class BannerPlugin : public Mirovak {
   void loadAmazonAds(const PluginArgs&) override {}
   std::vector<std::string> banner_calls;
 };
+
+// Stands in for the encoded screen: the library must hold exactly what the capture gave.
+constexpr const char kPngBytes[] = "\x89PNG\r\n\x1a\n a picture of the dish";
 
 const char* const kButtons[] = {"button_screenshot", "button_puzzle", "button_home", "button_back"};
 
@@ -57,7 +62,7 @@ TEST_P(Photo, PictureHasTheLogoAndNoButtonsBannerOrFlashThenAllComesBack) {
   GameState& g = d.g();
   for (const char* b : kButtons) g.objects[b]->visible = true;
   AtCapture at;
-  d.engine->system.capture_screen_png = [&](const std::string&) {
+  d.engine->system.capture_screen_png = [&]() -> std::optional<std::string> {
     at.captured = true;
     const auto logo = on_stage(d, "logo_small");
     at.logo_on_top = logo && d.engine->stage->children().back() == logo;
@@ -65,7 +70,7 @@ TEST_P(Photo, PictureHasTheLogoAndNoButtonsBannerOrFlashThenAllComesBack) {
     for (const char* b : kButtons) at.any_button |= g.objects[b]->visible_on_screen();
     at.flash = on_stage(d, "photo_flash") != nullptr;
     at.banner = plugin->banner_calls.empty() ? "" : plugin->banner_calls.back();
-    return true;
+    return std::string(kPngBytes);
   };
   const size_t cameras = d.sounds_played("camera");
   d.ops().save_photo();
@@ -80,7 +85,8 @@ TEST_P(Photo, PictureHasTheLogoAndNoButtonsBannerOrFlashThenAllComesBack) {
   EXPECT_FALSE(at.any_button);
   EXPECT_FALSE(at.flash);
   EXPECT_EQ(at.banner, "hide");
-  EXPECT_EQ(d.engine->system.photos().size(), 1u);
+  ASSERT_EQ(d.engine->system.photos().size(), 1u);
+  EXPECT_EQ(eng::System::read_file(d.engine->system.photos()[0]), std::string(kPngBytes));
 
   // Straight after, in the same handler: buttons back, logo gone, the flash fading in.
   for (const char* b : kButtons) EXPECT_TRUE(g.objects[b]->visible) << b;
@@ -118,7 +124,55 @@ TEST(Photo, ButtonsTheSceneNeverMadeAreSkipped) {
   EXPECT_TRUE(d.g().objects["button_home"]->visible);
   EXPECT_FALSE(d.g().objects.count("button_puzzle"));
   ASSERT_TRUE(d.engine->alerts.top());
-  EXPECT_EQ(d.engine->alerts.top()->title, "Success") << "the result of the save is not looked at";
+}
+
+// "Success" only when the photo is in the library whole; any failure says it was not saved and
+// leaves nothing there, and the screen comes back the same either way.
+TEST(Photo, SuccessOnlyForAPhotoSavedWhole) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> capture;  // what the screen capture gives
+    bool library_is_a_file;              // the library cannot be written
+    bool saved;
+  };
+  for (const Case& c : {
+           Case{"saved", std::string(kPngBytes), false, true},
+           Case{"no capture", std::nullopt, false, false},
+           Case{"empty capture", std::string(), false, false},
+           Case{"library not writable", std::string(kPngBytes), true, false},
+       }) {
+    SCOPED_TRACE(c.name);
+    const auto dir = std::filesystem::temp_directory_path() / ("tavimo_photo_result_" + std::to_string(::getpid()));
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    if (c.library_is_a_file) std::ofstream(dir.string()) << "in the way";
+    {
+      Dish d({.photos_dir = dir.string()});
+      d.engine->system.capture_screen_png = [&] { return c.capture; };
+      const size_t cameras = d.sounds_played("camera");
+      d.ops().save_photo();
+      const eng::AlertRecord* alert = d.engine->alerts.top();
+      ASSERT_TRUE(alert);
+      if (c.saved) {
+        EXPECT_EQ(alert->title, "Success");
+        EXPECT_EQ(alert->message, d.app->settings.gallery_save_message);
+        ASSERT_EQ(d.engine->system.photos().size(), 1u);
+        EXPECT_EQ(eng::System::read_file(d.engine->system.photos()[0]), c.capture);
+      } else {
+        EXPECT_EQ(alert->title, "Photo not saved");
+        EXPECT_EQ(alert->message, "The photo could not be saved.");
+        EXPECT_TRUE(d.engine->system.photos().empty());
+        if (std::filesystem::is_directory(dir)) {
+          EXPECT_TRUE(std::filesystem::is_empty(dir)) << "a partial photo or temporary file was left";
+        }
+      }
+      EXPECT_EQ(alert->buttons, std::vector<std::string>{"OK"});
+      EXPECT_EQ(d.sounds_played("camera"), cameras + 1);
+      for (const char* b : {"button_screenshot", "button_puzzle", "button_home", "button_back"})
+        EXPECT_TRUE(d.g().objects[b]->visible) << b;
+    }
+    std::filesystem::remove_all(dir, ec);
+  }
 }
 
 }  // namespace

@@ -157,7 +157,7 @@ TEST(Resources, EveryPictureNamedInTheCodeExists) {
 TEST(Resources, AdSettingsAreValidForTheApp) {
     auto s = nlohmann::json::parse(read_all(kRes / "lib_ads_settings.json"));
     EXPECT_EQ(s["a"], "tavimo");
-    const std::vector<std::string> placements = {"play_button", "step_2", "step_3", "step_4", "step_5",
+    const std::vector<std::string> placements = {"play_button", "step_2", "step_3", "step_4",
                                                  "home_button", "minigame_puzzle", "bootup", "backup"};
     for (const auto& target : kTargets) {
         SCOPED_TRACE(target);
@@ -169,6 +169,18 @@ TEST(Resources, AdSettingsAreValidForTheApp) {
             EXPECT_EQ(entries[p]["v"], entries["bootup"]["v"]) << p;
         }
         EXPECT_EQ(entries["bootup"]["f"], 0);
+        // No interstitial covers the finished dish the moment it is shown.
+        EXPECT_FALSE(entries.contains("step_5"));
+    }
+}
+
+TEST(Resources, OurServerServesNoInterstitialOverTheFinishedDish) {
+    const auto s = nlohmann::json::parse(
+        read_all(fs::path(TAVIMO_SOURCE_DIR) / "tools/server/fixtures/ads/lib_ads_settings.json"));
+    ASSERT_TRUE(s["s"].is_object());
+    for (const auto& [target, entries] : s["s"].items()) {
+        EXPECT_TRUE(entries.contains("step_4")) << target;
+        EXPECT_FALSE(entries.contains("step_5")) << target;
     }
 }
 

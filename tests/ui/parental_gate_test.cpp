@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <map>
 #include <regex>
 
 #include "tests/ui/ui_test_support.h"
@@ -28,7 +30,7 @@ TEST_F(GateTest, GateOffSucceedsAtOnceWithoutAQuestion) {
   EXPECT_TRUE(e->alerts.history().empty());
 }
 
-TEST_F(GateTest, QuestionsAreSumsOfOneToTenWithALargerWrongAnswerInRandomOrder) {
+TEST_F(GateTest, QuestionsAreSumsOfOneToTenWithAWrongAnswerInRandomOrder) {
   set_debug(false, true);
   const std::regex question(R"((\d+) \+ (\d+) = \?)");
   int correct_first = 0;
@@ -48,8 +50,10 @@ TEST_F(GateTest, QuestionsAreSumsOfOneToTenWithALargerWrongAnswerInRandomOrder) 
     const int sum = a + b;
     ASSERT_TRUE(first == sum || second == sum);
     const int wrong = first == sum ? second : first;
-    EXPECT_GE(wrong - sum, 1);
-    EXPECT_LE(wrong - sum, 10);
+    EXPECT_NE(wrong, sum);
+    EXPECT_GE(wrong, 2);
+    EXPECT_LE(wrong, 30);
+    EXPECT_LE(std::abs(wrong - sum), 10);
     if (first == sum) ++correct_first;
     // Alternate the answers: right, wrong, Cancel, dismissed.
     const int before_s = successes, before_f = failures;
@@ -64,6 +68,48 @@ TEST_F(GateTest, QuestionsAreSumsOfOneToTenWithALargerWrongAnswerInRandomOrder) 
   }
   EXPECT_GT(correct_first, n * 2 / 5);
   EXPECT_LT(correct_first, n * 3 / 5);
+}
+
+// Neither "pick the smaller" nor "pick the larger" can pass more than about half the time, for
+// any sum: the wrong answer lies below or above with equal chance, over many runs and seeds.
+TEST_F(GateTest, TheWrongAnswerIsBelowOrAboveWithEqualChance) {
+  const std::regex question(R"((\d+) \+ (\d+) = \?)");
+  int below = 0, total = 0;
+  std::map<int, std::pair<int, int>> by_sum;  // sum -> (below, above)
+  for (uint64_t seed = 1; seed <= 20; ++seed) {
+    start_engine();
+    e->random.seed(seed);
+    set_debug(false, true);
+    for (int i = 0; i < 200; ++i) {
+      parental_gate::show_dialog(counting());
+      const auto* alert = e->alerts.top();
+      ASSERT_NE(alert, nullptr);
+      std::smatch m;
+      ASSERT_TRUE(std::regex_match(alert->message, m, question)) << alert->message;
+      const int sum = std::stoi(m[1]) + std::stoi(m[2]);
+      const int first = std::stoi(alert->buttons[0]), second = std::stoi(alert->buttons[1]);
+      ASSERT_TRUE(first == sum || second == sum);
+      const int wrong = first == sum ? second : first;
+      ASSERT_NE(wrong, sum) << alert->message;
+      ASSERT_TRUE(wrong >= 2 && wrong <= 30) << alert->message << " wrong " << wrong;
+      ++total;
+      if (wrong < sum) {
+        ++below;
+        ++by_sum[sum].first;
+      } else {
+        ++by_sum[sum].second;
+      }
+      e->alerts.answer(3);
+    }
+  }
+  EXPECT_GT(below, total * 46 / 100);
+  EXPECT_LT(below, total * 54 / 100);
+  // Every sum that can have a smaller wrong answer gets both kinds.
+  for (const auto& [sum, counts] : by_sum) {
+    if (sum < 3) continue;
+    EXPECT_GT(counts.first, 0) << "sum " << sum;
+    EXPECT_GT(counts.second, 0) << "sum " << sum;
+  }
 }
 
 TEST_F(GateTest, CallbacksRunFromTheAnswerNotTheCall) {
