@@ -21,7 +21,8 @@ eng::Node& named(eng::Group& root, const std::string& name) {
 
 class Menu : public ::testing::Test {
  protected:
-  Menu() {
+  // The privacy link's first question is "Confirm" when the adult gate is off.
+  Menu() : run_(testing::RunOptions{.settings = {{"parental_gate", "false"}}}) {
     run_.wait(100);
     run_.e().alerts.answer(1);  // the privacy notice
   }
