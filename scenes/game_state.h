@@ -117,6 +117,9 @@ struct GameState {
   // Decorating state.
   int selected_item = 0;  // catalogue index, 0 none
   int item_menu_page = 0;
+  // An item menu's window is open: it owns the screen, so the step machine stands still and
+  // the back key only closes it.
+  bool item_menu_open = false;
   size_t dragged_item = 0;  // index in placed_items, 0 none
   bool dish_touch_installed = false;
   double dish_top_offset = 0;  // -50 with ads off: the placing band reaches higher
