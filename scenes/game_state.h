@@ -36,6 +36,9 @@ struct PlacedItem {
   bool dont_fix_coords = false;
   bool isFocus = false;
   int sound = 0;  // channel of the toy's last sound, 0 none
+  // The toy's sounds play for this owner: once one is over its channel may carry another
+  // sound, which stopping the toy's sounds leaves alone.
+  std::shared_ptr<eng::Owner> sound_owner = std::make_shared<eng::Owner>();
   eng::TimerId timer = 0;
   eng::TweenId transition = 0;
   std::optional<int> counter;
@@ -45,6 +48,12 @@ struct PlacedItem {
   double distance = 0;
   // Anything else a step keeps on the copy is cancelled with it.
   std::shared_ptr<eng::Owner> owner = std::make_shared<eng::Owner>();
+
+  // Stops whichever of the toy's sounds still plays, and forgets the channel.
+  void stop_sound() {
+    if (sound_owner) sound_owner->cancel_all();
+    sound = 0;
+  }
 };
 
 using PlacedItemPtr = std::shared_ptr<PlacedItem>;

@@ -150,6 +150,42 @@ TEST(StepFlow, BackFromStepOneAlwaysReachesTheMenu) {
   EXPECT_EQ(run.state()["current_step"], 1);
 }
 
+// The back button's click may land on the channel a toy used: leaving eating leaves it alone.
+TEST(StepFlow, LeavingEatingKeepsTheBackClickAfterAToyPlayed) {
+  GameRun run;
+  run.to_decorating();
+  open_category(run, "toy");
+  const auto rows = menu_rows(4, "toy");
+  const auto icons = run.named("menu_group", "menu_button");
+  for (size_t k = 0; k < rows.size() && k < icons.size(); ++k)
+    if (item_at(rows[k]).name == "toy-3") run.tap(icons[k]->x, icons[k]->y);
+  run.wait(300);
+  run.tap(160, 300);
+  ASSERT_EQ(run.g().placed_items.size(), 1u);
+  run.press("button_next");
+  ASSERT_EQ(run.state()["current_step"], 5);
+  run.wait(2600);  // the banner is gone
+  const auto duck = run.g().placed_items.front();
+  const eng::Point at = duck->group->to_content({0, 0});
+  run.tap(at.x, at.y);
+  const int channel = duck->sound;
+  ASSERT_GT(channel, 0);
+  eng::Audio& audio = *run.e().audio;
+  for (int f = 0; f < 600 && audio.is_playing(channel); ++f) run.frame();
+  ASSERT_FALSE(audio.is_playing(channel));
+  const size_t events_before = audio.events().size();
+  run.press("button_back");
+  ASSERT_EQ(run.state()["current_step"], 4);
+  int click = 0;
+  for (size_t k = events_before; k < audio.events().size(); ++k) {
+    const auto& ev = audio.events()[k];
+    if (ev.op == "play" && ev.key == "button") click = ev.channel;
+    else if (click && ev.channel == click) ADD_FAILURE() << ev.op << " on the click's channel " << click;
+  }
+  ASSERT_GT(click, 0);
+  EXPECT_TRUE(audio.is_playing(click));
+}
+
 // ---- Random walk ------------------------------------------------------------------------
 
 eng::NodePtr find_node(const eng::NodePtr& node, const std::string& name) {
