@@ -104,10 +104,15 @@ void GameScene::create_buttons() {
     playSound("button");
     step_next();
   });
-  // Only while nothing covers the dish.
+  // Only while nothing covers the dish, and one of them a frame: the first to act may leave
+  // eating or open an alert, and a second lifted in the same frame finds nothing to act on.
   const auto unless_busy = [this](std::function<void()> action) {
     return [this, action] {
-      if (state_->overlay_busy) return;
+      const GameState& st = *state_;
+      if (st.overlay_busy || st.current_step != GameState::step_count || E().scenes.current() != this) return;
+      const int64_t now = E().clock.now_us();
+      if (now == top_row_acted_us_) return;
+      top_row_acted_us_ = now;
       playSound("button");
       action();
     };

@@ -186,6 +186,44 @@ TEST(StepFlow, LeavingEatingKeepsTheBackClickAfterAToyPlayed) {
   EXPECT_TRUE(audio.is_playing(click));
 }
 
+// Photo and home lifted in the same frame: the first lift acts and the second finds its
+// button gone or covered, so the photo's alert never opens over the menu.
+struct SameFrameCase {
+  const char* first;
+  const char* second;
+  bool photo_taken;  // the photo acts and the game stays; otherwise home takes the menu
+};
+
+class SameFrameLift : public ::testing::TestWithParam<SameFrameCase> {};
+
+TEST_P(SameFrameLift, OnlyTheFirstButtonActs) {
+  const SameFrameCase& c = GetParam();
+  GameRun run;
+  run.to_decorating();
+  run.press("button_next");
+  ASSERT_EQ(run.state()["current_step"], 5);
+  const auto first = run.obj(c.first), second = run.obj(c.second);
+  ASSERT_TRUE(first && second);
+  const size_t alerts_before = run.e().alerts.history().size();
+  run.down(first->x, first->y, 1);
+  run.down(second->x, second->y, 2);
+  run.e().touch.queue({1, eng::TouchPhase::Ended, first->x, first->y});
+  run.e().touch.queue({2, eng::TouchPhase::Ended, second->x, second->y});
+  run.frame();
+  EXPECT_EQ(run.e().scenes.current_name(), c.photo_taken ? "game" : "menu");
+  EXPECT_EQ(run.e().alerts.history().size(), alerts_before + (c.photo_taken ? 1u : 0u));
+  if (c.photo_taken) {
+    ASSERT_TRUE(run.e().alerts.top());
+    EXPECT_EQ(run.e().alerts.top()->title, "Success");
+  }
+  EXPECT_EQ(run.plays("camera"), c.photo_taken ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, SameFrameLift,
+                         ::testing::Values(SameFrameCase{"button_home", "button_screenshot", false},
+                                           SameFrameCase{"button_screenshot", "button_home", true}),
+                         [](const auto& p) { return std::string(p.param.first) + "_first"; });
+
 // ---- Random walk ------------------------------------------------------------------------
 
 eng::NodePtr find_node(const eng::NodePtr& node, const std::string& name) {
