@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <utility>
 
 #include "app/sound.h"
@@ -17,6 +18,9 @@ constexpr double kTickMs = 50;
 constexpr double kFullBarMs = 26000;
 constexpr double kPopSoundGapMs = 100;
 constexpr double kPushCircleMs = 100;
+constexpr float kFlyRadius = 5, kFlyDensity = 0.1f;
+constexpr double kFlySpinDraw = 0.05;      // the largest spin the draw gives
+constexpr double kFastestFlySpinDeg = 360;  // degrees a second at that draw
 
 eng::Engine& E() { return eng::engine(); }
 int rr(int lo, int hi) { return E().random_range(lo, hi); }
@@ -52,6 +56,17 @@ void push_aside(StoveStep& s, const eng::ImagePtr& piece) {
         std::erase(s.push_circles, c);
       },
       push->id());
+}
+
+// The angular impulse that turns a flying piece at the drawn share of the fastest spin. The
+// draw taken as an impulse would spin a piece this light far past the physics engine's cap
+// of a quarter turn a frame, which flickers; scaled to the piece's inertia it tumbles
+// visibly and smoothly, the faster the larger the draw.
+float fly_spin_impulse(float spin) {
+  const double r = kFlyRadius / eng::Physics::kPointsPerMeter;
+  const double inertia = 0.5 * (kFlyDensity * std::numbers::pi * r * r) * r * r;  // a disc about its centre
+  const double omega = spin / kFlySpinDraw * kFastestFlySpinDeg * std::numbers::pi / 180;
+  return static_cast<float>(inertia * omega);
 }
 
 }  // namespace
@@ -154,14 +169,15 @@ void pop_corn(StoveStep& s, int n) {
 
   if (s.pot_stage == 2 && rr(1, 100) > 70) {
     // Flies out: collides with nothing and drifts off the screen.
-    const auto body = e.physics.add_body(piece, eng::BodyType::Dynamic, {circle(5, 0.1f, 0.2f, 0.1f, {1, 4, 0})});
+    const auto body =
+        e.physics.add_body(piece, eng::BodyType::Dynamic, {circle(kFlyRadius, kFlyDensity, 0.2f, 0.1f, {1, 4, 0})});
     const float spin = signed_draw(rr(0, 50) / 1000.0f);
     const float ix = signed_draw(rr(1, 8) / 100.0f);
     float iy = rr(1, 8) / 100.0f;
     if (std::fabs(ix) < 0.05f && iy < 0.05f) iy = rr(5, 8) / 100.0f;
     iy = signed_draw(iy);
     e.physics.apply_linear_impulse(body, ix, iy, piece->x, piece->y);
-    e.physics.apply_angular_impulse(body, spin);
+    e.physics.apply_angular_impulse(body, fly_spin_impulse(spin));
     return;
   }
   e.physics.add_body(piece, eng::BodyType::Dynamic,

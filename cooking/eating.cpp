@@ -251,8 +251,7 @@ void end_eating(Eating& m) {
   for (const auto& item : state.placed_items) {
     if (!item || !item->group) continue;
     cancel_item_motion(*item);
-    if (item->sound > 0) stopSound(item->sound);
-    item->sound = 0;
+    item->stop_sound();
     item->isFocus = false;
     if (item->title == "toy-4") {
       item->counter.reset();

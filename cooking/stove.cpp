@@ -108,6 +108,11 @@ void hint_next(StoveStep& s, const Draggable& touched) {
   }
 }
 
+void shake_with_content(StoveStep& s, const Draggable& d) {
+  shake_object(s, s.obj(d.name));
+  if (d.content) shake_object(s, s.obj(d.content));
+}
+
 void return_bowl(StoveStep& s, const Draggable& d) {
   const auto home = s.original[d.name];
   auto bowl = s.obj(d.name);
@@ -115,23 +120,16 @@ void return_bowl(StoveStep& s, const Draggable& d) {
   move_to(bowl, home.x, home.y, 350, [&s, d] {
     set_scale(s.obj(d.name), 1);
     if (d.content) set_scale(s.obj(d.content), 1);
+    if (s.shake_when_home.erase(d.name)) shake_with_content(s, d);
   });
 }
 
-// A bowl still on its way back is put home at once: a shake started on the way would end
-// where the way was, stranding the bowl off the shelf. A running shake moves it at most 2.
-void settle_home(StoveStep& s, const Draggable& d) {
+// A bowl still gliding back from the pot. A shake started on the way would end where the way
+// was, stranding the bowl off the shelf; putting it home at once would make it jump.
+bool on_way_home(StoveStep& s, const Draggable& d) {
   const auto home = s.original[d.name];
   auto bowl = s.obj(d.name);
-  if (!bowl || eng::distance_between({bowl->x, bowl->y}, {home.x, home.y}) <= 3) return;
-  for (const auto& n : {bowl, d.content ? s.obj(d.content) : nullptr})
-    if (n) {
-      E().tweens.cancel_all(*n);
-      s.shaking.erase(n->id());
-      n->x = home.x;
-      n->y = home.y;
-      set_scale(n, 1);
-    }
+  return bowl && eng::distance_between({bowl->x, bowl->y}, {home.x, home.y}) > 3;
 }
 
 void drop(StoveStep& s, const Draggable& d, bool hit) {
@@ -170,9 +168,9 @@ bool touch_draggable(StoveStep& s, const Draggable& d, const eng::TouchEvent& ev
   if (!object) return false;
   if (s.pot_stage != d.turn) {
     if (ev.phase == eng::TouchPhase::Began) {
-      if (d.content) settle_home(s, d);
-      shake_object(s, object);
-      if (d.content) shake_object(s, s.obj(d.content));
+      // On its way home the bowl glides on and shakes once it arrives.
+      if (d.content && on_way_home(s, d)) s.shake_when_home.insert(d.name);
+      else shake_with_content(s, d);
       playSound("wrong");
       hint_next(s, d);
     }
@@ -294,6 +292,7 @@ void setup_stove_step(StoveStep& s) {
   s.original.clear();
   s.held_by.clear();
   s.shaking.clear();
+  s.shake_when_home.clear();
   eng::Group& back = g.layer("back_group");
   constexpr float cx = 160, cy = 240;
 
@@ -362,6 +361,7 @@ void clear_stove_step(StoveStep& s) {
   for (auto& [name, finger] : s.held_by) e.touch.clear_focus(finger);
   s.held_by.clear();
   s.shaking.clear();
+  s.shake_when_home.clear();
 }
 
 void flicker(StoveStep& s) {

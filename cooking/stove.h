@@ -64,6 +64,8 @@ struct StoveStep {
   // Objects in the middle of a shake: a second shake waits for the first to end, so
   // quick taps cannot walk an object away from its place.
   std::set<eng::OwnerId> shaking;
+  // Bowls touched out of turn on their way home, by name: they shake when they arrive.
+  std::set<std::string> shake_when_home;
   // The finger that holds each draggable, by object name, from grab to release.
   std::map<std::string, int> held_by;
 };

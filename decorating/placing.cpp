@@ -81,9 +81,11 @@ PlacedItemPtr make_copy(GameState& state, const Item& row, const std::string& pi
   return item;
 }
 
-void stop_item_sound(PlacedItem& item) {
-  if (item.sound > 0) stopSound(item.sound);
-  item.sound = 0;
+void stop_item_sound(PlacedItem& item) { item.stop_sound(); }
+
+// A toy's sound, on the first free channel, kept in `sound`.
+void play_toy_sound(PlacedItem& item, const char* key) {
+  item.sound = playSound(key, 0, 0, item.sound_owner ? item.sound_owner->id() : 0);
 }
 
 // Drops every delay keyed by the copy (the new owner makes stale callbacks see they are
@@ -394,7 +396,7 @@ void ride_curve(const PlacedItemPtr& item, double step, const std::vector<eng::P
 }
 
 void play_bike_toy(const PlacedItemPtr& item, const eng::TouchEvent& ev) {
-  item->sound = playSound("bike_toy");
+  play_toy_sound(*item, "bike_toy");
   item->group->on_touch = nullptr;
   release_capture(*item, ev.finger);
   const float w = eng::engine().letterbox.content_width, h = eng::engine().letterbox.content_height;
@@ -412,7 +414,7 @@ void play_bike_toy(const PlacedItemPtr& item, const eng::TouchEvent& ev) {
 void play_duck_toy(const PlacedItemPtr& item, const eng::TouchEvent& ev) {
   item->group->on_touch = nullptr;
   release_capture(*item, ev.finger);
-  item->sound = playSound("duck_toy");
+  play_toy_sound(*item, "duck_toy");
   auto& e = eng::engine();
   if (item->transition) e.tweens.cancel(item->transition);
   item->transition = 0;
@@ -450,7 +452,7 @@ void play_tower_toy(const PlacedItemPtr& item) {
   auto& e = eng::engine();
   if (!item->counter) item->counter = kTowerTopRing;
   if (*item->counter > 1) {
-    item->sound = playSound("tower_toy");
+    play_toy_sound(*item, "tower_toy");
     const int key = *item->counter;
     item->ring_original_rotation[key] = static_cast<float>(e.random_range(0, 360));
     const int speed = e.random_range(200, 400);
@@ -469,7 +471,7 @@ bool toy_touch(GameState& state, const PlacedItemPtr& item, const eng::TouchEven
     if (item->title == "toy-1") {
       play_bike_toy(item, ev);
     } else if (item->title == "toy-2") {
-      item->sound = playSound("car_toy");
+      play_toy_sound(*item, "car_toy");
       drive_forward(Mover{item, 0}, kDriveLeg, e.random_range(150, 350));
     } else if (item->title == "toy-3") {
       play_duck_toy(item, ev);

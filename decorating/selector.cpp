@@ -327,6 +327,7 @@ void open_item_menu(Selector& m, const std::string& parent) {
   fill_item_page(m, parent, count);
   layer.x_scale = layer.y_scale = 1;
   layer.visible = true;
+  state.item_menu_open = true;
   if (state.ops.hide_nav_buttons) {
     state.ops.hide_nav_buttons();
   } else {
@@ -344,6 +345,7 @@ void close_item_menu(Selector& m) {
   m.menu_close = m.menu_back = m.menu_next = nullptr;
   m.menu_parent.clear();
   m.menu_count = 0;
+  m.state.item_menu_open = false;
   if (m.state.ops.update_nav_buttons) m.state.ops.update_nav_buttons();
 }
 

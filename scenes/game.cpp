@@ -104,10 +104,15 @@ void GameScene::create_buttons() {
     playSound("button");
     step_next();
   });
-  // Only while nothing covers the dish.
+  // Only while nothing covers the dish, and one of them a frame: the first to act may leave
+  // eating or open an alert, and a second lifted in the same frame finds nothing to act on.
   const auto unless_busy = [this](std::function<void()> action) {
     return [this, action] {
-      if (state_->overlay_busy) return;
+      const GameState& st = *state_;
+      if (st.overlay_busy || st.current_step != GameState::step_count || E().scenes.current() != this) return;
+      const int64_t now = E().clock.now_us();
+      if (now == top_row_acted_us_) return;
+      top_row_acted_us_ = now;
       playSound("button");
       action();
     };
@@ -137,6 +142,8 @@ void GameScene::hide_nav_buttons() {
 void GameScene::update_nav_buttons() {
   const GameState& g = *state_;
   hide_nav_buttons();
+  // The open window covers the step; closing it asks again.
+  if (g.item_menu_open) return;
   bool next = true;
   switch (g.current_step) {
     case 1: next = g.kernels_left <= 0; break;
@@ -150,8 +157,9 @@ void GameScene::update_nav_buttons() {
 
 void GameScene::step_next() {
   GameState& g = *state_;
-  // Eating is the last step: there is nothing to move on to.
-  if (g.current_step >= GameState::step_count || g.current_step < 1) return;
+  // Eating is the last step: there is nothing to move on to. A press that lifts under an
+  // open item menu (a finger held since before it opened) moves nothing either.
+  if (g.current_step >= GameState::step_count || g.current_step < 1 || g.item_menu_open) return;
   const int old_step = g.current_step;
   const int step = ++g.current_step;
   if (old_step == 1) {
@@ -182,6 +190,7 @@ void GameScene::step_next() {
 
 void GameScene::step_back() {
   GameState& g = *state_;
+  if (g.item_menu_open) return;
   const int old_step = g.current_step;
   const size_t placed_at_start = g.placed_items.size();
   switch (old_step) {
@@ -215,7 +224,8 @@ void GameScene::step_back() {
   }
   if (g.current_step != old_step) g.remove_dish_touch();
   update_nav_buttons();
-  if (g.current_step == 0 && placed_at_start == 0) {
+  // Step 0 is never a screen: leaving the scene clears whatever the dish still holds.
+  if (g.current_step == 0) {
     call(g.ops.clear_corn_step);
     leave_for_menu();
   }
@@ -224,7 +234,15 @@ void GameScene::step_back() {
 void GameScene::leave_for_menu() { E().scenes.go_to("menu"); }
 
 void GameScene::onBackButtonPressed() {
-  if (!state_->overlay_busy) step_back();
+  GameState& g = *state_;
+  if (g.overlay_busy) return;
+  // With an item menu open the back key is the menu's close button and nothing more (the key
+  // has made the click already).
+  if (g.item_menu_open) {
+    call(g.ops.close_item_menu);
+    return;
+  }
+  step_back();
 }
 
 void GameScene::start_puzzle() {

@@ -1,6 +1,7 @@
 #pragma once
 // The scene "game": its nine layers, the fixed buttons, the shared state and the five-step
 // machine behind next, back and home. The steps plug in through GameState::ops.
+#include <cstdint>
 #include <memory>
 
 #include <nlohmann/json.hpp>
@@ -43,6 +44,7 @@ class GameScene : public eng::Scene {
 
   std::unique_ptr<GameState> state_;
   int app_listener_ = 0;
+  int64_t top_row_acted_us_ = -1;  // when a photo, puzzle or home press last acted
   int state_provider_ = 0;
 };
 

@@ -36,6 +36,9 @@ struct PlacedItem {
   bool dont_fix_coords = false;
   bool isFocus = false;
   int sound = 0;  // channel of the toy's last sound, 0 none
+  // The toy's sounds play for this owner: once one is over its channel may carry another
+  // sound, which stopping the toy's sounds leaves alone.
+  std::shared_ptr<eng::Owner> sound_owner = std::make_shared<eng::Owner>();
   eng::TimerId timer = 0;
   eng::TweenId transition = 0;
   std::optional<int> counter;
@@ -45,6 +48,12 @@ struct PlacedItem {
   double distance = 0;
   // Anything else a step keeps on the copy is cancelled with it.
   std::shared_ptr<eng::Owner> owner = std::make_shared<eng::Owner>();
+
+  // Stops whichever of the toy's sounds still plays, and forgets the channel.
+  void stop_sound() {
+    if (sound_owner) sound_owner->cancel_all();
+    sound = 0;
+  }
 };
 
 using PlacedItemPtr = std::shared_ptr<PlacedItem>;
@@ -117,6 +126,9 @@ struct GameState {
   // Decorating state.
   int selected_item = 0;  // catalogue index, 0 none
   int item_menu_page = 0;
+  // An item menu's window is open: it owns the screen, so the step machine stands still and
+  // the back key only closes it.
+  bool item_menu_open = false;
   size_t dragged_item = 0;  // index in placed_items, 0 none
   bool dish_touch_installed = false;
   double dish_top_offset = 0;  // -50 with ads off: the placing band reaches higher

@@ -162,6 +162,32 @@ TEST_F(Cooking, WithoutTheCoverAboutAThirdOfThePopsFlyOut) {
   for (const auto& p : run.g().corn_pieces) EXPECT_TRUE(p->file.starts_with("images/popcorn_"));
 }
 
+// A piece flying out tumbles at a pace the eye can follow: at most a turn a second, never the
+// physics engine's cap of a quarter turn a frame.
+TEST_F(Cooking, PiecesFlyingOutTurnAtMostSixDegreesAFrame) {
+  corn_in();
+  run.heater();
+  while (progress() < 100) run.tap(GameRun::kPot.x, GameRun::kPot.y);
+  const auto& pieces = run.g().corn_pieces;
+  std::vector<float> last;
+  for (const auto& p : pieces) last.push_back(p->rotation);
+  float fastest = 0;
+  int turning = 0;
+  for (int f = 0; f < 30; ++f) {
+    run.frame();
+    for (size_t i = 0; i < pieces.size(); ++i) {
+      float turn = std::fmod(std::fabs(pieces[i]->rotation - last[i]), 360.0f);
+      turn = std::min(turn, 360 - turn);
+      fastest = std::max(fastest, turn);
+      if (f == 29 && turn > 0.01f && std::hypot(pieces[i]->x - GameRun::kPot.x, pieces[i]->y - GameRun::kPot.y) > 82)
+        ++turning;
+      last[i] = pieces[i]->rotation;
+    }
+  }
+  EXPECT_LE(fastest, 6.01f);
+  EXPECT_GT(turning, 5) << "the flying pieces do tumble";
+}
+
 // Leaving the step, by back while it boils or by next right after the last pop, leaves
 // nothing running and nothing drawn of it.
 struct Leaving {

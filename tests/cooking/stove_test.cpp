@@ -216,6 +216,37 @@ TEST_F(Stove, ABowlTouchedOnItsWayHomeStillEndsAtHome) {
   EXPECT_FLOAT_EQ(bowl->x_scale, 1);
 }
 
+// Touched on its way home, an emptied bowl glides on at its own pace and shakes once it is
+// there: it never jumps.
+TEST_F(Stove, AnEmptiedBowlTouchedOnItsWayHomeGlidesOnThenShakes) {
+  const eng::Point home = run.at("oil_bowl");
+  run.pour_oil();
+  const auto bowl = run.obj("oil_bowl");
+  eng::Point last{bowl->x, bowl->y};
+  float glide_step = 0;  // one frame of the way home
+  for (int f = 0; f < 6; ++f) {
+    run.frame();
+    glide_step = std::max(glide_step, std::hypot(bowl->x - last.x, bowl->y - last.y));
+    last = {bowl->x, bowl->y};
+  }
+  ASSERT_GT(std::hypot(bowl->x - home.x, bowl->y - home.y), 3 * glide_step) << "still well on its way";
+  run.tap(bowl->x, bowl->y);
+  EXPECT_EQ(run.plays("wrong"), 1u);
+  float widest_step = std::hypot(bowl->x - last.x, bowl->y - last.y), widest_shake = 0;
+  last = {bowl->x, bowl->y};
+  for (int f = 0; f < 60; ++f) {
+    run.frame();
+    widest_step = std::max(widest_step, std::hypot(bowl->x - last.x, bowl->y - last.y));
+    last = {bowl->x, bowl->y};
+    if (std::fabs(bowl->y - home.y) < 0.01f) widest_shake = std::max(widest_shake, std::fabs(bowl->x - home.x));
+  }
+  EXPECT_LE(widest_step, glide_step + 4) << "a frame's move is the glide's, or a shake's few points";
+  EXPECT_GT(widest_shake, 1.0f) << "the shake comes once it is home";
+  EXPECT_FLOAT_EQ(bowl->x, home.x);
+  EXPECT_FLOAT_EQ(bowl->y, home.y);
+  EXPECT_FLOAT_EQ(bowl->x_scale, 1);
+}
+
 TEST_F(Stove, ASecondFingerCannotTakeAHeldBowl) {
   const eng::Point home = run.at("oil_bowl");
   run.down(home.x, home.y, 1);

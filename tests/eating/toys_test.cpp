@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "../decorating/dish_fixture.h"
+#include "app/sound.h"
 #include "engine/geometry.h"
 
 namespace tavimo::dish_test {
@@ -186,6 +187,57 @@ INSTANTIATE_TEST_SUITE_P(EachToy, ToyRemoval, ::testing::Values("toy-1", "toy-2"
                            for (char& c : name)
                              if (c == '-') c = '_';
                            return name;
+                         });
+
+// Once a toy's own sound is over, its channel may carry another sound (a click, a bite) by the
+// time the toy's play ends: that sound plays on. While the toy's sound still plays, it stops.
+struct ToyChannelCase {
+  const char* toy;
+  bool by_ride;      // the bike's ride ends it; otherwise eating ends
+  bool sound_over;   // the toy's sound has ended and another took its channel
+};
+
+class ToyChannel : public ::testing::TestWithParam<ToyChannelCase> {};
+
+TEST_P(ToyChannel, StopsOnlyTheToysOwnSound) {
+  const ToyChannelCase& c = GetParam();
+  ToyDish t(c.toy, 160, 300);
+  t.tap_toy();
+  const int channel = t.toy->sound;
+  ASSERT_GT(channel, 0);
+  eng::Audio& audio = *t.d.engine->audio;
+  const eng::SoundId toy_sound = audio.sound_on(channel);
+  if (c.sound_over) {
+    for (int f = 0; f < 600 && audio.is_playing(channel); ++f) t.d.frames(1);
+    ASSERT_FALSE(audio.is_playing(channel));
+    ASSERT_EQ(playSound("eat", -1, channel), channel);  // looping: it outlasts the ride
+  }
+  if (c.by_ride) {
+    ASSERT_NE(t.toy->timer, 0u) << "the ride is still on";
+    for (int f = 0; f < 600 && t.toy->timer; ++f) t.d.frames(1);
+    ASSERT_EQ(t.toy->timer, 0u);
+  } else {
+    t.d.ops().end_eating();
+  }
+  EXPECT_EQ(t.toy->sound, 0);
+  if (c.sound_over) {
+    EXPECT_TRUE(audio.is_playing(channel)) << "the later sound plays on";
+    EXPECT_NE(audio.sound_on(channel), toy_sound);
+  } else {
+    EXPECT_FALSE(audio.is_playing(channel));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, ToyChannel,
+                         ::testing::Values(ToyChannelCase{"toy-1", true, true}, ToyChannelCase{"toy-1", false, true},
+                                           ToyChannelCase{"toy-3", false, true}, ToyChannelCase{"toy-2", false, false},
+                                           ToyChannelCase{"toy-4", false, false}),
+                         [](const auto& p) {
+                           std::string name = p.param.toy;
+                           for (char& ch : name)
+                             if (ch == '-') ch = '_';
+                           return name + (p.param.by_ride ? "_ride_ends" : "_eating_ends") +
+                                  (p.param.sound_over ? "_after_its_sound" : "_during_its_sound");
                          });
 
 TEST(Toys, BackToDecoratingDuringThePopAwayKeepsTheToyShown) {

@@ -25,6 +25,7 @@ struct GameRunOptions {
   std::vector<std::pair<std::string, std::string>> settings;
   uint64_t seed = 1;
   bool enter = true;  // go to the game scene at once
+  int window_width = 320, window_height = 480;  // the device's screen in pixels
 };
 
 class GameRun {
@@ -44,6 +45,8 @@ class GameRun {
     eo.documents_dir = dir_;
     eo.temp_dir = dir_;
     eo.photos_dir = dir_;
+    eo.letterbox.window_width = o.window_width;
+    eo.letterbox.window_height = o.window_height;
     engine = std::make_unique<eng::Engine>(eo);
     app = std::make_unique<App>();
     for (const auto& [k, v] : o.settings) app->apply_setting(k, v);
@@ -152,6 +155,27 @@ class GameRun {
   void pour_corn() { drag(at("corn_bowl"), kPot); }
   void put_cover() { drag(at("pot_cover"), kPot); }
   void heater() { tap(at("cook_button").x, at("cook_button").y); }
+  // Fills the pot, lights the heater and taps the corn until it has all popped.
+  void cook_by_taps() {
+    pour_oil();
+    pour_corn();
+    heater();
+    while (g().cook_progress < 100) tap(kPot.x, kPot.y);
+  }
+  // From a fresh step 1 to decorating (step 4) through the real steps.
+  void to_decorating() {
+    to_stove();
+    cook_by_taps();
+    press("button_next");
+    press("button_next");
+  }
+  // Nodes of a layer with that name, in drawing order.
+  std::vector<eng::NodePtr> named(const std::string& layer, const std::string& name) {
+    std::vector<eng::NodePtr> out;
+    for (const auto& c : g().layer(layer).children())
+      if (c->name == name) out.push_back(c);
+    return out;
+  }
 
   std::unique_ptr<eng::Engine> engine;
   std::unique_ptr<App> app;
