@@ -214,7 +214,8 @@ TEST_P(SameFrameLift, OnlyTheFirstButtonActs) {
   EXPECT_EQ(run.e().alerts.history().size(), alerts_before + (c.photo_taken ? 1u : 0u));
   if (c.photo_taken) {
     ASSERT_TRUE(run.e().alerts.top());
-    EXPECT_EQ(run.e().alerts.top()->title, "Success");
+    // This run has no renderer to capture with, so the photo's own answer is the failure one.
+    EXPECT_EQ(run.e().alerts.top()->title, "Photo not saved");
   }
   EXPECT_EQ(run.plays("camera"), c.photo_taken ? 1u : 0u);
 }
