@@ -128,6 +128,28 @@ bool parse_args(int argc, char** argv, Options& o, std::string& error) {
     error = "--server: not UTF-8 text";
     return false;
   }
+  if (!o.record.empty()) {
+    // Each must come back unchanged from its scenario line, or the replay would differ.
+    auto words = [](const std::string& line) {
+      std::istringstream in(line.substr(0, line.find('#')));
+      std::vector<std::string> w;
+      for (std::string t; in >> t;) w.push_back(t);
+      return w;
+    };
+    for (const auto& [k, v] : o.settings) {
+      const auto w = words("setting " + k + " " + v);
+      std::string value;
+      for (size_t j = 2; j < w.size(); ++j) value += (j > 2 ? " " : "") + w[j];
+      if (w.size() < 3 || w[1] != k || value != v) {
+        error = "--record cannot carry --setting " + k + ": a scenario line would read it differently";
+        return false;
+      }
+    }
+    if (!o.server.empty() && words("server " + o.server) != std::vector<std::string>{"server", o.server}) {
+      error = "--record cannot carry --server " + o.server + ": a scenario line would read it differently";
+      return false;
+    }
+  }
   if (!o.scenario.empty() && o.out.empty()) {
     error = "--scenario needs --out DIR";
     return false;
