@@ -227,6 +227,44 @@ TEST(ScenarioRunner, ARecordingReplaysFromTheSavedStateItStartedFrom) {
   EXPECT_FALSE(fresh.dump("menu")["open_alert"].is_null());
 }
 
+// A real window session on a virtual X server, over saved files a first start left, recorded
+// and ended by SIGTERM: its replay starts from those files, so the notice never shows.
+TEST(ScenarioRunner, AWindowSessionRecordingReplaysFromItsSavedState) {
+  if (std::system("command -v Xvfb > /dev/null 2>&1") != 0) GTEST_SKIP() << "no Xvfb (apt-get install xvfb)";
+  const fs::path dir = scratch("window_recording");
+  const fs::path saved = saved_after_first_start(dir);
+  // SDL keeps the window build's saved files under $XDG_DATA_HOME/<maker>/<app>.
+  const fs::path prefs = dir / "xdg" / "Mirovak" / "Tavimo";
+  fs::create_directories(prefs);
+  fs::copy(saved, prefs, fs::copy_options::recursive);
+  int display = 200;  // apart from the display numbers left dead elsewhere
+  while (display < 300 && fs::exists("/tmp/.X11-unix/X" + std::to_string(display))) ++display;
+  const std::string n = std::to_string(display);
+  const fs::path recording = dir / "rec" / "session.scn", rc = dir / "rc", log = dir / "window.log";
+  fs::create_directories(recording.parent_path());
+  const std::string script =
+      "Xvfb :" + n + " -nolisten tcp -screen 0 640x960x24 > /dev/null 2>&1 & x=$!; "
+      "for i in $(seq 100); do [ -S /tmp/.X11-unix/X" + n + " ] && break; sleep 0.1; done; "
+      "env -u SDL_VIDEODRIVER -u WAYLAND_DISPLAY DISPLAY=:" + n + " XDG_DATA_HOME=\"" + (dir / "xdg").string() +
+      "\" \"" TAVIMO_BINARY_DIR "/tavimo\" --record \"" + recording.string() + "\" > \"" + log.string() +
+      "\" 2>&1 & p=$!; sleep 2; kill -TERM $p; (sleep 60; kill -KILL $p 2>/dev/null) & g=$!; wait $p; "
+      "echo $? > \"" + rc.string() + "\"; kill $g 2>/dev/null; kill $x; wait $x; true";
+  ASSERT_EQ(std::system(("bash -c '" + script + "'").c_str()), 0);
+  EXPECT_EQ(std::stoi(read(rc)), 143) << read(log);
+  const std::string text = read(recording);
+  EXPECT_NE(text.find("\ndocuments session.documents\n"), std::string::npos) << text;
+  for (const auto& e : fs::directory_iterator(saved))
+    EXPECT_EQ(read(dir / "rec" / "session.documents" / e.path().filename()), read(e.path())) << e.path().filename();
+
+  std::ofstream(recording, std::ios::app) << "dump end\n";
+  const Played replay = play_scenario(recording, dir / "replay");
+  ASSERT_EQ(replay.exit_code(), 0) << replay.log();
+  const nlohmann::json d = replay.dump("end");
+  EXPECT_EQ(d["scene"], "menu");
+  EXPECT_GT(d["time_ms"].get<double>(), 500) << "the session's length is replayed";
+  for (const auto& a : d["alerts"]) EXPECT_NE(a["title"], "Notice") << "the notice was answered before the session";
+}
+
 TEST(ScenarioRunner, SigtermAndSigintEndARunAtOnceWithNonZeroExit) {
   const fs::path dir = scratch("signals");
   std::string text = "start\n";
