@@ -43,7 +43,11 @@ struct Options {
 volatile std::sig_atomic_t stop_signal = 0;
 
 extern "C" void on_stop_signal(int sig) {
-  if (stop_signal) _exit(128 + sig);
+  if (stop_signal) {
+    static const char message[] = "stopped by a second signal\n";
+    (void)!write(STDERR_FILENO, message, sizeof message - 1);
+    _exit(128 + sig);
+  }
   stop_signal = sig;
 }
 
