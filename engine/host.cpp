@@ -2,15 +2,20 @@
 
 #include <SDL.h>
 
+#include <cerrno>
+#include <charconv>
 #include <cmath>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iomanip>
-#include <unistd.h>
 #include <iostream>
 #include <map>
 #include <sstream>
+
+#include <unistd.h>
 
 #include "engine/dump.h"
 #include "engine/engine.h"
@@ -33,6 +38,40 @@ struct Options {
   std::vector<std::pair<std::string, std::string>> settings;
 };
 
+// SIGTERM and SIGINT end a run between two frames; SDL's own handlers would turn them into a
+// quit event that a scenario never reads. A second signal ends the process at once.
+volatile std::sig_atomic_t stop_signal = 0;
+
+extern "C" void on_stop_signal(int sig) {
+  if (stop_signal) {
+    static const char message[] = "stopped by a second signal\n";
+    (void)!write(STDERR_FILENO, message, sizeof message - 1);
+    _exit(128 + sig);
+  }
+  stop_signal = sig;
+}
+
+void install_stop_signals() {
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  struct sigaction sa {};
+  sa.sa_handler = on_stop_signal;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGTERM, &sa, nullptr);
+  sigaction(SIGINT, &sa, nullptr);
+}
+
+int stopped_exit_code() {
+  std::cerr << "stopped by signal " << stop_signal << " (" << strsignal(stop_signal) << ")\n";
+  return 128 + stop_signal;
+}
+
+// A whole number that fills the whole text, in the range of T.
+template <typename T>
+bool parse_whole(const std::string& text, T& out) {
+  auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+  return ec == std::errc() && p == text.data() + text.size();
+}
+
 bool parse_args(int argc, char** argv, Options& o, std::string& error) {
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -54,13 +93,18 @@ bool parse_args(int argc, char** argv, Options& o, std::string& error) {
     } else if (a == "--server") {
       if (!value(o.server)) return false;
     } else if (a == "--size") {
-      if (!value(v) || std::sscanf(v.c_str(), "%dx%d", &o.width, &o.height) != 2 || o.width < 16 || o.height < 16) {
-        error = "--size needs WxH, e.g. 640x960";
+      const size_t x = value(v) ? v.find('x') : std::string::npos;
+      if (x == std::string::npos || !parse_whole(v.substr(0, x), o.width) || !parse_whole(v.substr(x + 1), o.height) ||
+          o.width < 16 || o.height < 16 || o.width > 8192 || o.height > 8192) {
+        error = "--size needs WxH from 16x16 to 8192x8192, e.g. 640x960";
         return false;
       }
     } else if (a == "--seed") {
       if (!value(v)) return false;
-      o.seed = std::strtoull(v.c_str(), nullptr, 10);
+      if (!parse_whole(v, o.seed)) {
+        error = "--seed needs a whole number from 0 to 2^64 - 1";
+        return false;
+      }
     } else if (a == "--setting") {
       if (!value(v) || v.find('=') == std::string::npos) {
         error = "--setting needs KEY=VALUE";
@@ -75,6 +119,38 @@ bool parse_args(int argc, char** argv, Options& o, std::string& error) {
       return false;
     } else {
       error = "unknown argument " + a;
+      return false;
+    }
+  }
+  // A recording writes these into its scenario, whose lines are UTF-8.
+  for (const auto& [k, v] : o.settings)
+    if (!System::is_utf8(k) || !System::is_utf8(v)) {
+      error = "--setting " + k + ": not UTF-8 text";
+      return false;
+    }
+  if (!System::is_utf8(o.server)) {
+    error = "--server: not UTF-8 text";
+    return false;
+  }
+  if (!o.record.empty()) {
+    // Each must come back unchanged from its scenario line, or the replay would differ.
+    auto words = [](const std::string& line) {
+      std::istringstream in(line.substr(0, line.find('#')));
+      std::vector<std::string> w;
+      for (std::string t; in >> t;) w.push_back(t);
+      return w;
+    };
+    for (const auto& [k, v] : o.settings) {
+      const auto w = words("setting " + k + " " + v);
+      std::string value;
+      for (size_t j = 2; j < w.size(); ++j) value += (j > 2 ? " " : "") + w[j];
+      if (w.size() < 3 || w[1] != k || value != v) {
+        error = "--record cannot carry --setting " + k + ": a scenario line would read it differently";
+        return false;
+      }
+    }
+    if (!o.server.empty() && words("server " + o.server) != std::vector<std::string>{"server", o.server}) {
+      error = "--record cannot carry --server " + o.server + ": a scenario line would read it differently";
       return false;
     }
   }
@@ -158,45 +234,6 @@ class AlertPanel {
   int shown_ = 0;
 };
 
-// Writes the input of a windowed session as a scenario that replays it.
-class Recorder {
- public:
-  bool open(const std::string& path, const Options& o, int64_t wallclock) {
-    out_.open(path);
-    if (!out_) return false;
-    out_ << "# recorded session\n";
-    out_ << "screen " << o.width << " " << o.height << "\n";
-    out_ << "seed " << o.seed << "\n";
-    out_ << "wallclock " << wallclock << "\n";
-    for (const auto& [k, v] : o.settings) out_ << "setting " << k << " " << v << "\n";
-    if (!o.server.empty()) out_ << "server " << o.server << "\n";
-    out_ << "start\n";
-    return true;
-  }
-  // An event dispatched in frame `frame`: the replay must stand on frame - 1 first.
-  void line(int64_t frame, const std::string& text) {
-    if (!out_) return;
-    const int64_t stand = frame - 1;
-    if (stand > at_) {
-      const int64_t us = Clock::frame_start_us(stand) - Clock::frame_start_us(at_);
-      out_ << "wait " << us / 1000 << "." << std::setw(3) << std::setfill('0') << us % 1000 << "\n";
-      at_ = stand;
-    }
-    out_ << text << "\n";
-    out_.flush();
-  }
-  // Time spent suspended: the replay waits it out while suspended, so only its wall clock moves.
-  void held(int64_t us) {
-    if (!out_ || us <= 0) return;
-    out_ << "wait " << us / 1000 << "." << std::setw(3) << std::setfill('0') << us % 1000 << "\n";
-  }
-  bool active() const { return out_.is_open(); }
-
- private:
-  std::ofstream out_;
-  int64_t at_ = 0;
-};
-
 std::string fmt(float v) {
   std::ostringstream s;
   s << std::round(v * 100) / 100;
@@ -257,8 +294,12 @@ void start_run(HostState& h, Run& run, const GameFactory& factory, const Letterb
   run.panel = std::make_unique<AlertPanel>(*run.overlay);
   Renderer* r = h.renderer.get();
   Group* root = run.root.get();
-  e.system.capture_screen_png = [r, root]() -> std::optional<std::string> {
+  AlertPanel* panel = run.panel.get();
+  Engine* engine = &e;
+  e.system.capture_screen_png = [r, root, panel, engine]() -> std::optional<std::string> {
     if (!r) return std::nullopt;
+    // The stand-in alert follows the alerts at every picture, not only at the next frame.
+    panel->sync(*engine);
     r->draw(*root);
     return r->screenshot_png();
   };
@@ -286,15 +327,29 @@ void draw(HostState& h, Run& run) {
   h.renderer->draw(*run.root);
 }
 
-bool write_json(const std::string& path, const nlohmann::json& j) {
-  std::ofstream out(path);
-  out << j.dump(2) << "\n";
-  return static_cast<bool>(out);
+// False with the reason when the file cannot be written. Text that is not UTF-8 (a file name
+// in the documents folder, say) is carried as U+FFFD rather than ending the run.
+bool write_json(const std::string& path, const nlohmann::json& j, std::string& error) {
+  const std::string text = j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+  errno = 0;
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  if (f && std::fclose(f) != 0) ok = false;
+  if (!ok) error = "cannot write " + path + ": " + (errno ? std::strerror(errno) : "write failed");
+  return ok;
 }
 
 bool init_video(HostState& h, bool headless) {
   if (headless) setenv("SDL_VIDEODRIVER", "offscreen", 0);
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
+  // With no reachable display SDL may settle on a driver that shows nothing: a window there
+  // would run unseen for ever.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const std::string name = driver ? driver : "";
+  if (!headless && (name.empty() || name == "offscreen" || name == "dummy")) {
+    SDL_SetError("SDL found only the '%s' video driver, which shows no window", name.c_str());
+    return false;
+  }
   Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI;
   flags |= headless ? SDL_WINDOW_HIDDEN : SDL_WINDOW_RESIZABLE;
   h.window = SDL_CreateWindow("Tavimo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, h.options.width,
@@ -331,8 +386,14 @@ int run_scenario(HostState& h, const GameFactory& factory, const HostInfo& info)
   // Absolute, so files the game writes there (the puzzle's picture) never read as resource names.
   h.options.out = fs::absolute(h.options.out, ec).lexically_normal().string();
   fs::create_directories(h.options.out, ec);
-  h.wallclock = 1767225600;  // 2026-01-01: a fixed default keeps dumps repeatable
-  std::string documents;
+  if (ec || !fs::is_directory(h.options.out)) {
+    std::cerr << "cannot write to " << h.options.out << ": " << (ec ? ec.message() : "not a folder") << "\n";
+    return 1;
+  }
+  h.wallclock = kDefaultScenarioWallclock;
+  // A `documents` folder is the saved state the run starts from: the run works on a copy, so
+  // the folder stays as it was and every replay starts alike.
+  const ScenarioCommand* documents_line = nullptr;
   size_t i = 0;
   for (; i < sc->commands.size() && sc->commands[i].op != Op::Start; ++i) {
     const auto& c = sc->commands[i];
@@ -343,18 +404,29 @@ int run_scenario(HostState& h, const GameFactory& factory, const HostInfo& info)
         h.options.height = static_cast<int>(c.b);
         break;
       case Op::Wallclock: h.wallclock = static_cast<int64_t>(c.a); break;
-      case Op::Documents: documents = fs::absolute(c.text, ec).lexically_normal().string(); break;
+      case Op::Documents: documents_line = &c; break;
       case Op::Server: h.options.server = c.text; break;
-      case Op::Seed: h.options.seed = static_cast<uint64_t>(c.a); break;
+      case Op::Seed: h.options.seed = c.seed; break;
       case Op::Game: h.start_commands.push_back(c.words); break;
       default: break;
     }
   }
-  if (documents.empty()) {
-    documents = (fs::path(h.options.out) / "documents").string();
-    fs::remove_all(documents, ec);
+  const std::string documents = (fs::path(h.options.out) / "documents").string();
+  fs::remove_all(documents, ec);
+  if (documents_line) {
+    // Relative to the scenario's folder, so a recording and its saved files move together.
+    const fs::path from = fs::path(h.options.scenario).parent_path() / documents_line->text;
+    if (!fs::is_directory(from, ec)) {
+      std::cerr << sc->file << ":" << documents_line->line << ": no folder " << from.string() << "\n";
+      return 2;
+    }
+    fs::copy(from, documents, fs::copy_options::recursive, ec);
   }
-  fs::create_directories(documents, ec);
+  if (!ec) fs::create_directories(documents, ec);
+  if (ec) {
+    std::cerr << "cannot make the documents folder " << documents << ": " << ec.message() << "\n";
+    return 1;
+  }
   h.documents = documents;
   h.temp = (fs::path(h.options.out) / "tmp").string();
   h.photos = (fs::path(h.options.out) / "photos").string();
@@ -396,7 +468,7 @@ int run_scenario(HostState& h, const GameFactory& factory, const HostInfo& info)
         const int64_t target = e.clock.now_us() + std::llround(c.a * 1000.0);
         while (e.clock.now_us() < target) {
           run_frame(*run);
-          if (Errors::instance().failed()) break;
+          if (Errors::instance().failed() || stop_signal) break;
         }
         break;
       }
@@ -439,21 +511,31 @@ int run_scenario(HostState& h, const GameFactory& factory, const HostInfo& info)
       case Op::Shot:
         if (h.renderer) {
           draw(h, *run);
-          h.renderer->save_screenshot_png((fs::path(h.options.out) / (c.text + ".png")).string());
+          const std::string path = (fs::path(h.options.out) / (c.text + ".png")).string();
+          if (!h.renderer->save_screenshot_png(path)) {
+            std::cerr << sc->file << ":" << c.line << ": cannot write " << path << ": " << SDL_GetError() << "\n";
+            return 1;
+          }
         }
         break;
       case Op::Game:
         if (!run->game->scenario_command(c.words)) return fail_at(c, "the game cannot do '" + c.words[0] + "' here");
         break;
-      case Op::Dump:
-        write_json((fs::path(h.options.out) / (c.text + ".json")).string(), dump_run(e, run->game->state()));
+      case Op::Dump: {
+        std::string why;
+        if (!write_json((fs::path(h.options.out) / (c.text + ".json")).string(), dump_run(e, run->game->state()), why)) {
+          std::cerr << sc->file << ":" << c.line << ": " << why << "\n";
+          return 1;
+        }
         break;
+      }
       default: break;
     }
     if (Errors::instance().failed()) {
       std::cerr << sc->file << ":" << c.line << ": the app failed: " << Errors::instance().failure() << "\n";
       return 1;
     }
+    if (stop_signal) return 128 + stop_signal;  // run_host says why
   }
   run.reset();
   h.renderer.reset();
@@ -477,9 +559,13 @@ int run_window(HostState& h, const GameFactory& factory) {
   SDL_GetRendererOutputSize(h.renderer->sdl(), &w, &hh);
   Letterbox lb = letterbox_for(w, hh);
   h.renderer->set_letterbox(lb);
-  Recorder rec;
-  if (!h.options.record.empty() && !rec.open(h.options.record, h.options, h.wallclock))
-    std::cerr << "cannot write " << h.options.record << "\n";
+  ScenarioRecorder rec;
+  if (!h.options.record.empty()) {
+    RecordingStart start{h.options.width, h.options.height, h.options.seed, h.wallclock,
+                         h.options.settings,  h.options.server, h.documents};
+    std::string why;
+    if (!rec.open(h.options.record, start, why)) std::cerr << why << "\n";
+  }
 
   auto run = std::make_unique<Run>();
   start_run(h, *run, factory, lb, h.wallclock);
@@ -490,7 +576,7 @@ int run_window(HostState& h, const GameFactory& factory) {
   Uint64 held_ticks = 0;   // real time spent suspended, left out of the frame pacing
   Uint64 held_since = 0;
   bool quit = false;
-  while (!quit && !run->engine->system.exit_requested()) {
+  while (!quit && !stop_signal && !run->engine->system.exit_requested()) {
     Engine& e = *run->engine;
     const int64_t next_frame = e.clock.frame() + 1;
     auto suspend = [&] {
@@ -616,6 +702,7 @@ int run_window(HostState& h, const GameFactory& factory) {
     const double real = static_cast<double>(SDL_GetPerformanceCounter() - t0 - held_ticks) / static_cast<double>(freq);
     if (due > real) SDL_Delay(static_cast<Uint32>((due - real) * 1000));
   }
+  rec.finish(run->engine->clock.frame());
   run->engine->send_app_event(AppEvent::Exit);
   run.reset();
   h.renderer.reset();
@@ -632,6 +719,7 @@ int run_host(int argc, char** argv, const HostInfo& info, const GameFactory& fac
     std::cerr << error << "\n";
     return 2;
   }
+  install_stop_signals();
   install_text_measurer(TAVIMO_FONT_DIR);
   int rc;
   if (!h.options.scenario.empty()) {
@@ -654,6 +742,7 @@ int run_host(int argc, char** argv, const HostInfo& info, const GameFactory& fac
   h.renderer.reset();
   if (h.window) SDL_DestroyWindow(h.window);
   SDL_Quit();
+  if (stop_signal) return stopped_exit_code();
   return rc;
 }
 

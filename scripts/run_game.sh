@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Builds the game and runs it: a window where a display exists, else the demo scenario headless.
+# A DISPLAY that names no running server is caught by the game itself: SDL would settle on its
+# offscreen driver there, so the game plays the demo headless instead and says where it wrote it.
 set -eu
 cd "$(dirname "$0")/.."
 scripts/deps.sh
