@@ -51,9 +51,10 @@ class Renderer {
   // The window's pixels as they are now (RGBA32), for captures and tests.
   SDL_Surface* read_pixels();
 
-  // Off-screen surfaces held for canvases: those in use, and the one kept spare for the next
-  // canvas of the same size (re-creating a window-sized render target each time the dish is
-  // eaten made the driver's memory grow visit after visit).
+  // Off-screen surfaces held for canvases: those in use, and the one a gone canvas left spare
+  // for the next canvas of its size. Freeing and re-making a window-sized surface on every
+  // visit to eating left the heap a little more scattered each time (once such a block has
+  // been freed, the allocator serves the next from its heap instead of a mapping of its own).
   size_t canvas_surfaces_in_use() const { return canvases_.size(); }
   bool has_spare_canvas_surface() const { return spare_canvas_ != nullptr; }
   size_t text_textures() const { return texts_.size(); }
