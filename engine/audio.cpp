@@ -381,7 +381,13 @@ void Audio::halt(int channel) {
   c.volume = volume;
 }
 
+void Audio::keep_log(bool on) {
+  keep_log_ = on;
+  if (!on) std::vector<SoundEvent>().swap(events_);
+}
+
 void Audio::record(const char* op, int channel, int fade_ms) {
+  if (!keep_log_) return;
   const Channel& c = channels_[channel - 1];
   SoundEvent e;
   e.t_ms = clock_.now_ms();

@@ -86,8 +86,12 @@ class Audio {
   // Once a frame: frees channels whose sound is over.
   void update();
 
-  // Every play/stop/fade/pause/resume request on a channel in range, in call order.
+  // Every play/stop/fade/pause/resume request on a channel in range, in call order, while the
+  // log is kept. Only a run that reads it back (a dump) needs it: otherwise it grows with every
+  // sound of a session. Kept from the start; turning it off empties it.
   const std::vector<SoundEvent>& events() const { return events_; }
+  void keep_log(bool on);
+  bool keeps_log() const { return keep_log_; }
 
  private:
   struct Sound {
@@ -130,6 +134,7 @@ class Audio {
   int reserved_ = 0;
   bool suspended_ = false;
   int lifetime_token_ = 0;
+  bool keep_log_ = true;
   std::vector<SoundEvent> events_;
 };
 

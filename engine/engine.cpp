@@ -34,6 +34,8 @@ Engine::Engine(const EngineOptions& o)
       simulated_(o.simulated) {
   if (g_engine) throw std::logic_error("one engine per run");
   g_engine = this;
+  // Only a replay dumps the sounds it played; a live session keeps no log of them.
+  audio->keep_log(o.simulated);
   stage->name = "stage";
   const int64_t wall = o.wallclock != 0
                            ? o.wallclock

@@ -168,6 +168,24 @@ void Group::clear() {
   }
 }
 
+size_t Group::remove_if(const std::function<bool(const Node&)>& pick) {
+  std::vector<NodePtr> gone;
+  size_t keep = 0;
+  for (size_t i = 0; i < children_.size(); ++i) {
+    if (pick(*children_[i])) {
+      children_[i]->parent_ = nullptr;
+      gone.push_back(std::move(children_[i]));
+    } else {
+      if (keep != i) children_[keep] = std::move(children_[i]);
+      ++keep;
+    }
+  }
+  children_.resize(keep);
+  // Cancelling calls out; the tree is whole again by then.
+  for (auto& c : gone) c->mark_removed();
+  return gone.size();
+}
+
 void Group::mark_removed() {
   if (removed()) return;
   Node::mark_removed();

@@ -129,6 +129,10 @@ class Group : public Node {
   // Detaches without cancelling (a move); remove_self() is the removal that cancels.
   NodePtr detach(Node& child);
   void clear();  // removes every child (cancels)
+  // Removes (as remove_self would) every child that `pick` chooses, in one pass, so taking
+  // many children out of a large group costs one walk, not one walk each. The others keep
+  // their order. Returns how many went.
+  size_t remove_if(const std::function<bool(const Node&)>& pick);
 
   size_t size() const { return children_.size(); }
   const NodePtr& at(size_t i) const { return children_[i]; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <unordered_set>
 #include <utility>
 
 #include "engine/lifetime.h"
@@ -21,6 +22,32 @@ float radians(double degrees) { return static_cast<float>(degrees * std::numbers
 
 bool overlaps(const Bounds& a, const Bounds& b) {
   return a.x_max >= b.x_min && a.x_min <= b.x_max && a.y_max >= b.y_min && a.y_min <= b.y_max;
+}
+
+// Particles lie just beneath the marker, so the marker is found from the top, past the few
+// nodes above it rather than through the whole crowd.
+std::optional<size_t> index_from_top(const Group& parent, const Node& child) {
+  const auto& children = parent.children();
+  for (size_t i = children.size(); i-- > 0;)
+    if (children[i].get() == &child) return i;
+  return std::nullopt;
+}
+
+// Removes these nodes as remove_self would, in one walk over the parent for those still in it.
+void remove_nodes(Group* parent, std::vector<std::shared_ptr<Image>>& nodes) {
+  if (nodes.empty()) return;
+  if (nodes.size() == 1 || !parent) {
+    for (auto& n : nodes) n->remove_self();
+    return;
+  }
+  std::unordered_set<const Node*> picked;
+  picked.reserve(nodes.size());
+  for (const auto& n : nodes)
+    if (n->parent() == parent) picked.insert(n.get());
+  if (!picked.empty()) parent->remove_if([&picked](const Node& n) { return picked.contains(&n); });
+  // Any that someone moved elsewhere meanwhile.
+  for (auto& n : nodes)
+    if (!n->removed()) n->remove_self();
 }
 
 }  // namespace
@@ -148,7 +175,8 @@ void Particles::update(double dt) {
     e->particles.resize(keep);
     emit(*e, dt);
     // Removal last: it calls out, and nothing of this emitter is being walked by then.
-    for (auto& n : gone) n->remove_self();
+    auto parent = e->parent.lock();
+    remove_nodes(parent.get(), gone);
 
     if (!e->dead && e->def.auto_remove && e->started && !e->running && e->particles.empty()) {
       for (auto it = emitters_.begin(); it != emitters_.end(); ++it) {
@@ -198,9 +226,13 @@ void Particles::discard(Emitter& e) {
   e.particles.clear();
   // A parent that has expired is being destroyed; its children go with it, and touching
   // them now would reach into a half-destroyed group.
-  if (!e.parent.lock()) return;
+  auto parent = e.parent.lock();
+  if (!parent) return;
+  std::vector<std::shared_ptr<Image>> nodes;
+  nodes.reserve(particles.size());
   for (auto& p : particles)
-    if (auto n = p.node.lock()) n->remove_self();
+    if (auto n = p.node.lock(); n && !n->removed()) nodes.push_back(std::move(n));
+  remove_nodes(parent.get(), nodes);
   if (auto m = e.marker.lock()) m->remove_self();
 }
 
@@ -269,7 +301,7 @@ void Particles::spawn(Emitter& e, const Attachment& a, double age) {
   node->rotation = p.rotation;
   // Beneath the marker: the emitter's layer, newest on top of the older particles.
   auto marker = e.marker.lock();
-  std::optional<size_t> at = marker ? parent->index_of(*marker) : std::nullopt;
+  std::optional<size_t> at = marker ? index_from_top(*parent, *marker) : std::nullopt;
   parent->insert(node, at);
   p.node = node;
   if (step(p, age))

@@ -259,6 +259,7 @@ Renderer::~Renderer() {
   Lifetimes::instance().unsubscribe(lifetime_token_);
   texts_.clear();
   canvases_.clear();
+  spare_canvas_.reset();
   images_.reset();
   if (placeholder_) SDL_DestroyTexture(placeholder_);
   if (checker_) SDL_FreeSurface(checker_);
@@ -267,7 +268,31 @@ Renderer::~Renderer() {
 
 void Renderer::forget(OwnerId id) {
   texts_.erase(id);
-  canvases_.erase(id);
+  if (auto it = canvases_.find(id); it != canvases_.end()) {
+    auto texture = std::move(it->second);
+    canvases_.erase(it);
+    release_canvas(std::move(texture));
+  }
+}
+
+void Renderer::release_canvas(std::unique_ptr<CanvasTexture> texture) {
+  // One spare is enough: the game shows one canvas at a time, always the window's size.
+  if (texture && texture->texture) spare_canvas_ = std::move(texture);
+}
+
+void Renderer::forget_images() {
+  images_->clear();
+  spare_canvas_.reset();
+}
+
+void Renderer::note_if_gone(OwnerId id) {
+  if (!Lifetimes::instance().alive(id)) gone_.push_back(id);
+}
+
+void Renderer::drop_gone() {
+  auto ids = std::move(gone_);
+  gone_.clear();
+  for (OwnerId id : ids) forget(id);
 }
 
 void Renderer::set_resource_dir(std::string dir) { images_->set_resource_dir(std::move(dir)); }
@@ -362,6 +387,7 @@ void Renderer::draw_tree(Node& root, SDL_Texture* target) {
   const Affine parent = root.parent() ? root.parent()->world_transform() : Affine{};
   draw_node(root, window_map(letterbox_) * parent, 1);
   flush();
+  drop_gone();
 }
 
 void Renderer::present() {
@@ -427,6 +453,7 @@ Renderer::TextTexture* Renderer::text_texture(Text& text, float scale) {
   if (slot && slot->pixel_size == px && slot->wrap_px == wrap && slot->bold == text.bold() &&
       slot->align == text.align && slot->text == text.text())
     return slot->texture || slot->surface ? slot.get() : nullptr;
+  if (!slot) note_if_gone(text.id());
   slot = std::make_unique<TextTexture>();
   slot->text = text.text();
   slot->pixel_size = px;
@@ -530,7 +557,12 @@ Renderer::CanvasTexture& Renderer::canvas_texture(Canvas& canvas, bool& fresh) {
   const int h = std::max(1, static_cast<int>(std::lround(canvas.height * s)));
   auto& slot = canvases_[canvas.id()];
   fresh = !slot || slot->w != w || slot->h != h;
-  if (fresh) {
+  if (!fresh) return *slot;
+  if (!slot) note_if_gone(canvas.id());
+  release_canvas(std::move(slot));
+  if (spare_canvas_ && spare_canvas_->w == w && spare_canvas_->h == h) {
+    slot = std::move(spare_canvas_);  // cleared by the full drawing that follows
+  } else {
     slot = std::make_unique<CanvasTexture>();
     slot->w = w;
     slot->h = h;

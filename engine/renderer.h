@@ -33,7 +33,7 @@ class Renderer {
   void set_resource_dir(std::string dir);
   // Forgets loaded pictures: one name, or all of them (a new run).
   void forget_image(const std::string& file) { images_->forget(file); }
-  void forget_images() { images_->clear(); }
+  void forget_images();
   const std::string& resource_dir() const { return images_->resource_dir(); }
   void set_font_dir(std::string dir);
   void set_letterbox(const Letterbox& letterbox);
@@ -52,6 +52,14 @@ class Renderer {
   bool save_group_jpeg(Node& group, const std::string& path, int quality = 90);
   // The window's pixels as they are now (RGBA32), for captures and tests.
   SDL_Surface* read_pixels();
+
+  // Off-screen surfaces held for canvases: those in use, and the one a gone canvas left spare
+  // for the next canvas of its size. Freeing and re-making a window-sized surface on every
+  // visit to eating left the heap a little more scattered each time (once such a block has
+  // been freed, the allocator serves the next from its heap instead of a mapping of its own).
+  size_t canvas_surfaces_in_use() const { return canvases_.size(); }
+  bool has_spare_canvas_surface() const { return spare_canvas_ != nullptr; }
+  size_t text_textures() const { return texts_.size(); }
 
   // Equal frames of a w x h picture, row by row from the top-left.
   static std::vector<Bounds> grid_frames(float w, float h, int cols, int rows);
@@ -86,6 +94,11 @@ class Renderer {
   CanvasTexture& canvas_texture(Canvas& canvas, bool& fresh);
   void cpu_draw(CpuTarget& target, Node& node, const Affine& m, float alpha);
   void forget(OwnerId id);
+  void release_canvas(std::unique_ptr<CanvasTexture> texture);
+  // A node already gone can still be drawn (a removed subtree someone holds); what is made
+  // for it lasts only until the drawing ends, as nothing would ever release it later.
+  void note_if_gone(OwnerId id);
+  void drop_gone();
 
   SDL_Renderer* renderer_;
   bool custom_blend_;
@@ -101,6 +114,8 @@ class Renderer {
   SDL_Surface* checker_ = nullptr;  // the placeholder for CPU composition
   std::unordered_map<OwnerId, std::unique_ptr<TextTexture>> texts_;
   std::unordered_map<OwnerId, std::unique_ptr<CanvasTexture>> canvases_;
+  std::unique_ptr<CanvasTexture> spare_canvas_;
+  std::vector<OwnerId> gone_;
   int lifetime_token_ = -1;
   std::weak_ptr<Node> last_root_;
 

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <string>
 
+#include "engine/engine.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -289,6 +291,44 @@ TEST_F(AudioTest, VolumeIsClampedAndKeptAcrossPlays) {
   audio.stop(4);
   audio.play(beep, 0, 4);
   EXPECT_DOUBLE_EQ(audio.events().back().volume, 0.3);
+}
+
+TEST_F(AudioTest, TurningTheLogOffEmptiesItAndRecordsNothingUntilTurnedOn) {
+  Audio audio(Audio::Backend::Simulated, clock_, 4);
+  const auto beep = audio.load("beep", file("beep.wav"));
+  EXPECT_TRUE(audio.keeps_log());
+  audio.play(beep, -1, 1);
+  audio.pause(1);
+  ASSERT_EQ(audio.events().size(), 2u);
+  audio.keep_log(false);
+  EXPECT_TRUE(audio.events().empty());
+  audio.resume(1);
+  audio.fade_out(1, 50);
+  audio.play(beep, 0, 2);
+  audio.stop(2);
+  EXPECT_TRUE(audio.events().empty());
+  EXPECT_TRUE(audio.is_playing(1)) << "only the log is off; the channels work as before";
+  audio.keep_log(true);
+  audio.play(beep, 0, 3);
+  ASSERT_EQ(audio.events().size(), 1u);
+  EXPECT_EQ(audio.events()[0].op, "play");
+  EXPECT_EQ(audio.events()[0].channel, 3);
+}
+
+// A replay dumps what it played; a live session (the shipped game) would only pile it up.
+TEST_F(AudioTest, OnlyASimulatedEngineKeepsASoundLog) {
+  for (const bool simulated : {true, false}) {
+    SCOPED_TRACE(simulated ? "simulated" : "live");
+    eng::EngineOptions o;
+    o.simulated = simulated;
+    eng::Engine engine(o);
+    const auto beep = engine.audio->load("beep", file("beep.wav"));
+    for (int i = 0; i < 500; ++i) {
+      const int ch = engine.audio->play(beep);
+      engine.audio->stop(ch);
+    }
+    EXPECT_EQ(engine.audio->events().size(), simulated ? 1000u : 0u);
+  }
 }
 
 // The device path, on SDL's dummy driver: only what does not depend on real time.

@@ -252,6 +252,50 @@ TEST_F(ParticlesTest, ParticlesKeepTheLayerTheEmitterHadAtCreation) {
   }
 }
 
+// Short- and long-lived particles born interleaved; then one long frame kills every short one
+// at once, out of the middle of the crowd (one of them moved to another group meanwhile).
+TEST_F(ParticlesTest, ManyDeathsInOneFrameLeaveTheRestInBirthOrder) {
+  auto below = Rect::create(5, 5);
+  parent->insert(below);
+  ParticleType brief = still_type();
+  brief.images = {"images/brief.png"};
+  brief.life_ms = 200;
+  fx.create_type("Brief", brief);
+  fx.create_type("Long", still_type());
+  fx.create_emitter("E", {}, parent);
+  fx.attach("E", "Brief", 300, 100);
+  fx.attach("E", "Long", 300, 100);
+  auto above = Rect::create(5, 5);
+  parent->insert(above);
+  fx.start("E");
+  run_frames(7);
+  std::vector<ImagePtr> brief_nodes, long_nodes;
+  for (const auto& n : particle_nodes(*parent)) (n->file == "images/brief.png" ? brief_nodes : long_nodes).push_back(n);
+  ASSERT_EQ(brief_nodes.size(), 30u);
+  ASSERT_EQ(long_nodes.size(), 30u);
+  auto elsewhere = Group::create();
+  root->insert(elsewhere);
+  elsewhere->insert(brief_nodes[3]);
+
+  std::multiset<OwnerId> released;
+  const int token = Lifetimes::instance().subscribe([&](OwnerId id) { released.insert(id); });
+  fx.update(0.3);
+  Lifetimes::instance().unsubscribe(token);
+
+  EXPECT_EQ(fx.live_count("E"), 30u);
+  EXPECT_EQ(particle_nodes(*parent), long_nodes) << "the long-lived ones, in birth order";
+  EXPECT_EQ(parent->at(0), below);
+  EXPECT_EQ(parent->at(parent->size() - 2)->name, "E") << "the marker stays above them";
+  EXPECT_EQ(parent->at(parent->size() - 1), above);
+  EXPECT_EQ(elsewhere->size(), 0u);
+  for (const auto& n : brief_nodes) {
+    EXPECT_TRUE(n->removed());
+    EXPECT_EQ(n->parent(), nullptr);
+    EXPECT_EQ(released.count(n->id()), 1u) << "each dead particle is released once";
+  }
+  for (const auto& n : long_nodes) EXPECT_EQ(released.count(n->id()), 0u);
+}
+
 TEST_F(ParticlesTest, AreaShapeBirthsWithinTheRadiusAtSteppedAngles) {
   EmitterDef def;
   def.x = 160;

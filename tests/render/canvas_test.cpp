@@ -108,6 +108,50 @@ TEST_P(CanvasTest, RemovedCanvasFreesItsTexture) {
   EXPECT_RGB(again, 130, 240, kRed);
 }
 
+// Eating again and again: each canvas takes the surface the last one left, and nothing piles up.
+TEST_P(CanvasTest, AGoneCanvasLeavesOneSpareSurfaceThatTheNextTakesCleared) {
+  for (int visit = 0; visit < 50; ++visit) {
+    SCOPED_TRACE(visit);
+    Scene s;
+    if (visit % 2 == 1) s.dish->fill = {0, 1, 0, 1};
+    if (visit % 2 == 1) s.dish->width = s.dish->height = 40;  // the last dish must not show round it
+    const auto shot = fx.draw(*s.root);
+    EXPECT_EQ(fx.r().canvas_surfaces_in_use(), 1u);
+    EXPECT_FALSE(fx.r().has_spare_canvas_surface());
+    EXPECT_RGB(shot, 160, 240, visit % 2 == 1 ? kGreen : kRed);
+    EXPECT_RGB(shot, 125, 240, visit % 2 == 1 ? kBlue : kRed);
+    s.canvas->remove_self();
+    EXPECT_EQ(fx.r().canvas_surfaces_in_use(), 0u);
+    EXPECT_TRUE(fx.r().has_spare_canvas_surface());
+  }
+  // A canvas of another size makes its own; the spare is still the one.
+  auto root = eng::Group::create();
+  auto big = eng::Canvas::create(200, 100);
+  root->insert(big);
+  fx.draw(*root);
+  EXPECT_EQ(fx.r().canvas_surfaces_in_use(), 1u);
+  EXPECT_TRUE(fx.r().has_spare_canvas_surface());
+  fx.r().forget_images();
+  EXPECT_FALSE(fx.r().has_spare_canvas_surface()) << "a new run starts with none";
+}
+
+// A removed subtree that someone still holds can be drawn; its canvas and text are released
+// when that drawing ends, as their removal has already been told and nothing else would.
+TEST_P(CanvasTest, SurfacesMadeForAGoneNodeLastOnlyForThatDrawing) {
+  Scene s;
+  auto label = eng::Text::create("Pop", 20);
+  label->x = 160, label->y = 100;
+  s.root->insert(label);
+  s.root->remove_self();  // s.root has no parent: this marks the whole tree removed
+  ASSERT_TRUE(s.canvas->removed());
+  for (int frame = 0; frame < 3; ++frame) {
+    const auto shot = fx.draw(*s.root);
+    EXPECT_RGB(shot, 160, 240, kRed) << "still drawn as it is";
+    EXPECT_EQ(fx.r().canvas_surfaces_in_use(), 0u);
+    EXPECT_EQ(fx.r().text_textures(), 0u);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Renderers, CanvasTest,
                          ::testing::Values(Renderer::Kind::Accelerated, Renderer::Kind::Software),
                          render_test::kind_param_name);
