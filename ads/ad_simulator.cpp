@@ -3,9 +3,9 @@
 #include <sstream>
 #include <utility>
 
-#include "app/settings.h"
-#include "app/utils.h"
-#include "engine/engine.h"
+#include "shell/settings.h"
+#include "shell/utils.h"
+#include "engine/context/engine.h"
 
 namespace tavimo {
 

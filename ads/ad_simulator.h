@@ -8,8 +8,8 @@
 #include <string>
 
 #include "ads/mirovak.h"
-#include "engine/lifetime.h"
-#include "engine/node.h"
+#include "engine/core/lifetime.h"
+#include "engine/scene/node.h"
 
 namespace tavimo {
 

@@ -11,14 +11,14 @@
 
 #include "ads/eu_policy.h"
 #include "ads/server_version.h"
-#include "app/app.h"
-#include "app/load_save.h"
-#include "app/settings.h"
-#include "app/sound.h"
-#include "app/utils.h"
-#include "engine/engine.h"
-#include "engine/json_text.h"
-#include "engine/system.h"
+#include "shell/shell.h"
+#include "shell/load_save.h"
+#include "shell/settings.h"
+#include "shell/sound.h"
+#include "shell/utils.h"
+#include "engine/context/engine.h"
+#include "engine/core/json_text.h"
+#include "engine/platform/system.h"
 #include "ui/lib_loading.h"
 #include "ui/parental_gate.h"
 
@@ -103,7 +103,7 @@ bool flag_one(const json& v) {
 }  // namespace
 
 CrossPromo::CrossPromo() : suffix_(tavimo::suffix()) {
-  if (App* app = App::current()) {
+  if (Shell* app = Shell::current()) {
     std::weak_ptr<CrossPromo*> alive = alive_;
     app->add_state_provider([alive](json& state) {
       if (auto self = alive.lock()) state["crosspromo"] = (*self)->state();

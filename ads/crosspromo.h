@@ -15,10 +15,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/http.h"
-#include "engine/lifetime.h"
-#include "engine/node.h"
-#include "engine/timers.h"
+#include "engine/net/http.h"
+#include "engine/core/lifetime.h"
+#include "engine/scene/node.h"
+#include "engine/scene/timers.h"
 #include "ui/lib_object.h"
 
 namespace tavimo {

@@ -1,9 +1,9 @@
 #include "ads/eu_policy.h"
 
-#include "app/load_save.h"
-#include "app/settings.h"
-#include "app/utils.h"
-#include "engine/engine.h"
+#include "shell/load_save.h"
+#include "shell/settings.h"
+#include "shell/utils.h"
+#include "engine/context/engine.h"
 #include "ui/parental_gate.h"
 
 namespace tavimo::eu_policy {

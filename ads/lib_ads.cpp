@@ -7,11 +7,11 @@
 #include "ads/ad_simulator.h"
 #include "ads/lib_mirovak_win.h"
 #include "ads/server_version.h"
-#include "app/app.h"
-#include "app/settings.h"
-#include "app/utils.h"
-#include "engine/http.h"
-#include "engine/json_text.h"
+#include "shell/shell.h"
+#include "shell/settings.h"
+#include "shell/utils.h"
+#include "engine/net/http.h"
+#include "engine/core/json_text.h"
 
 namespace tavimo {
 
@@ -87,7 +87,7 @@ LibAds::LibAds() : LibAds([] {
 LibAds::LibAds(std::shared_ptr<Mirovak> plugin) : plugin_(std::move(plugin)) {
   g_current = this;
   test_mode = cfg().ads_test_mode;
-  if (App* app = App::current()) {
+  if (Shell* app = Shell::current()) {
     // The app may outlive this manager (tests make many): the provider checks that it still exists.
     std::weak_ptr<LibAds*> alive = alive_;
     app->add_state_provider([alive](json& state) {

@@ -12,10 +12,10 @@
 #include <nlohmann/json.hpp>
 
 #include "ads/mirovak.h"
-#include "engine/engine.h"
-#include "engine/lifetime.h"
-#include "engine/node.h"
-#include "engine/timers.h"
+#include "engine/context/engine.h"
+#include "engine/core/lifetime.h"
+#include "engine/scene/node.h"
+#include "engine/scene/timers.h"
 
 namespace tavimo {
 

@@ -1,6 +1,6 @@
 #include "ads/lib_mirovak_win.h"
 
-#include "app/utils.h"
+#include "shell/utils.h"
 
 namespace tavimo {
 

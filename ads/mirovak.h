@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/listeners.h"
+#include "engine/core/listeners.h"
 
 namespace tavimo {
 

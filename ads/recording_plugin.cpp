@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "ads/lib_ads.h"
-#include "engine/engine.h"
+#include "engine/context/engine.h"
 
 namespace tavimo {
 

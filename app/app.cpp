@@ -6,29 +6,22 @@
 #include "ads/eu_policy.h"
 #include "ads/lib_ads.h"
 #include "ads/recording_plugin.h"
-#include "engine/engine.h"
-#include "engine/errors.h"
-#include "engine/letterbox.h"
+#include "engine/context/engine.h"
+#include "engine/core/errors.h"
+#include "engine/scene/letterbox.h"
+#include "scenes/game.h"
+#include "scenes/menu.h"
 #include "ui/ui_config.h"
 
 namespace tavimo {
 
-namespace {
-App* g_app = nullptr;
-}
-
-App::App() : settings(load_settings(folder_path(Folder::Resources))) {
-  if (g_app) throw std::logic_error("one app per run");
-  g_app = this;
-}
+App::App() : Shell(load_settings(folder_path(Folder::Resources))) {}
 
 App::~App() {
-  g_app = nullptr;
-  if (handler_installed_) eng::Errors::instance().clear_handler();
   if (key_listener_ && eng::Engine::exists()) eng::engine().key_listeners.remove(key_listener_);
 }
 
-App* App::current() { return g_app; }
+App* App::current() { return dynamic_cast<App*>(Shell::current()); }
 
 void App::apply_setting(const std::string& key, const std::string& value) {
   if (!settings.apply(key, value))
@@ -81,31 +74,7 @@ void App::start() {
   eu_policy::show();
 }
 
-nlohmann::json App::state() const {
-  nlohmann::json j = {
-      {"menu_ready", menu.menu_ready},
-      {"music_on", menu.music_on},
-      {"returned_to_menu", menu.returned_to_menu},
-      {"suffix", suffix},
-      {"console", {{"enabled", console && console->enabled}, {"lines", console ? console->lines.size() : 0}}},
-  };
-  for (const auto& [id, provider] : providers_) provider(j);
-  return j;
-}
-
-int App::add_state_provider(StateProvider provider) {
-  providers_[++last_provider_] = std::move(provider);
-  return last_provider_;
-}
-
-void App::remove_state_provider(int id) { providers_.erase(id); }
-
-std::string suffix_for_scale(double scale_factor) { return eng::image_suffix_for(scale_factor); }
-
-std::string suffix() {
-  App* app = App::current();
-  return app ? app->suffix : "";
-}
+nlohmann::json App::state() const { return shell_state(); }
 
 bool handle_back_key(const eng::KeyEvent& event) {
   auto& e = eng::engine();

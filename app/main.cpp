@@ -1,5 +1,5 @@
 #include "app/app.h"
-#include "engine/host.h"
+#include "engine/host/host.h"
 
 int main(int argc, char** argv) {
   eng::HostInfo info;

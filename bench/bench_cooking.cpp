@@ -14,10 +14,10 @@
 #include <string>
 
 #include "app/app.h"
-#include "engine/engine.h"
-#include "engine/errors.h"
-#include "engine/fonts.h"
-#include "engine/renderer.h"
+#include "engine/context/engine.h"
+#include "engine/core/errors.h"
+#include "engine/gfx/fonts.h"
+#include "engine/gfx/renderer.h"
 #include "scenes/game.h"
 
 namespace {

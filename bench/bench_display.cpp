@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/renderer.h"
+#include "engine/gfx/renderer.h"
 
 namespace {
 

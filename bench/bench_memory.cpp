@@ -17,9 +17,9 @@
 #include "decorating/items.h"
 #include "decorating/placing.h"
 #include "decorating/selector.h"
-#include "engine/engine.h"
-#include "engine/renderer.h"
-#include "scenes/game_state.h"
+#include "engine/context/engine.h"
+#include "engine/gfx/renderer.h"
+#include "play/game_state.h"
 
 namespace {
 

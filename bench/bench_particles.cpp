@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/particles.h"
+#include "engine/particles/particles.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <memory>
 #include <vector>
 
-#include "engine/node.h"
-#include "engine/physics.h"
+#include "engine/scene/node.h"
+#include "engine/physics/physics.h"
 
 namespace {
 

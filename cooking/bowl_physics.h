@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/physics.h"
+#include "engine/physics/physics.h"
 
 namespace tavimo::bowl_physics {
 

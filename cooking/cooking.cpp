@@ -5,9 +5,9 @@
 #include <numbers>
 #include <utility>
 
-#include "app/sound.h"
+#include "shell/sound.h"
 #include "decorating/items.h"
-#include "engine/geometry.h"
+#include "engine/scene/geometry.h"
 
 namespace tavimo {
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "cooking/stove.h"
-#include "engine/clock.h"
+#include "engine/core/clock.h"
 
 namespace tavimo {
 

@@ -3,11 +3,11 @@
 #include <array>
 #include <memory>
 
-#include "app/sound.h"
-#include "app/utils.h"
+#include "shell/sound.h"
+#include "shell/utils.h"
 #include "cooking/bowl_physics.h"
 #include "decorating/items.h"
-#include "engine/engine.h"
+#include "engine/context/engine.h"
 #include "ui/touch_module.h"
 
 namespace tavimo {

@@ -1,6 +1,6 @@
 #pragma once
 // Step 1: the corn cob with its 33 kernels and the bowl with its physics.
-#include "scenes/game_state.h"
+#include "play/game_state.h"
 
 namespace tavimo {
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "app/sound.h"
-#include "app/utils.h"
-#include "engine/engine.h"
+#include "shell/sound.h"
+#include "shell/utils.h"
+#include "engine/context/engine.h"
 #include "ui/touch_module.h"
 
 namespace tavimo {

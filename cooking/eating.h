@@ -4,7 +4,7 @@
 // When eating starts the edible part of the dish (everything in eat_group) moves into one
 // off-screen canvas; a bite adds one erasing mark on top of it and redraws only that mark, so a
 // bite costs the same however decorated the dish is. Toys stay outside the canvas and play.
-#include "scenes/game_state.h"
+#include "play/game_state.h"
 
 namespace tavimo {
 

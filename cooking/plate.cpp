@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "app/sound.h"
-#include "engine/engine.h"
+#include "shell/sound.h"
+#include "engine/context/engine.h"
 
 namespace tavimo {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The plate scene shared by steps 3 to 5.
-#include "scenes/game_state.h"
+#include "play/game_state.h"
 
 namespace tavimo {
 

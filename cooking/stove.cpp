@@ -3,9 +3,9 @@
 #include <cmath>
 #include <numbers>
 
-#include "app/sound.h"
+#include "shell/sound.h"
 #include "cooking/cooking.h"
-#include "engine/geometry.h"
+#include "engine/scene/geometry.h"
 
 namespace tavimo {
 

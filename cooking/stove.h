@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine.h"
-#include "scenes/game_state.h"
+#include "engine/context/engine.h"
+#include "play/game_state.h"
 
 namespace tavimo {
 

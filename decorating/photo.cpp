@@ -1,9 +1,9 @@
 #include "decorating/photo.h"
 
 #include "ads/lib_ads.h"
-#include "app/settings.h"
-#include "app/sound.h"
-#include "engine/engine.h"
+#include "shell/settings.h"
+#include "shell/sound.h"
+#include "engine/context/engine.h"
 
 namespace tavimo {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The photo of the dish: the screen as it stands, with the small logo and without the buttons
 // and the ad banner, saved into the photo library.
-#include "scenes/game_state.h"
+#include "play/game_state.h"
 
 namespace tavimo {
 

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.h"
-#include "app/sound.h"
-#include "app/utils.h"
+#include "shell/settings.h"
+#include "shell/sound.h"
+#include "shell/utils.h"
 #include "decorating/items.h"
-#include "engine/engine.h"
-#include "engine/geometry.h"
+#include "engine/context/engine.h"
+#include "engine/scene/geometry.h"
 #include "ui/touch_module.h"
 #include "ui/ui_effects.h"
 

@@ -5,7 +5,7 @@
 // delays, its rides and drives, its rings' flights, the pop-away) is keyed by the copy: by its
 // nodes for transitions and by its owner for delays, so removing the copy, or cancelling its
 // animations, leaves nothing running that could touch it afterwards.
-#include "scenes/game_state.h"
+#include "play/game_state.h"
 
 namespace tavimo {
 

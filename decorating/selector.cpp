@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "app/sound.h"
-#include "app/utils.h"
+#include "shell/sound.h"
+#include "shell/utils.h"
 #include "decorating/items.h"
-#include "engine/engine.h"
+#include "engine/context/engine.h"
 #include "ui/ui.h"
 
 namespace tavimo {

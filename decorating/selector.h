@@ -6,7 +6,7 @@
 // The menu (menu_group) shows four icons a page with arrows to the neighbouring pages.
 // Named nodes, for tests and dumps: "selector", "selector_button", "selector_icon",
 // "menu_bg", "menu_close", "menu_back", "menu_next", "menu_button", "menu_icon".
-#include "scenes/game_state.h"
+#include "play/game_state.h"
 
 namespace tavimo {
 

@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <utility>
 
-#include "app/utils.h"
-#include "engine/engine.h"
-#include "engine/renderer.h"
+#include "shell/utils.h"
+#include "engine/context/engine.h"
+#include "engine/gfx/renderer.h"
 #include "ui/ui.h"
 
 namespace tavimo {

@@ -10,12 +10,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/audio.h"
-#include "engine/lifetime.h"
-#include "engine/node.h"
-#include "engine/timers.h"
-#include "engine/tweens.h"
-#include "scenes/game_state.h"
+#include "engine/audio/audio.h"
+#include "engine/core/lifetime.h"
+#include "engine/scene/node.h"
+#include "engine/scene/timers.h"
+#include "engine/scene/tweens.h"
+#include "play/game_state.h"
 
 namespace eng {
 class Engine;

@@ -3,10 +3,10 @@
 #include <string>
 
 #include "ads/lib_ads.h"
-#include "app/app.h"
-#include "app/settings.h"
-#include "app/sound.h"
-#include "app/utils.h"
+#include "shell/shell.h"
+#include "shell/settings.h"
+#include "shell/sound.h"
+#include "shell/utils.h"
 #include "cooking/corn.h"
 #include "cooking/eating.h"
 #include "cooking/plate.h"
@@ -35,7 +35,7 @@ GameScene::GameScene() : state_(std::make_unique<GameState>()) {}
 
 GameScene::~GameScene() {
   if (state_provider_)
-    if (App* app = App::current()) app->remove_state_provider(state_provider_);
+    if (Shell* app = Shell::current()) app->remove_state_provider(state_provider_);
 }
 
 void GameScene::create(eng::Group& view) {
@@ -67,7 +67,7 @@ void GameScene::create(eng::Group& view) {
   call(g.ops.create_selector_bar);
   update_nav_buttons();
 
-  if (App* app = App::current())
+  if (Shell* app = Shell::current())
     state_provider_ = app->add_state_provider([this](nlohmann::json& j) { j.update(dump_state()); });
 }
 
@@ -319,7 +319,7 @@ void GameScene::destroy() {
   if (app_listener_ && eng::Engine::exists()) E().app_listeners.remove(app_listener_);
   app_listener_ = 0;
   if (state_provider_)
-    if (App* app = App::current()) app->remove_state_provider(state_provider_);
+    if (Shell* app = Shell::current()) app->remove_state_provider(state_provider_);
   state_provider_ = 0;
 }
 

@@ -6,8 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/engine.h"
-#include "scenes/game_state.h"
+#include "engine/context/engine.h"
+#include "play/game_state.h"
 
 namespace tavimo {
 

@@ -4,12 +4,12 @@
 
 #include "ads/crosspromo.h"
 #include "ads/lib_ads.h"
-#include "app/app.h"
-#include "app/database.h"
-#include "app/settings.h"
-#include "app/sound.h"
-#include "app/utils.h"
-#include "engine/engine.h"
+#include "shell/shell.h"
+#include "shell/database.h"
+#include "shell/settings.h"
+#include "shell/sound.h"
+#include "shell/utils.h"
+#include "engine/context/engine.h"
 #include "ui/parental_gate.h"
 #include "ui/toggle.h"
 #include "ui/ui.h"
@@ -22,7 +22,7 @@ namespace {
 constexpr double kSecondsPerDay = 86400;
 
 MenuState* menu_state() {
-  App* app = App::current();
+  Shell* app = Shell::current();
   return app ? &app->menu : nullptr;
 }
 

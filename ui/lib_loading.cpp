@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "engine/engine.h"
+#include "engine/context/engine.h"
 #include "ui/ui_config.h"
 #include "ui/ui_effects.h"
 

@@ -1,6 +1,6 @@
 #include "ui/lib_object.h"
 
-#include "engine/engine.h"
+#include "engine/context/engine.h"
 #include "ui/ui_effects.h"
 
 namespace tavimo::lib_object {

@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "engine/node.h"
-#include "engine/timers.h"
-#include "engine/tweens.h"
+#include "engine/scene/node.h"
+#include "engine/scene/timers.h"
+#include "engine/scene/tweens.h"
 
 namespace tavimo::lib_object {
 

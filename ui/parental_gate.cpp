@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine.h"
+#include "engine/context/engine.h"
 #include "ui/run_local.h"
 #include "ui/ui_config.h"
 

@@ -3,7 +3,7 @@
 // use in the next one, so nothing carries over when the host restarts with a new engine.
 #include <memory>
 
-#include "engine/engine.h"
+#include "engine/context/engine.h"
 
 namespace tavimo::ui_detail {
 

@@ -2,9 +2,9 @@
 
 #include <stdexcept>
 
-#include "engine/engine.h"
-#include "engine/image_cache.h"
-#include "engine/renderer.h"
+#include "engine/context/engine.h"
+#include "engine/gfx/image_cache.h"
+#include "engine/gfx/renderer.h"
 
 namespace tavimo::toggle {
 namespace {

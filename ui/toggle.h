@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/node.h"
+#include "engine/scene/node.h"
 
 namespace tavimo::toggle {
 

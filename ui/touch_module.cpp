@@ -1,6 +1,6 @@
 #include "ui/touch_module.h"
 
-#include "engine/engine.h"
+#include "engine/context/engine.h"
 #include "ui/run_local.h"
 
 namespace tavimo::touch_module {

@@ -3,7 +3,7 @@
 // A hint needs no owner: each piece removes itself when its tween ends.
 #include <optional>
 
-#include "engine/node.h"
+#include "engine/scene/node.h"
 
 namespace tavimo::touch_module {
 

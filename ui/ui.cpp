@@ -1,6 +1,6 @@
 #include "ui/ui.h"
 
-#include "engine/engine.h"
+#include "engine/context/engine.h"
 
 namespace tavimo::ui {
 

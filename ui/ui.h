@@ -7,7 +7,7 @@
 #include <string>
 #include <type_traits>
 
-#include "engine/node.h"
+#include "engine/scene/node.h"
 
 namespace tavimo::ui {
 

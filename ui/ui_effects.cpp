@@ -4,7 +4,7 @@
 #include <memory>
 #include <unordered_map>
 
-#include "engine/engine.h"
+#include "engine/context/engine.h"
 #include "ui/run_local.h"
 #include "ui/ui_config.h"
 

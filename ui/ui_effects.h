@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/node.h"
-#include "engine/tweens.h"
+#include "engine/scene/node.h"
+#include "engine/scene/tweens.h"
 
 namespace tavimo::ui_effects {
 

@@ -19,9 +19,9 @@
 #include <nlohmann/json.hpp>
 
 #include "app/app.h"
-#include "engine/engine.h"
-#include "engine/errors.h"
-#include "engine/system.h"
+#include "engine/context/engine.h"
+#include "engine/core/errors.h"
+#include "engine/platform/system.h"
 
 namespace ads_test {
 

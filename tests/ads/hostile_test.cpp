@@ -12,9 +12,9 @@
 #include "ads/crosspromo.h"
 #include "ads/lib_ads.h"
 #include "ads/recording_plugin.h"
-#include "app/load_save.h"
-#include "app/utils.h"
-#include "engine/http.h"
+#include "shell/load_save.h"
+#include "shell/utils.h"
+#include "engine/net/http.h"
 #include "tests/ads/ads_harness.h"
 
 namespace {

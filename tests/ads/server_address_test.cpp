@@ -5,7 +5,7 @@
 #include "ads/eu_policy.h"
 #include "ads/lib_ads.h"
 #include "ads/recording_plugin.h"
-#include "app/settings.h"
+#include "shell/settings.h"
 #include "tests/ads/ads_harness.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app.h"
-#include "engine/renderer.h"
+#include "engine/gfx/renderer.h"
 #include "tests/app/shell_fixture.h"
 
 namespace tavimo {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/console.h"
-#include "app/utils.h"
+#include "shell/console.h"
+#include "shell/utils.h"
 #include "tests/app/shell_fixture.h"
 
 namespace tavimo {

@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/database.h"
-#include "app/load_save.h"
-#include "engine/system.h"
+#include "shell/database.h"
+#include "shell/load_save.h"
+#include "engine/platform/system.h"
 #include "tests/app/file_faults.h"
 #include "tests/app/shell_fixture.h"
 

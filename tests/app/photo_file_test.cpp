@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/system.h"
+#include "engine/platform/system.h"
 #include "tests/app/file_faults.h"
 #include "tests/app/shell_fixture.h"
 

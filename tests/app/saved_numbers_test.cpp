@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "ads/eu_policy.h"
-#include "app/database.h"
-#include "app/load_save.h"
-#include "app/utils.h"
+#include "shell/database.h"
+#include "shell/load_save.h"
+#include "shell/utils.h"
 #include "tests/app/shell_fixture.h"
 
 namespace tavimo {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/settings.h"
+#include "shell/settings.h"
 #include "tests/app/shell_fixture.h"
 
 namespace tavimo {

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "app/app.h"
-#include "engine/engine.h"
-#include "engine/errors.h"
-#include "engine/fonts.h"
+#include "engine/context/engine.h"
+#include "engine/core/errors.h"
+#include "engine/gfx/fonts.h"
 
 namespace tavimo::testing {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/sound.h"
+#include "shell/sound.h"
 #include "tests/app/shell_fixture.h"
 
 namespace tavimo {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/utils.h"
+#include "shell/utils.h"
 #include "tests/app/shell_fixture.h"
 
 namespace tavimo {

@@ -1,4 +1,4 @@
-#include "engine/audio.h"
+#include "engine/audio/audio.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "engine/engine.h"
+#include "engine/context/engine.h"
 
 namespace {
 

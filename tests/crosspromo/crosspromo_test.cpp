@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "ads/server_version.h"
-#include "app/load_save.h"
-#include "app/utils.h"
+#include "shell/load_save.h"
+#include "shell/utils.h"
 #include "tests/ads/ads_harness.h"
 #include "tools/server/fixture_server.h"
 

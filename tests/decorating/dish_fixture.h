@@ -15,8 +15,8 @@
 #include "decorating/photo.h"
 #include "decorating/placing.h"
 #include "decorating/selector.h"
-#include "engine/engine.h"
-#include "scenes/game_state.h"
+#include "engine/context/engine.h"
+#include "play/game_state.h"
 
 namespace tavimo::dish_test {
 

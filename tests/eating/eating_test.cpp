@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "../decorating/dish_fixture.h"
-#include "engine/renderer.h"
+#include "engine/gfx/renderer.h"
 #include "ui/touch_module.h"
 
 namespace tavimo::dish_test {

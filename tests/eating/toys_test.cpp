@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "../decorating/dish_fixture.h"
-#include "app/sound.h"
-#include "engine/geometry.h"
+#include "shell/sound.h"
+#include "engine/scene/geometry.h"
 
 namespace tavimo::dish_test {
 namespace {

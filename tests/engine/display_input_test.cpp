@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/geometry.h"
-#include "engine/letterbox.h"
-#include "engine/node.h"
-#include "engine/touch.h"
+#include "engine/scene/geometry.h"
+#include "engine/scene/letterbox.h"
+#include "engine/scene/node.h"
+#include "engine/scene/touch.h"
 
 namespace eng {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <unistd.h>
 
-#include "engine/scenario.h"
+#include "engine/host/scenario.h"
 
 namespace eng {
 namespace {

@@ -4,9 +4,9 @@
 #include <functional>
 #include <vector>
 
-#include "engine/clock.h"
-#include "engine/timers.h"
-#include "engine/tweens.h"
+#include "engine/core/clock.h"
+#include "engine/scene/timers.h"
+#include "engine/scene/tweens.h"
 
 namespace eng {
 namespace {

@@ -14,9 +14,9 @@
 #include <nlohmann/json.hpp>
 
 #include "app/app.h"
-#include "engine/engine.h"
-#include "engine/errors.h"
-#include "engine/fonts.h"
+#include "engine/context/engine.h"
+#include "engine/core/errors.h"
+#include "engine/gfx/fonts.h"
 #include "scenes/game.h"
 
 namespace tavimo::testing {

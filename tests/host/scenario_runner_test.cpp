@@ -16,7 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/scenario.h"
+#include "engine/host/scenario.h"
 #include "tests/support/scenario_play.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // HTTP client against a loopback server that this test starts on 127.0.0.1.
-#include "engine/http.h"
+#include "engine/net/http.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "engine/errors.h"
+#include "engine/core/errors.h"
 
 #include <map>
 #include <httplib.h>

@@ -1,6 +1,6 @@
 // JSON from a server or a saved file is read with a nesting limit, on any stack: the reader
 // itself never recurses, and nothing deeper than the limit reaches code that does.
-#include "engine/json_text.h"
+#include "engine/core/json_text.h"
 
 #include <pthread.h>
 
@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/settings.h"
+#include "shell/settings.h"
 
 namespace {
 

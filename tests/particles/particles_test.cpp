@@ -1,4 +1,4 @@
-#include "engine/particles.h"
+#include "engine/particles/particles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/physics.h"
+#include "engine/physics/physics.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <numbers>
 #include <vector>
 
-#include "engine/clock.h"
-#include "engine/node.h"
+#include "engine/core/clock.h"
+#include "engine/scene/node.h"
 
 namespace eng {
 namespace {

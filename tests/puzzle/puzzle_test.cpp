@@ -12,7 +12,7 @@
 #include <map>
 #include <optional>
 
-#include "engine/engine.h"
+#include "engine/context/engine.h"
 
 namespace tavimo {
 namespace {

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/renderer.h"
+#include "engine/gfx/renderer.h"
 
 namespace render_test {
 

@@ -1,6 +1,6 @@
 #include <filesystem>
 
-#include "engine/fonts.h"
+#include "engine/gfx/fonts.h"
 #include "render_support.h"
 
 using eng::Renderer;

@@ -2,9 +2,9 @@
 
 #include <stdexcept>
 
-#include "engine/fonts.h"
-#include "engine/image_cache.h"
-#include "engine/renderer.h"
+#include "engine/gfx/fonts.h"
+#include "engine/gfx/image_cache.h"
+#include "engine/gfx/renderer.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/toggle.h"
 #include "ui/ui_effects.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine.h"
+#include "engine/context/engine.h"
 #include "ui/ui_config.h"
 
 namespace tavimo::testing {

@@ -1,0 +1,111 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/platform/alerts.h"
+#include "engine/audio/audio.h"
+#include "engine/core/clock.h"
+#include "engine/net/http.h"
+#include "engine/scene/letterbox.h"
+#include "engine/core/listeners.h"
+#include "engine/scene/node.h"
+#include "engine/particles/particles.h"
+#include "engine/physics/physics.h"
+#include "engine/scene/scenes.h"
+#include "engine/platform/system.h"
+#include "engine/scene/timers.h"
+#include "engine/scene/touch.h"
+#include "engine/scene/tweens.h"
+
+namespace eng {
+
+struct KeyEvent {
+  std::string name;  // "back", "q", ...
+  bool down = true;
+};
+
+enum class AppEvent { Start, Suspend, Resume, Exit };
+const char* to_string(AppEvent e);
+
+// What a run produced besides the screen and the sound, for the scenario dump.
+struct Recorder {
+  nlohmann::json ads = nlohmann::json::array();      // plug-in calls: {t, call, args}
+  nlohmann::json log = nlohmann::json::array();      // usage events
+  nlohmann::json console = nlohmann::json::array();  // lines printed on the on-screen console
+};
+
+struct EngineOptions {
+  bool simulated = true;  // simulated time, mixer and network replay
+  uint64_t seed = 1;
+  int64_t wallclock = 0;  // 0: the machine's wall clock at start
+  Letterbox letterbox;
+  std::string resource_dir = TAVIMO_RESOURCE_DIR;
+  std::string documents_dir;
+  std::string temp_dir;
+  std::string photos_dir;
+};
+
+// One instance per run: every service of the platform, one clock, one random generator.
+// Frames run in a fixed order: input, timers, transitions, physics, particles, sound, frame listeners.
+class Engine {
+ public:
+  explicit Engine(const EngineOptions& options);
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  static Engine& get();  // the current run's engine
+  static bool exists();
+
+  Clock clock;
+  Random random;
+  Letterbox letterbox;
+  GroupPtr stage;
+  Timers timers;
+  Tweens tweens;
+  Touch touch;
+  Scenes scenes;
+  Alerts alerts;
+  System system;
+  Recorder recorder;
+  std::unique_ptr<Audio> audio;
+  std::unique_ptr<Http> http;
+  Physics physics;
+  Particles particles;
+
+  Listeners<const KeyEvent&> key_listeners;       // true: consumed
+  Listeners<AppEvent> app_listeners;              // return value ignored
+  Listeners<double> frame_listeners;              // per-frame event, argument: time in ms
+
+  // Visible screen in content points (the letterbox margins included).
+  Bounds visible() const { return letterbox.visible(); }
+  double now_ms() const { return clock.now_ms(); }
+  // A whole number from [lo, hi].
+  int random_range(int lo, int hi) { return random.range(lo, hi); }
+
+  void queue_key(const KeyEvent& key) { pending_keys_.push_back(key); }
+  // Suspend stops the game's time: hosts run no frame while suspended() and pass the time
+  // away with clock.pass_wall_time, so resume goes on where suspend stopped.
+  void send_app_event(AppEvent e);
+  bool suspended() const { return suspended_; }
+  // Shows an alert; the answer arrives later. Like a system dialog taking the screen, it
+  // cancels every touch in progress.
+  int show_alert(const std::string& title, const std::string& message, std::vector<std::string> buttons,
+                 Alerts::Callback cb);
+
+  // Runs one frame at the clock's current time (the caller advances the clock).
+  void run_frame(double dt_seconds);
+  bool simulated() const { return simulated_; }
+
+ private:
+  bool simulated_;
+  std::vector<KeyEvent> pending_keys_;
+  bool suspended_ = false;
+};
+
+inline Engine& engine() { return Engine::get(); }
+
+}  // namespace eng

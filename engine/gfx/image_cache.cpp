@@ -1,0 +1,137 @@
+#include "engine/gfx/image_cache.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <vector>
+
+namespace eng {
+
+namespace {
+bool file_exists(const std::string& path) {
+  std::error_code ec;
+  return !path.empty() && std::filesystem::is_regular_file(path, ec);
+}
+}  // namespace
+
+ImageCache::ImageCache(SDL_Renderer* renderer, bool keep_surfaces)
+    : renderer_(renderer), keep_surfaces_(keep_surfaces) {}
+
+ImageCache::~ImageCache() { clear(); }
+
+void ImageCache::set_resource_dir(std::string dir) {
+  if (dir == resource_dir_) return;
+  resource_dir_ = std::move(dir);
+  clear();
+}
+
+void ImageCache::clear() {
+  names_[0].clear();
+  names_[1].clear();
+  for (auto& [path, p] : by_path_) {
+    if (p->texture) SDL_DestroyTexture(p->texture);
+    if (p->surface) SDL_FreeSurface(p->surface);
+  }
+  by_path_.clear();
+}
+
+void ImageCache::forget(const std::string& file) {
+  std::vector<Picture*> dropped;
+  for (auto& names : names_) {
+    if (auto it = names.find(file); it != names.end()) {
+      dropped.push_back(it->second);
+      names.erase(it);
+    }
+  }
+  for (Picture* p : dropped) {
+    // Other names may lead to the same picture; none may keep pointing at it.
+    for (auto& names : names_) std::erase_if(names, [p](const auto& entry) { return entry.second == p; });
+    auto it = std::find_if(by_path_.begin(), by_path_.end(), [p](const auto& entry) { return entry.second.get() == p; });
+    if (it == by_path_.end()) continue;
+    if (p->texture) SDL_DestroyTexture(p->texture);
+    if (p->surface) SDL_FreeSurface(p->surface);
+    by_path_.erase(it);
+  }
+}
+
+std::string ImageCache::hd_name(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  const size_t dot = path.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path + "-hd";
+  return path.substr(0, dot) + "-hd" + path.substr(dot);
+}
+
+std::string ImageCache::resolve(const std::string& resource_dir, const std::string& file, bool hd) {
+  if (file.empty()) return {};
+  const std::filesystem::path given(file);
+  std::string base;
+  if (given.is_absolute()) {
+    base = file;
+  } else {
+    for (const auto& part : given)
+      if (part == "..") return {};
+    base = resource_dir.empty() ? file : resource_dir + "/" + file;
+  }
+  if (hd) {
+    std::string hd_path = hd_name(base);
+    if (file_exists(hd_path)) return hd_path;
+  }
+  return base;
+}
+
+Picture& ImageCache::get(const std::string& file, bool hd) {
+  auto& names = names_[hd ? 1 : 0];
+  if (auto it = names.find(file); it != names.end()) return *it->second;
+  const std::string path = resolve(resource_dir_, file, hd);
+  const bool is_hd = hd && !path.empty() && path != resolve(resource_dir_, file, false);
+  Picture* p = load(path.empty() ? file : path, is_hd && !path.empty());
+  names.emplace(file, p);
+  return *p;
+}
+
+Picture* ImageCache::load(const std::string& path, bool hd) {
+  if (auto it = by_path_.find(path); it != by_path_.end()) return it->second.get();
+  auto p = std::make_unique<Picture>();
+  p->path = path;
+  p->hd = hd;
+  SDL_Surface* s = file_exists(path) ? IMG_Load(path.c_str()) : nullptr;
+  if (s) {
+    p->width = s->w;
+    p->height = s->h;
+    p->texture = SDL_CreateTextureFromSurface(renderer_, s);
+    if (p->texture) {
+      SDL_SetTextureBlendMode(p->texture, SDL_BLENDMODE_BLEND);
+      SDL_SetTextureScaleMode(p->texture, SDL_ScaleModeLinear);
+    }
+    if (keep_surfaces_) p->surface = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(s);
+  }
+  if (!p->texture) std::fprintf(stderr, "tavimo: missing image %s\n", path.c_str());
+  Picture* raw = p.get();
+  by_path_.emplace(path, std::move(p));
+  return raw;
+}
+
+float ImageCache::source_scale(Picture& picture) {
+  if (picture.to_1x > 0) return picture.to_1x;
+  picture.to_1x = 1;
+  if (picture.hd && picture.width > 0) {
+    // The plain file gives the 1x size; without one, "-hd" means twice the size.
+    picture.to_1x = 2;
+    const std::string& hd = picture.path;
+    const size_t at = hd.rfind("-hd");
+    if (at != std::string::npos) {
+      const std::string plain = hd.substr(0, at) + hd.substr(at + 3);
+      if (SDL_Surface* s = file_exists(plain) ? IMG_Load(plain.c_str()) : nullptr) {
+        if (s->w > 0) picture.to_1x = static_cast<float>(picture.width) / static_cast<float>(s->w);
+        SDL_FreeSurface(s);
+      }
+    }
+  }
+  return picture.to_1x;
+}
+
+}  // namespace eng

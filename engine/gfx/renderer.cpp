@@ -1,0 +1,836 @@
+#include "engine/gfx/renderer.h"
+
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <numbers>
+
+namespace eng {
+
+namespace {
+
+Uint8 to_byte(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+
+SDL_Color to_sdl(const Color& c, float alpha) {
+  return {to_byte(c.r), to_byte(c.g), to_byte(c.b), to_byte(c.a * alpha)};
+}
+
+// Content points to window pixels.
+Affine window_map(const Letterbox& lb) {
+  const float s = lb.scale();
+  return {s, 0, 0, s, -lb.screen_origin_x() * s, -lb.screen_origin_y() * s};
+}
+
+float linear_scale(const Affine& m) { return std::sqrt(std::fabs(m.a * m.d - m.b * m.c)); }
+
+Bounds grow(const Bounds& b, float d) {
+  Bounds r{b.x_min - d, b.y_min - d, b.x_max + d, b.y_max + d};
+  if (r.x_min > r.x_max) r.x_min = r.x_max = (b.x_min + b.x_max) / 2;
+  if (r.y_min > r.y_max) r.y_min = r.y_max = (b.y_min + b.y_max) / 2;
+  return r;
+}
+
+// The outline of a box with rounded corners, clockwise on screen from the top edge's right end.
+void rounded_path(const Bounds& b, float r, int segments, std::vector<Point>& out) {
+  out.clear();
+  r = std::clamp(r, 0.0f, std::min(b.width(), b.height()) / 2);
+  const Point centres[4] = {{b.x_max - r, b.y_min + r},
+                            {b.x_max - r, b.y_max - r},
+                            {b.x_min + r, b.y_max - r},
+                            {b.x_min + r, b.y_min + r}};
+  constexpr float quarter = std::numbers::pi_v<float> / 2;
+  for (int k = 0; k < 4; ++k) {
+    if (segments == 0) {  // square corners
+      const Point corners[4] = {{b.x_max, b.y_min}, {b.x_max, b.y_max}, {b.x_min, b.y_max}, {b.x_min, b.y_min}};
+      out.push_back(corners[k]);
+      continue;
+    }
+    const float start = -quarter + static_cast<float>(k) * quarter;
+    for (int i = 0; i <= segments; ++i) {
+      const float t = start + quarter * static_cast<float>(i) / static_cast<float>(segments);
+      out.push_back({centres[k].x + r * std::cos(t), centres[k].y + r * std::sin(t)});
+    }
+  }
+}
+
+bool inside_rounded(Point q, const Bounds& b, float r) {
+  if (q.x < b.x_min || q.x > b.x_max || q.y < b.y_min || q.y > b.y_max) return false;
+  r = std::clamp(r, 0.0f, std::min(b.width(), b.height()) / 2);
+  if (r <= 0) return true;
+  const float cx = std::clamp(q.x, b.x_min + r, b.x_max - r);
+  const float cy = std::clamp(q.y, b.y_min + r, b.y_max - r);
+  const float dx = q.x - cx, dy = q.y - cy;
+  return dx * dx + dy * dy <= r * r;
+}
+
+struct Rgba {
+  float r = 0, g = 0, b = 0, a = 0;  // premultiplied
+};
+
+// Composes premultiplied colour from `shade(local point)` into an RGBA32 surface holding
+// premultiplied colour, for every pixel whose centre maps into `region`.
+template <typename Shade>
+void raster(SDL_Surface* dst, const Affine& m, const Bounds& region, Blend blend, Shade shade) {
+  const auto inv = m.inverse();
+  if (!inv || region.width() <= 0 || region.height() <= 0) return;
+  const Point c[4] = {m.apply({region.x_min, region.y_min}), m.apply({region.x_max, region.y_min}),
+                      m.apply({region.x_max, region.y_max}), m.apply({region.x_min, region.y_max})};
+  float x0 = c[0].x, x1 = c[0].x, y0 = c[0].y, y1 = c[0].y;
+  for (const Point& p : c) {
+    x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
+    y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+  }
+  const int ix0 = std::max(0, static_cast<int>(std::floor(x0)));
+  const int iy0 = std::max(0, static_cast<int>(std::floor(y0)));
+  const int ix1 = std::min(dst->w, static_cast<int>(std::ceil(x1)));
+  const int iy1 = std::min(dst->h, static_cast<int>(std::ceil(y1)));
+  for (int y = iy0; y < iy1; ++y) {
+    Uint8* row = static_cast<Uint8*>(dst->pixels) + static_cast<ptrdiff_t>(y) * dst->pitch;
+    for (int x = ix0; x < ix1; ++x) {
+      const Point q = inv->apply({static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f});
+      if (!region.contains(q.x, q.y)) continue;
+      const Rgba s = shade(q);
+      if (s.a <= 0) continue;
+      Uint8* d = row + x * 4;
+      const float keep = 1 - s.a;
+      if (blend == Blend::Erase) {
+        for (int k = 0; k < 4; ++k) d[k] = to_byte(static_cast<float>(d[k]) / 255.0f * keep);
+      } else {
+        d[0] = to_byte(s.r + static_cast<float>(d[0]) / 255.0f * keep);
+        d[1] = to_byte(s.g + static_cast<float>(d[1]) / 255.0f * keep);
+        d[2] = to_byte(s.b + static_cast<float>(d[2]) / 255.0f * keep);
+        d[3] = to_byte(s.a + static_cast<float>(d[3]) / 255.0f * keep);
+      }
+    }
+  }
+}
+
+// Nearest texel of an RGBA32 surface at local point q of `box`, which shows surface pixels
+// [u0,u1) x [v0,v1); tinted by `tint` (straight colour). A premultiplied surface is scaled by
+// the tint's alpha only.
+Rgba sample(const SDL_Surface* s, const Bounds& box, const float uv[4], Point q, const Color& tint,
+            bool premultiplied) {
+  const float fu = uv[0] + (q.x - box.x_min) / box.width() * (uv[2] - uv[0]);
+  const float fv = uv[1] + (q.y - box.y_min) / box.height() * (uv[3] - uv[1]);
+  const int tx = std::clamp(static_cast<int>(std::floor(fu)), 0, s->w - 1);
+  const int ty = std::clamp(static_cast<int>(std::floor(fv)), 0, s->h - 1);
+  const Uint8* p = static_cast<const Uint8*>(s->pixels) + static_cast<ptrdiff_t>(ty) * s->pitch + tx * 4;
+  if (premultiplied) {
+    const float k = tint.a / 255.0f;
+    return {p[0] * k, p[1] * k, p[2] * k, p[3] * k};
+  }
+  const float a = static_cast<float>(p[3]) / 255.0f * tint.a;
+  return {static_cast<float>(p[0]) / 255.0f * tint.r * a, static_cast<float>(p[1]) / 255.0f * tint.g * a,
+          static_cast<float>(p[2]) / 255.0f * tint.b * a, a};
+}
+
+Rgba premultiply(const Color& c, float alpha) {
+  const float a = std::clamp(c.a * alpha, 0.0f, 1.0f);
+  return {c.r * a, c.g * a, c.b * a, a};
+}
+
+Rgba over(const Rgba& top, const Rgba& below) {
+  const float k = 1 - top.a;
+  return {top.r + below.r * k, top.g + below.g * k, top.b + below.b * k, top.a + below.a * k};
+}
+
+SDL_Surface* rgba_surface(int w, int h) {
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+  if (s) std::memset(s->pixels, 0, static_cast<size_t>(s->pitch) * static_cast<size_t>(h));
+  return s;
+}
+
+// 4 x 4 cells of magenta and white.
+SDL_Surface* checker_surface() {
+  SDL_Surface* s = rgba_surface(4, 4);
+  if (!s) return nullptr;
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) {
+      Uint8* p = static_cast<Uint8*>(s->pixels) + y * s->pitch + x * 4;
+      const bool magenta = (x + y) % 2 == 0;
+      p[0] = 255, p[1] = magenta ? 0 : 255, p[2] = 255, p[3] = 255;
+    }
+  return s;
+}
+
+constexpr float kFullUv[4] = {0, 0, 1, 1};
+
+}  // namespace
+
+struct Renderer::TextTexture {
+  std::string text;
+  int pixel_size = 0, wrap_px = 0;
+  bool bold = false;
+  Text::Align align = Text::Align::Left;
+  SDL_Texture* texture = nullptr;
+  SDL_Surface* surface = nullptr;  // RGBA32, CPU composition only
+  int w = 0, h = 0;
+  ~TextTexture() {
+    if (texture) SDL_DestroyTexture(texture);
+    if (surface) SDL_FreeSurface(surface);
+  }
+};
+
+struct Renderer::CanvasTexture {
+  SDL_Texture* texture = nullptr;
+  SDL_Surface* surface = nullptr;  // premultiplied RGBA32, CPU composition only
+  int w = 0, h = 0;
+  ~CanvasTexture() {
+    if (texture) SDL_DestroyTexture(texture);
+    if (surface) SDL_FreeSurface(surface);
+  }
+};
+
+struct Renderer::CpuTarget {
+  SDL_Surface* surface;
+};
+
+std::unique_ptr<Renderer> Renderer::create(SDL_Window* window, Kind kind) {
+  if (!window) return nullptr;
+  // SDL batches by default only when no driver is named; we name one, so ask for it.
+  SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
+  SDL_Renderer* r = nullptr;
+  if (kind == Kind::Accelerated) {
+    for (const char* name : {"opengles2", "opengl"}) {
+      SDL_SetHint(SDL_HINT_RENDER_DRIVER, name);
+      r = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+      SDL_RendererInfo info;
+      if (r && SDL_GetRendererInfo(r, &info) == 0 && std::strcmp(info.name, name) == 0) break;
+      if (r) SDL_DestroyRenderer(r);
+      r = nullptr;
+    }
+  } else {
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    r = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+  }
+  SDL_ResetHint(SDL_HINT_RENDER_DRIVER);
+  if (!r) return nullptr;
+
+  const SDL_BlendMode erase =
+      SDL_ComposeCustomBlendMode(SDL_BLENDFACTOR_ZERO, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD,
+                                 SDL_BLENDFACTOR_ZERO, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
+  const SDL_BlendMode premultiplied =
+      SDL_ComposeCustomBlendMode(SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD,
+                                 SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
+  bool custom = false;
+  if (SDL_Texture* probe = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, 1, 1)) {
+    custom = SDL_SetTextureBlendMode(probe, erase) == 0 && SDL_SetTextureBlendMode(probe, premultiplied) == 0;
+    SDL_DestroyTexture(probe);
+  }
+  std::unique_ptr<Renderer> out(new Renderer(r, custom));
+  out->split_turned_quads_ = kind == Kind::Software;
+  out->erase_blend_ = erase;
+  out->premultiplied_blend_ = premultiplied;
+  return out;
+}
+
+Renderer::Renderer(SDL_Renderer* renderer, bool custom_blend)
+    : renderer_(renderer),
+      custom_blend_(custom_blend),
+      erase_blend_(SDL_BLENDMODE_BLEND),
+      premultiplied_blend_(SDL_BLENDMODE_BLEND),
+      images_(std::make_unique<ImageCache>(renderer, !custom_blend)),
+      fonts_(std::make_unique<Fonts>(default_font_dir())) {
+#ifdef TAVIMO_RESOURCE_DIR
+  images_->set_resource_dir(TAVIMO_RESOURCE_DIR);
+#endif
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(renderer_, &w, &h);
+  SDL_RendererInfo info;
+  driver_ = SDL_GetRendererInfo(renderer_, &info) == 0 ? info.name : "?";
+  Letterbox lb;
+  lb.window_width = w;
+  lb.window_height = h;
+  set_letterbox(lb);
+  if (SDL_Surface* s = checker_surface()) {
+    placeholder_ = SDL_CreateTextureFromSurface(renderer_, s);
+    if (placeholder_) SDL_SetTextureScaleMode(placeholder_, SDL_ScaleModeNearest);
+    checker_ = s;
+  }
+  lifetime_token_ = Lifetimes::instance().subscribe([this](OwnerId id) { forget(id); });
+  vertices_.reserve(4096);
+  indices_.reserve(6144);
+}
+
+Renderer::~Renderer() {
+  Lifetimes::instance().unsubscribe(lifetime_token_);
+  texts_.clear();
+  canvases_.clear();
+  spare_canvas_.reset();
+  images_.reset();
+  if (placeholder_) SDL_DestroyTexture(placeholder_);
+  if (checker_) SDL_FreeSurface(checker_);
+  SDL_DestroyRenderer(renderer_);
+}
+
+void Renderer::forget(OwnerId id) {
+  texts_.erase(id);
+  if (auto it = canvases_.find(id); it != canvases_.end()) {
+    auto texture = std::move(it->second);
+    canvases_.erase(it);
+    release_canvas(std::move(texture));
+  }
+}
+
+void Renderer::release_canvas(std::unique_ptr<CanvasTexture> texture) {
+  // One spare is enough: the game shows one canvas at a time, always the window's size.
+  if (texture && texture->texture) spare_canvas_ = std::move(texture);
+}
+
+void Renderer::forget_images() {
+  images_->clear();
+  spare_canvas_.reset();
+}
+
+void Renderer::note_if_gone(OwnerId id) {
+  if (!Lifetimes::instance().alive(id)) gone_.push_back(id);
+}
+
+void Renderer::drop_gone() {
+  auto ids = std::move(gone_);
+  gone_.clear();
+  for (OwnerId id : ids) forget(id);
+}
+
+void Renderer::set_resource_dir(std::string dir) { images_->set_resource_dir(std::move(dir)); }
+
+void Renderer::set_font_dir(std::string dir) {
+  texts_.clear();
+  fonts_ = std::make_unique<Fonts>(std::move(dir));
+}
+
+void Renderer::set_letterbox(const Letterbox& letterbox) {
+  letterbox_ = letterbox;
+  hd_ = *image_suffix_for(letterbox_.scale_factor()) != '\0';
+}
+
+std::string Renderer::resolve_image(const std::string& resource_dir, const std::string& file, double scale_factor) {
+  return ImageCache::resolve(resource_dir, file, *image_suffix_for(scale_factor) != '\0');
+}
+
+std::vector<Bounds> Renderer::grid_frames(float w, float h, int cols, int rows) {
+  std::vector<Bounds> out;
+  if (cols <= 0 || rows <= 0) return out;
+  const float fw = w / static_cast<float>(cols), fh = h / static_cast<float>(rows);
+  out.reserve(static_cast<size_t>(cols) * static_cast<size_t>(rows));
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < cols; ++c) {
+      const float x = fw * static_cast<float>(c), y = fh * static_cast<float>(r);
+      out.push_back({x, y, x + fw, y + fh});
+    }
+  return out;
+}
+
+std::optional<std::pair<int, int>> Renderer::image_size(const std::string& path) {
+  SDL_Surface* s = IMG_Load(path.c_str());
+  if (!s) return std::nullopt;
+  std::pair<int, int> size{s->w, s->h};
+  SDL_FreeSurface(s);
+  return size;
+}
+
+// ---------------------------------------------------------------------------------------
+// Drawing on the GPU side (any SDL renderer): batched triangles.
+
+void Renderer::use(SDL_Texture* tex, SDL_BlendMode blend) {
+  if (!indices_.empty() && (tex != batch_texture_ || blend != batch_blend_)) flush();
+  batch_texture_ = tex;
+  batch_blend_ = blend;
+}
+
+void Renderer::flush() {
+  if (indices_.empty()) return;
+  if (batch_texture_)
+    SDL_SetTextureBlendMode(batch_texture_, batch_blend_);
+  else
+    SDL_SetRenderDrawBlendMode(renderer_, batch_blend_);
+  SDL_RenderGeometry(renderer_, batch_texture_, vertices_.data(), static_cast<int>(vertices_.size()),
+                     indices_.data(), static_cast<int>(indices_.size()));
+  vertices_.clear();
+  indices_.clear();
+}
+
+void Renderer::quad(SDL_Texture* tex, SDL_BlendMode blend, const Bounds& box, const Affine& m, const float uv[4],
+                    SDL_Color color) {
+  use(tex, blend);
+  const int base = static_cast<int>(vertices_.size());
+  const Point p0 = m.apply({box.x_min, box.y_min}), p1 = m.apply({box.x_max, box.y_min});
+  const Point p2 = m.apply({box.x_max, box.y_max}), p3 = m.apply({box.x_min, box.y_max});
+  vertices_.push_back({{p0.x, p0.y}, color, {uv[0], uv[1]}});
+  vertices_.push_back({{p1.x, p1.y}, color, {uv[2], uv[1]}});
+  vertices_.push_back({{p2.x, p2.y}, color, {uv[2], uv[3]}});
+  vertices_.push_back({{p3.x, p3.y}, color, {uv[0], uv[3]}});
+  if (split_turned_quads_ && (m.b != 0 || m.c != 0)) {
+    // SDL's software renderer redraws a two-triangle rectangle as a plain copy, which
+    // loses a quarter turn; four triangles around the centre keep the mapping.
+    const Point c = m.apply({(box.x_min + box.x_max) / 2, (box.y_min + box.y_max) / 2});
+    vertices_.push_back({{c.x, c.y}, color, {(uv[0] + uv[2]) / 2, (uv[1] + uv[3]) / 2}});
+    for (int i : {4, 0, 1, 4, 1, 2, 4, 2, 3, 4, 3, 0}) indices_.push_back(base + i);
+    return;
+  }
+  for (int i : {0, 1, 2, 0, 2, 3}) indices_.push_back(base + i);
+}
+
+void Renderer::draw(Node& root) {
+  last_root_ = root.weak_from_this();
+  SDL_SetRenderTarget(renderer_, nullptr);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  draw_tree(root, nullptr);
+}
+
+void Renderer::draw_tree(Node& root, SDL_Texture* target) {
+  SDL_SetRenderTarget(renderer_, target);
+  const Affine parent = root.parent() ? root.parent()->world_transform() : Affine{};
+  draw_node(root, window_map(letterbox_) * parent, 1);
+  flush();
+  drop_gone();
+}
+
+void Renderer::present() {
+  flush();
+  SDL_RenderPresent(renderer_);
+}
+
+void Renderer::draw_node(Node& node, const Affine& parent, float parent_alpha) {
+  if (!node.visible) return;
+  const float alpha = parent_alpha * std::clamp(node.alpha, 0.0f, 1.0f);
+  if (alpha <= 0) return;
+  const Affine m = parent * node.local_transform();
+  switch (node.type()) {
+    case NodeType::Group: {
+      auto& g = static_cast<Group&>(node);
+      for (size_t i = 0; i < g.size(); ++i) draw_node(*g.at(i), m, alpha);
+      break;
+    }
+    case NodeType::Image: draw_image(static_cast<Image&>(node), m, alpha); break;
+    case NodeType::Text: draw_text(static_cast<Text&>(node), m, alpha); break;
+    case NodeType::Rect: {
+      auto& r = static_cast<Rect&>(node);
+      draw_shape(r, m, alpha, r.corner_radius, r.fill, r.stroke_width, r.stroke);
+      break;
+    }
+    case NodeType::Circle: {
+      auto& c = static_cast<Circle&>(node);
+      draw_shape(c, m, alpha, std::max(c.width, c.height), c.fill, c.stroke_width, c.stroke);
+      break;
+    }
+    case NodeType::Canvas: draw_canvas(static_cast<Canvas&>(node), m, alpha); break;
+  }
+}
+
+void Renderer::draw_image(Image& image, const Affine& m, float alpha) {
+  const Bounds box = image.local_box();
+  if (box.width() == 0 || box.height() == 0) return;
+  if (image.blend == Blend::Erase && !custom_blend_) return;
+  Picture& p = images_->get(image.file, hd_);
+  if (!p.texture) {
+    draw_placeholder(box, m, alpha);
+    return;
+  }
+  float uv[4] = {0, 0, 1, 1};
+  if (image.source) {
+    const float k = images_->source_scale(p);
+    const float w = static_cast<float>(p.width), h = static_cast<float>(p.height);
+    uv[0] = image.source->x_min * k / w, uv[1] = image.source->y_min * k / h;
+    uv[2] = image.source->x_max * k / w, uv[3] = image.source->y_max * k / h;
+  }
+  quad(p.texture, image.blend == Blend::Erase ? erase_blend_ : SDL_BLENDMODE_BLEND, box, m, uv,
+       {255, 255, 255, to_byte(alpha)});
+}
+
+void Renderer::draw_placeholder(const Bounds& box, const Affine& m, float alpha) {
+  if (placeholder_) quad(placeholder_, SDL_BLENDMODE_BLEND, box, m, kFullUv, {255, 255, 255, to_byte(alpha)});
+}
+
+Renderer::TextTexture* Renderer::text_texture(Text& text, float scale) {
+  const int px = std::max(1, static_cast<int>(std::lround(text.font_size() * scale)));
+  const int wrap = text.wrap_width() > 0 ? std::max(1, static_cast<int>(std::lround(text.wrap_width() * scale))) : 0;
+  auto& slot = texts_[text.id()];
+  if (slot && slot->pixel_size == px && slot->wrap_px == wrap && slot->bold == text.bold() &&
+      slot->align == text.align && slot->text == text.text())
+    return slot->texture || slot->surface ? slot.get() : nullptr;
+  if (!slot) note_if_gone(text.id());
+  slot = std::make_unique<TextTexture>();
+  slot->text = text.text();
+  slot->pixel_size = px;
+  slot->wrap_px = wrap;
+  slot->bold = text.bold();
+  slot->align = text.align;
+  SDL_Surface* s = fonts_->render(text.text(), px, wrap, text.bold(), text.align);
+  if (!s) return nullptr;
+  slot->w = s->w;
+  slot->h = s->h;
+  slot->texture = SDL_CreateTextureFromSurface(renderer_, s);
+  if (slot->texture) {
+    SDL_SetTextureBlendMode(slot->texture, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(slot->texture, SDL_ScaleModeLinear);
+  }
+  // Without custom blends the text may also be composed into a canvas on the CPU.
+  if (!custom_blend_) slot->surface = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
+  SDL_FreeSurface(s);
+  return slot.get();
+}
+
+namespace {
+// Where a rendered text of w x h points sits inside the node's box.
+Bounds text_box(const Text& text, float w, float h) {
+  const Bounds b = text.local_box();
+  float x = b.x_min;
+  if (text.align == Text::Align::Center) x = (b.x_min + b.x_max - w) / 2;
+  if (text.align == Text::Align::Right) x = b.x_max - w;
+  const float y = (b.y_min + b.y_max - h) / 2;
+  return {x, y, x + w, y + h};
+}
+}  // namespace
+
+void Renderer::draw_text(Text& text, const Affine& m, float alpha) {
+  if (text.blend == Blend::Erase && !custom_blend_) return;
+  const float s = density();
+  TextTexture* t = text_texture(text, s);
+  if (!t || !t->texture) return;
+  const Bounds box = text_box(text, static_cast<float>(t->w) / s, static_cast<float>(t->h) / s);
+  quad(t->texture, text.blend == Blend::Erase ? erase_blend_ : SDL_BLENDMODE_BLEND, box, m, kFullUv,
+       to_sdl(text.color, alpha));
+}
+
+void Renderer::draw_shape(Node& node, const Affine& m, float alpha, float radius, const Color& fill,
+                          float stroke_width, const Color& stroke) {
+  if (node.blend == Blend::Erase && !custom_blend_) return;
+  const SDL_BlendMode blend = node.blend == Blend::Erase ? erase_blend_ : SDL_BLENDMODE_BLEND;
+  const Bounds box = node.local_box();
+  const float half = std::max(stroke_width, 0.0f) / 2;
+  const float r = std::clamp(radius, 0.0f, std::min(box.width(), box.height()) / 2);
+  const float r_px = (r + half) * linear_scale(m);
+  const int segments = r > 0 ? std::clamp(static_cast<int>(std::ceil(r_px / 2)), 2, 32) : 0;
+  const auto tri = [&](int a, int b, int c) {
+    indices_.push_back(a);
+    indices_.push_back(b);
+    indices_.push_back(c);
+  };
+  if (fill.a * alpha > 0 && box.width() > 0 && box.height() > 0) {
+    use(nullptr, blend);
+    rounded_path(box, r, segments, path_);
+    const SDL_Color col = to_sdl(fill, alpha);
+    const int centre = static_cast<int>(vertices_.size());
+    const Point c = m.apply({(box.x_min + box.x_max) / 2, (box.y_min + box.y_max) / 2});
+    vertices_.push_back({{c.x, c.y}, col, {0, 0}});
+    for (const Point& p : path_) {
+      const Point w = m.apply(p);
+      vertices_.push_back({{w.x, w.y}, col, {0, 0}});
+    }
+    const int n = static_cast<int>(path_.size());
+    for (int i = 0; i < n; ++i) tri(centre, centre + 1 + i, centre + 1 + (i + 1) % n);
+  }
+  if (half > 0 && stroke.a * alpha > 0) {
+    use(nullptr, blend);
+    const SDL_Color col = to_sdl(stroke, alpha);
+    const int base = static_cast<int>(vertices_.size());
+    rounded_path(grow(box, half), r + half, segments, path_);
+    const int n = static_cast<int>(path_.size());
+    for (const Point& p : path_) {
+      const Point w = m.apply(p);
+      vertices_.push_back({{w.x, w.y}, col, {0, 0}});
+    }
+    rounded_path(grow(box, -half), std::max(r - half, 0.0f), segments, path_);
+    for (const Point& p : path_) {
+      const Point w = m.apply(p);
+      vertices_.push_back({{w.x, w.y}, col, {0, 0}});
+    }
+    for (int i = 0; i < n; ++i) {
+      const int j = (i + 1) % n;
+      tri(base + i, base + j, base + n + j);
+      tri(base + i, base + n + j, base + n + i);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Canvases.
+
+Renderer::CanvasTexture& Renderer::canvas_texture(Canvas& canvas, bool& fresh) {
+  const float s = density();
+  const int w = std::max(1, static_cast<int>(std::lround(canvas.width * s)));
+  const int h = std::max(1, static_cast<int>(std::lround(canvas.height * s)));
+  auto& slot = canvases_[canvas.id()];
+  fresh = !slot || slot->w != w || slot->h != h;
+  if (!fresh) return *slot;
+  if (!slot) note_if_gone(canvas.id());
+  release_canvas(std::move(slot));
+  if (spare_canvas_ && spare_canvas_->w == w && spare_canvas_->h == h) {
+    slot = std::move(spare_canvas_);  // cleared by the full drawing that follows
+  } else {
+    slot = std::make_unique<CanvasTexture>();
+    slot->w = w;
+    slot->h = h;
+    if (custom_blend_) {
+      slot->texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+      if (slot->texture) SDL_SetTextureBlendMode(slot->texture, premultiplied_blend_);
+    } else {
+      slot->surface = rgba_surface(w, h);
+      slot->texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, w, h);
+      if (slot->texture) SDL_SetTextureBlendMode(slot->texture, SDL_BLENDMODE_BLEND);
+    }
+    if (slot->texture) SDL_SetTextureScaleMode(slot->texture, SDL_ScaleModeLinear);
+  }
+  return *slot;
+}
+
+void Renderer::update_canvas(Canvas& canvas) {
+  if (canvas.width <= 0 || canvas.height <= 0) return;
+  bool fresh = false;
+  CanvasTexture& ct = canvas_texture(canvas, fresh);
+  Group& inner = canvas.inner();
+  const bool full = fresh || canvas.wants_full() || (canvas.wants_added() && canvas.drawn_children > inner.size());
+  if (!full && !canvas.wants_added()) return;
+  const size_t from = full ? 0 : canvas.drawn_children;
+  // Inner coordinates have their origin at the canvas centre.
+  const float sx = static_cast<float>(ct.w) / canvas.width, sy = static_cast<float>(ct.h) / canvas.height;
+  const Affine m = Affine{sx, 0, 0, sy, static_cast<float>(ct.w) / 2, static_cast<float>(ct.h) / 2} *
+                   inner.local_transform();
+  const float alpha = std::clamp(inner.alpha, 0.0f, 1.0f);
+
+  if (custom_blend_) {
+    if (ct.texture) {
+      flush();
+      SDL_Texture* previous = SDL_GetRenderTarget(renderer_);
+      SDL_SetRenderTarget(renderer_, ct.texture);
+      if (full) {
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+        SDL_RenderClear(renderer_);
+      }
+      if (inner.visible)
+        for (size_t i = from; i < inner.size(); ++i) draw_node(*inner.at(i), m, alpha);
+      flush();
+      SDL_SetRenderTarget(renderer_, previous);
+    }
+  } else if (ct.surface) {
+    if (full) std::memset(ct.surface->pixels, 0, static_cast<size_t>(ct.surface->pitch) * static_cast<size_t>(ct.h));
+    CpuTarget target{ct.surface};
+    if (inner.visible && alpha > 0)
+      for (size_t i = from; i < inner.size(); ++i) cpu_draw(target, *inner.at(i), m, alpha);
+    // The surface holds premultiplied colour; the streaming texture takes it straight.
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (ct.texture && SDL_LockTexture(ct.texture, nullptr, &pixels, &pitch) == 0) {
+      for (int y = 0; y < ct.h; ++y) {
+        const Uint8* src = static_cast<const Uint8*>(ct.surface->pixels) + static_cast<ptrdiff_t>(y) * ct.surface->pitch;
+        Uint8* dst = static_cast<Uint8*>(pixels) + static_cast<ptrdiff_t>(y) * pitch;
+        for (int x = 0; x < ct.w; ++x, src += 4, dst += 4) {
+          const int a = src[3];
+          if (a == 0) {
+            std::memset(dst, 0, 4);
+            continue;
+          }
+          for (int k = 0; k < 3; ++k) dst[k] = static_cast<Uint8>(std::min(255, (src[k] * 255 + a / 2) / a));
+          dst[3] = static_cast<Uint8>(a);
+        }
+      }
+      SDL_UnlockTexture(ct.texture);
+    }
+  }
+  canvas.drawn_children = inner.size();
+  canvas.clear_requests();
+}
+
+void Renderer::draw_canvas(Canvas& canvas, const Affine& m, float alpha) {
+  update_canvas(canvas);
+  auto it = canvases_.find(canvas.id());
+  if (it == canvases_.end() || !it->second->texture) return;
+  const Uint8 a = to_byte(alpha);
+  if (custom_blend_)
+    quad(it->second->texture, premultiplied_blend_, canvas.local_box(), m, kFullUv, {a, a, a, a});
+  else
+    quad(it->second->texture, SDL_BLENDMODE_BLEND, canvas.local_box(), m, kFullUv, {255, 255, 255, a});
+}
+
+// Composition on the CPU, for renderers that refuse the erase blend. The target holds
+// premultiplied colour, like a canvas texture on the GPU path.
+void Renderer::cpu_draw(CpuTarget& target, Node& node, const Affine& parent, float parent_alpha) {
+  if (!node.visible) return;
+  const float alpha = parent_alpha * std::clamp(node.alpha, 0.0f, 1.0f);
+  if (alpha <= 0) return;
+  const Affine m = parent * node.local_transform();
+  SDL_Surface* dst = target.surface;
+  switch (node.type()) {
+    case NodeType::Group: {
+      auto& g = static_cast<Group&>(node);
+      for (size_t i = 0; i < g.size(); ++i) cpu_draw(target, *g.at(i), m, alpha);
+      break;
+    }
+    case NodeType::Image: {
+      auto& image = static_cast<Image&>(node);
+      const Bounds box = image.local_box();
+      if (box.width() == 0 || box.height() == 0) break;
+      Picture& p = images_->get(image.file, hd_);
+      const Color tint{1, 1, 1, alpha};
+      if (!p.surface) {
+        SDL_Surface* checker = checker_;
+        if (checker)
+          raster(dst, m, box, image.blend, [&](Point q) {
+            const float uv[4] = {0, 0, 4, 4};
+            return sample(checker, box, uv, q, tint, false);
+          });
+        break;
+      }
+      float uv[4] = {0, 0, static_cast<float>(p.surface->w), static_cast<float>(p.surface->h)};
+      if (image.source) {
+        const float k = images_->source_scale(p);
+        uv[0] = image.source->x_min * k, uv[1] = image.source->y_min * k;
+        uv[2] = image.source->x_max * k, uv[3] = image.source->y_max * k;
+      }
+      raster(dst, m, box, image.blend, [&](Point q) { return sample(p.surface, box, uv, q, tint, false); });
+      break;
+    }
+    case NodeType::Text: {
+      auto& text = static_cast<Text&>(node);
+      const float s = density();
+      TextTexture* t = text_texture(text, s);
+      if (!t || !t->surface) break;
+      const Bounds box = text_box(text, static_cast<float>(t->w) / s, static_cast<float>(t->h) / s);
+      const float uv[4] = {0, 0, static_cast<float>(t->w), static_cast<float>(t->h)};
+      const Color tint{text.color.r, text.color.g, text.color.b, text.color.a * alpha};
+      raster(dst, m, box, text.blend, [&](Point q) { return sample(t->surface, box, uv, q, tint, false); });
+      break;
+    }
+    case NodeType::Rect:
+    case NodeType::Circle: {
+      const bool circle = node.type() == NodeType::Circle;
+      const Color fill = circle ? static_cast<Circle&>(node).fill : static_cast<Rect&>(node).fill;
+      const Color stroke = circle ? static_cast<Circle&>(node).stroke : static_cast<Rect&>(node).stroke;
+      const float sw = std::max(circle ? static_cast<Circle&>(node).stroke_width : static_cast<Rect&>(node).stroke_width, 0.0f);
+      const Bounds box = node.local_box();
+      const float r = circle ? std::min(box.width(), box.height()) / 2 : static_cast<Rect&>(node).corner_radius;
+      const float half = sw / 2;
+      const Bounds outer = grow(box, half), inner = grow(box, -half);
+      const Rgba f = premultiply(fill, alpha), st = half > 0 ? premultiply(stroke, alpha) : Rgba{};
+      raster(dst, m, outer, node.blend, [&](Point q) {
+        Rgba out;
+        if (inside_rounded(q, box, r)) out = f;
+        if (st.a > 0 && inside_rounded(q, outer, r + half) && !inside_rounded(q, inner, std::max(r - half, 0.0f)))
+          out = over(st, out);
+        return out;
+      });
+      break;
+    }
+    case NodeType::Canvas: {
+      auto& canvas = static_cast<Canvas&>(node);
+      update_canvas(canvas);
+      auto it = canvases_.find(canvas.id());
+      if (it == canvases_.end() || !it->second->surface) break;
+      SDL_Surface* s = it->second->surface;
+      const Bounds box = canvas.local_box();
+      const float uv[4] = {0, 0, static_cast<float>(s->w), static_cast<float>(s->h)};
+      const Color tint{1, 1, 1, alpha};
+      raster(dst, m, box, canvas.blend, [&](Point q) { return sample(s, box, uv, q, tint, true); });
+      break;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Captures.
+
+SDL_Surface* Renderer::read_pixels() {
+  flush();
+  int w = 0, h = 0;
+  SDL_Texture* target = SDL_GetRenderTarget(renderer_);
+  if (target) {
+    SDL_QueryTexture(target, nullptr, nullptr, &w, &h);
+  } else {
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+  }
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+  if (!s) return nullptr;
+  if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, s->pixels, s->pitch) != 0) {
+    SDL_FreeSurface(s);
+    return nullptr;
+  }
+  return s;
+}
+
+namespace {
+// The screen is opaque whatever alpha the blends left behind.
+void make_opaque(SDL_Surface* s) {
+  for (int y = 0; y < s->h; ++y) {
+    Uint8* row = static_cast<Uint8*>(s->pixels) + static_cast<ptrdiff_t>(y) * s->pitch;
+    for (int x = 0; x < s->w; ++x) row[x * 4 + 3] = 255;
+  }
+}
+
+bool save_opaque(SDL_Surface* s, const std::string& path, int jpeg_quality) {
+  if (!s) return false;
+  make_opaque(s);
+  int rc = -1;
+  if (jpeg_quality > 0) {
+    // The JPEG writer takes packed RGB.
+    if (SDL_Surface* rgb = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGB24, 0)) {
+      rc = IMG_SaveJPG(rgb, path.c_str(), jpeg_quality);
+      SDL_FreeSurface(rgb);
+    }
+  } else {
+    rc = IMG_SavePNG(s, path.c_str());
+  }
+  if (rc != 0) std::fprintf(stderr, "tavimo: cannot save %s: %s\n", path.c_str(), IMG_GetError());
+  SDL_FreeSurface(s);
+  return rc == 0;
+}
+}  // namespace
+
+bool Renderer::save_screenshot_png(const std::string& path) {
+  if (auto root = last_root_.lock()) draw(*root);
+  SDL_SetRenderTarget(renderer_, nullptr);
+  return save_opaque(read_pixels(), path, 0);
+}
+
+std::optional<std::string> Renderer::screenshot_png() {
+  if (auto root = last_root_.lock()) draw(*root);
+  SDL_SetRenderTarget(renderer_, nullptr);
+  SDL_Surface* s = read_pixels();
+  if (!s) return std::nullopt;
+  make_opaque(s);
+  // A stream that appends to a string: the encoder writes into memory.
+  std::string bytes;
+  SDL_RWops* out = SDL_AllocRW();
+  if (!out) {
+    SDL_FreeSurface(s);
+    return std::nullopt;
+  }
+  out->hidden.unknown.data1 = &bytes;
+  out->size = [](SDL_RWops*) -> Sint64 { return -1; };
+  out->seek = [](SDL_RWops*, Sint64, int) -> Sint64 { return -1; };
+  out->read = [](SDL_RWops*, void*, size_t, size_t) -> size_t { return 0; };
+  out->write = [](SDL_RWops* rw, const void* data, size_t size, size_t num) -> size_t {
+    static_cast<std::string*>(rw->hidden.unknown.data1)->append(static_cast<const char*>(data), size * num);
+    return num;
+  };
+  out->close = [](SDL_RWops* rw) {
+    SDL_FreeRW(rw);
+    return 0;
+  };
+  const int rc = IMG_SavePNG_RW(s, out, 1);
+  SDL_FreeSurface(s);
+  if (rc != 0 || bytes.empty()) return std::nullopt;
+  return bytes;
+}
+
+bool Renderer::save_group_jpeg(Node& group, const std::string& path, int quality) {
+  const int w = std::max(1, letterbox_.window_width), h = std::max(1, letterbox_.window_height);
+  SDL_Texture* target = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+  if (!target) return false;
+  flush();
+  SDL_Texture* previous = SDL_GetRenderTarget(renderer_);
+  SDL_SetRenderTarget(renderer_, target);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  draw_tree(group, target);
+  SDL_Surface* s = read_pixels();
+  SDL_SetRenderTarget(renderer_, previous);
+  SDL_DestroyTexture(target);
+  return save_opaque(s, path, std::clamp(quality, 1, 100));
+}
+
+}  // namespace eng

@@ -1,0 +1,115 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/core/clock.h"
+#include "engine/core/lifetime.h"
+
+namespace eng {
+
+struct HttpRequest {
+  std::string method = "GET";
+  std::string url;
+  std::string body;
+  std::vector<std::pair<std::string, std::string>> headers;
+  int timeout_ms = 15000;
+  size_t max_body_bytes = 4 << 20;
+  // When set, the body goes to this file: written to a temporary file in the same
+  // folder, flushed to disk and renamed over it only on status 200, so a failed download
+  // never damages an older copy.
+  std::string download_path;
+  // For a download: the body is stored only when this accepts it (unset: any body).
+  std::function<bool(const std::string& body)> accept_download;
+};
+
+struct HttpResponse {
+  // 0: no answer (network error, time-out, refused, too large, bad scheme).
+  int status = 0;
+  // Empty for a successful download: the body is in the file.
+  std::string body;
+  // Why there is no usable answer; empty for any real HTTP answer that was handled.
+  std::string error;
+  // No answer, an error status, or an answer that could not be stored.
+  bool is_error() const { return status < 200 || status >= 300 || !error.empty(); }
+};
+
+struct HttpRecord {
+  double t_ms;  // when the request was made
+  std::string method;
+  std::string url;
+  int status;  // -1 until answered; stays -1 when cancelled
+  std::string final_url;  // where the answer came from, when a redirect moved the request
+};
+
+// HTTP on the main thread: libcurl's multi interface, driven from the frame loop,
+// so answers arrive as callbacks inside poll() and no other thread touches game state.
+class Http {
+ public:
+  // Async: an answer is delivered by the first poll() that finds it done.
+  // Replay: a request made during frame k is answered inside poll() on frame k+1
+  // (poll waits for the transfer up to its time-out), so runs repeat exactly; proxy
+  // variables of the environment are ignored, so a replay talks only to its server.
+  // Redirects are followed (at most 3) only within the request's own scheme, host and port;
+  // any other redirect ends the request as a transport error (status 0).
+  enum class Mode { Async, Replay };
+
+  Http(const Clock& clock, Mode mode);
+  ~Http();
+  Http(const Http&) = delete;
+  Http& operator=(const Http&) = delete;
+
+  using Callback = std::function<void(const HttpResponse&)>;
+
+  // Never answers inside this call, not even a request refused up front.
+  // Releasing `owner` (eng::Lifetimes) cancels the request.
+  uint64_t request(HttpRequest req, Callback cb, OwnerId owner = 0);
+  // The callback never runs. Unknown or finished ids are ignored.
+  void cancel(uint64_t id);
+  // Once a frame on the main thread. Callbacks may request or cancel freely.
+  void poll();
+  // Requests whose callback has not run yet and that are not cancelled.
+  size_t pending() const { return transfers_.size(); }
+  // Every request in the order made, with its final status.
+  const std::vector<HttpRecord>& records() const { return records_; }
+
+  // From now on only addresses under these prefixes are fetched; others fail at once with
+  // status 0, error "offline" (a replay must not depend on whatever the network answers).
+  void restrict_to(std::vector<std::string> prefixes);
+
+  // Percent-encodes all but RFC 3986's unreserved characters, for query strings.
+  static std::string url_encode(const std::string& text);
+  // "scheme://host[:port]" of an absolute http(s) address, lower-cased, with the scheme's
+  // default port written out; empty for anything else.
+  static std::string origin(const std::string& url);
+
+ private:
+  struct Transfer;
+
+  void drive();
+  void finish(Transfer& t, int code);
+  bool follow_redirect(Transfer& t);
+  void deliver(std::unique_ptr<Transfer> t);
+  bool waiting_for_replay(int64_t frame) const;
+  void cancel_owner(OwnerId owner);
+  void drop(Transfer& t);
+  bool reachable(const std::string& url) const;
+
+  const Clock& clock_;
+  Mode mode_;
+  void* multi_ = nullptr;  // CURLM*, kept out of this header
+  uint64_t last_id_ = 0;
+  int lifetime_token_ = 0;
+  bool polling_ = false;
+  std::map<uint64_t, std::unique_ptr<Transfer>> transfers_;
+  std::vector<HttpRecord> records_;
+  bool restricted_ = false;
+  std::vector<std::string> allowed_prefixes_;
+};
+
+}  // namespace eng

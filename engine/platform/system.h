@@ -1,0 +1,75 @@
+#pragma once
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/scene/node.h"
+
+namespace eng {
+
+struct DeviceInfo {
+  std::string platform = "desktop";  // "android", "ios", "winphone", "desktop"
+  bool simulator = true;             // the desktop build counts as the platform's simulator
+};
+
+// Folders, the browser and store, closing, and capture: what the game asks of the device.
+class System {
+ public:
+  std::string resource_dir;
+  std::string documents_dir;
+  std::string temp_dir;
+  std::string photos_dir;
+  DeviceInfo device;
+  // The key the platform reports for "back": the hardware key, or "q" in the desktop simulator.
+  std::string back_key_name() const { return device.simulator ? "q" : "back"; }
+
+  // A file name from outside input joined to a folder; nothing when it would leave the folder
+  // (absolute, "..", empty, or a path separator).
+  static std::optional<std::string> path_in(const std::string& dir, const std::string& name);
+  static bool exists(const std::string& path);
+  static bool remove_file(const std::string& path);
+  // Writes a temporary file in the same folder, flushes it to disk, renames it over the old
+  // one and syncs the folder, so the rename itself survives a crash: a crash or a full disk
+  // leaves the old file whole. Every failure is reported (report_save_failure); false exactly
+  // when the old file is still in place (a folder that fails to sync is only reported).
+  static bool write_file_atomic(const std::string& path, const std::string& content);
+  // One line on the error output naming the file and the reason, whatever the debug setting:
+  // a failed save is never silent, and the same file failing the same way is told once.
+  static void report_save_failure(const std::string& file, const std::string& reason);
+  static std::optional<std::string> read_file(const std::string& path);
+  // Valid UTF-8 (what a JSON text can carry unchanged).
+  static bool is_utf8(const std::string& text);
+
+  void open_url(const std::string& url);
+  const std::vector<std::string>& opened_urls() const { return urls_; }
+  void request_exit() { exit_requested_ = true; }
+  bool exit_requested() const { return exit_requested_; }
+  void hide_status_bar() { status_bar_hidden_ = true; }
+  bool status_bar_hidden() const { return status_bar_hidden_; }
+
+  // Set by the host that owns the renderer. The screen as it is now, as a PNG file's bytes.
+  std::function<std::optional<std::string>()> capture_screen_png;
+  std::function<bool(Node& group, const std::string& path)> save_group_jpeg_fn;
+  std::function<void(const std::string& url)> open_url_fn;
+  std::function<void(const std::string& file)> forget_image_fn;
+
+  // A picture file that was rewritten or is no longer shown: the renderer drops its copy.
+  void forget_image(const std::string& file) {
+    if (forget_image_fn) forget_image_fn(file);
+  }
+
+  // Saves the screen into the photo library (on desktop: PNG files in photos_dir), written as
+  // every other file is. Returns the path, or nothing when the photo was not saved whole.
+  std::optional<std::string> capture_to_photos();
+  bool save_group_jpeg(Node& group, const std::string& path);
+  const std::vector<std::string>& photos() const { return photos_; }
+
+ private:
+  std::vector<std::string> urls_;
+  std::vector<std::string> photos_;
+  bool exit_requested_ = false;
+  bool status_bar_hidden_ = false;
+};
+
+}  // namespace eng

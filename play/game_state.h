@@ -1,0 +1,166 @@
+#pragma once
+// The state every step of the game scene shares, and the operations of the frame's table that
+// the steps may call. The frame creates one GameState per scene and hands it to each step by
+// reference; steps include this header, never each other's internals.
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/lifetime.h"
+#include "engine/scene/node.h"
+#include "engine/scene/timers.h"
+#include "engine/scene/tweens.h"
+
+namespace tavimo {
+
+// One copy placed on the dish: a display group holding its pictures, with the fields that
+// placing, eating and toy play read and write.
+struct PlacedItem {
+  eng::GroupPtr group;  // position, rotation, scales, alpha and visibility live here
+  eng::ImagePtr image;
+  std::map<int, eng::ImagePtr> top_images;  // "toy-4" rings, keys 2..7
+  std::map<int, float> ring_original_rotation;
+  std::map<int, eng::TweenId> ring_transition;
+  std::string title;    // catalogue name
+  int step = 0;
+  std::string parentx;  // catalogue parent; "toy" makes the copy playable while eating
+  std::string layer;    // key in layers of the layer holding it
+  // Resting state saved by start_eating.
+  std::optional<float> originalX, originalY, originalScaleX, originalScaleY, originalRotation, originalAlpha;
+  bool dont_fix_coords = false;
+  bool isFocus = false;
+  int sound = 0;  // channel of the toy's last sound, 0 none
+  // The toy's sounds play for this owner: once one is over its channel may carry another
+  // sound, which stopping the toy's sounds leaves alone.
+  std::shared_ptr<eng::Owner> sound_owner = std::make_shared<eng::Owner>();
+  eng::TimerId timer = 0;
+  eng::TweenId transition = 0;
+  std::optional<int> counter;
+  // "toy-1" ride along its curve.
+  std::optional<eng::Point> endPoint;
+  double animation_progress = 0;
+  double distance = 0;
+  // Anything else a step keeps on the copy is cancelled with it.
+  std::shared_ptr<eng::Owner> owner = std::make_shared<eng::Owner>();
+
+  // Stops whichever of the toy's sounds still plays, and forgets the channel.
+  void stop_sound() {
+    if (sound_owner) sound_owner->cancel_all();
+    sound = 0;
+  }
+};
+
+using PlacedItemPtr = std::shared_ptr<PlacedItem>;
+
+// Names of the nine layers in drawing order, bottom first.
+inline const std::vector<std::string>& layer_names() {
+  static const std::vector<std::string> names = {"back_group",      "bowl_group",   "capture_group",
+                                                 "eat_group",       "toy_group",    "effect_group",
+                                                 "interface_group", "selector_group", "menu_group"};
+  return names;
+}
+
+// The operations of the frame's table, filled in by the module that owns each one when the
+// game scene is built. The frame calls them at fixed moments of the step machine.
+struct GameOps {
+  // Frame (the steps call these back).
+  std::function<void()> update_nav_buttons, hide_nav_buttons;
+  // Corn step.
+  std::function<void()> setup_corn_step, clear_corn_step;
+  // Stove and cooking.
+  std::function<void()> setup_stove_step, clear_stove_step;
+  // Plate scene.
+  std::function<void()> setup_plate_step, clear_plate_step;
+  std::function<void(int k)> set_plate;  // shows plate k (from 1); the step-3 bar calls it
+  // Eating.
+  std::function<void()> show_mmm_banner, remove_mmm_banner, create_eat_particles, start_eating,
+      stop_item_animations, end_eating, backToLobby;
+  // Selector bar and item menus. show/hide take the optional flag of the bar.
+  std::function<void()> create_selector_bar, clear_item_selector, close_item_menu;
+  std::function<void(int step)> build_item_selector;
+  std::function<void(std::optional<bool> flag)> show_item_selector, hide_item_selector;
+  // Placing.
+  std::function<void(size_t index)> remove_placed_item;  // index from 1
+  std::function<void()> clear_dish;
+  std::function<bool(const eng::TouchEvent&)> dish_touch;
+  std::function<void(int index)> select_item;  // catalogue index; an item-menu icon calls it
+  // The play handler of a toy copy; eating attaches it while the dish is eaten.
+  std::function<bool(const PlacedItemPtr& item, const eng::TouchEvent&)> toy_touch;
+  // Photo.
+  std::function<void()> save_photo;
+  // Puzzle: keeps a picture of the group, then opens inside parent and calls on_done once.
+  std::function<void(eng::Group& group)> takeSnapshot;
+  std::function<void(int columns, int rows, int level, const eng::GroupPtr& parent, std::function<void()> on_done)>
+      startGame;
+};
+
+// Calls an operation of the table; one that no module installed does nothing.
+template <typename Op, typename... Args>
+void call(const Op& op, Args&&... args) {
+  if (op) op(std::forward<Args>(args)...);
+}
+
+struct GameState {
+  static constexpr int step_count = 5;
+
+  std::map<std::string, eng::GroupPtr> layers;  // the nine layers; main_group too
+  eng::CanvasPtr snapshot;                      // the eating canvas, while eating
+  eng::GroupPtr view;  // the scene's view: main_group, and what lies above every layer
+  std::map<std::string, eng::NodePtr> objects;  // named objects of the scene
+  int current_step = 1;
+  int kernels_left = 1;
+  int cook_progress = 0;
+  std::vector<PlacedItemPtr> placed_items;  // placing order; entry k is placed_items[k - 1]
+  bool overlay_busy = false;
+  // The loose kernels with bodies: step 1's in the bowl, then step 2's in the pot (each
+  // step's tear-down empties it). Step 2 replaces position n by its popped piece.
+  std::vector<eng::ImagePtr> corn_pieces;
+  std::string current_scene;  // "main", "lobby", "eating"
+
+  // Decorating state.
+  int selected_item = 0;  // catalogue index, 0 none
+  int item_menu_page = 0;
+  // An item menu's window is open: it owns the screen, so the step machine stands still and
+  // the back key only closes it.
+  bool item_menu_open = false;
+  size_t dragged_item = 0;  // index in placed_items, 0 none
+  bool dish_touch_installed = false;
+  double dish_top_offset = 0;  // -50 with ads off: the placing band reaches higher
+
+  GameOps ops;
+
+  eng::Group& layer(const std::string& name) { return *layers.at(name); }
+  // dish_touch lives on back_group as its touch handler; installing twice installs it once,
+  // removing it when absent does nothing.
+  void install_dish_touch() {
+    remove_dish_touch();
+    layer("back_group").on_touch = [this](const eng::TouchEvent& ev) { return ops.dish_touch && ops.dish_touch(ev); };
+    dish_touch_installed = true;
+  }
+  void remove_dish_touch() {
+    if (!dish_touch_installed) return;
+    if (auto it = layers.find("back_group"); it != layers.end() && it->second) it->second->on_touch = nullptr;
+    dish_touch_installed = false;
+    // A copy still under a finger will never see its lift now: let it go as a lift would.
+    if (dragged_item >= 1 && dragged_item <= placed_items.size()) {
+      if (const auto& held = placed_items[dragged_item - 1]; held && held->group) held->group->alpha = 1;
+    }
+    dragged_item = 0;
+  }
+  template <typename T>
+  std::shared_ptr<T> object(const std::string& name) const {
+    auto it = objects.find(name);
+    return it == objects.end() ? nullptr : std::dynamic_pointer_cast<T>(it->second);
+  }
+
+  // Each step adds its own keys to the dumped state (pot_stage, heater_on, puzzle, ...).
+  std::vector<std::function<void(nlohmann::json&)>> state_writers;
+};
+
+}  // namespace tavimo

@@ -1,0 +1,212 @@
+#include "shell/utils.h"
+
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+#include <limits>
+#include <sstream>
+#include <stdexcept>
+
+#include "shell/shell.h"
+#include "shell/console.h"
+#include "shell/settings.h"
+#include "engine/context/engine.h"
+#include "engine/core/errors.h"
+#include "engine/core/json_text.h"
+#include "engine/platform/system.h"
+
+namespace tavimo {
+
+using nlohmann::json;
+
+std::string folder_path(Folder folder) {
+  if (!eng::Engine::exists()) return folder == Folder::Resources ? TAVIMO_RESOURCE_DIR : "";
+  const eng::System& s = eng::engine().system;
+  switch (folder) {
+    case Folder::Documents: return s.documents_dir;
+    case Folder::Resources: return s.resource_dir;
+    case Folder::Temporary: return s.temp_dir;
+  }
+  return "";
+}
+
+std::optional<std::string> file_in(Folder folder, const std::string& name) {
+  const std::string dir = folder_path(folder);
+  if (dir.empty() || name.empty() || name.front() == '/' || name.find('\\') != std::string::npos ||
+      name.find('\0') != std::string::npos)
+    return std::nullopt;
+  // Every part of the name must be a plain file name.
+  size_t begin = 0;
+  while (true) {
+    const size_t slash = name.find('/', begin);
+    const std::string part = name.substr(begin, slash == std::string::npos ? std::string::npos : slash - begin);
+    if (part.empty() || part == "." || part == "..") return std::nullopt;
+    if (slash == std::string::npos) break;
+    begin = slash + 1;
+  }
+  return dir + "/" + name;
+}
+
+double calcY(double y) {
+  double v = y + eng::engine().letterbox.screen_origin_y();
+  const Settings& s = settings();
+  if (s.showAds) v += s.ads_offset.value_or(50);
+  return v;
+}
+
+double calcYBottom(double y) { return y - eng::engine().letterbox.screen_origin_y(); }
+
+std::string get_sfx_suffix() { return settings().targetPlatform == "windows" ? ".ogg" : ".mp3"; }
+
+bool fileExists(const std::string& file_name, Folder folder) {
+  if (file_name.empty()) throw std::invalid_argument("fileName is missing");
+  auto path = file_in(folder, file_name);
+  if (!path) return false;
+  FILE* f = std::fopen(path->c_str(), "rb");
+  if (!f) return false;
+  std::fclose(f);
+  return true;
+}
+
+bool saveTable(const json& record, const std::string& file_name) {
+  auto path = file_in(Folder::Documents, file_name);
+  if (!path) {
+    eng::System::report_save_failure(file_name, "not a file name of the documents folder");
+    return false;
+  }
+  std::string text;
+  try {
+    text = record.dump();
+  } catch (const json::exception&) {
+    eng::System::report_save_failure(*path, "the record holds a text that is not UTF-8");
+    return false;
+  }
+  return eng::System::write_file_atomic(*path, text);
+}
+
+std::optional<json> loadTable(const std::string& file_name, Folder folder) {
+  auto path = file_in(folder, file_name);
+  if (!path) return std::nullopt;
+  auto text = eng::System::read_file(*path);
+  if (!text) return std::nullopt;
+  return eng::parse_json_bounded(*text);
+}
+
+bool log(const json& event, const std::string& category) {
+  if (eng::Engine::exists()) {
+    auto& e = eng::engine();
+    e.recorder.log.push_back({{"t", e.now_ms()}, {"category", category}, {"event", event}});
+  }
+  return false;
+}
+
+bool testNetworkConnection() { return true; }
+
+std::string value_text(const json& v) {
+  if (v.is_string()) return v.get<std::string>();
+  if (v.is_boolean()) return v.get<bool>() ? "true" : "false";
+  if (v.is_number_integer()) return v.dump();
+  if (v.is_number_float()) {
+    const double d = v.get<double>();
+    if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e15) {
+      char buf[32];
+      std::snprintf(buf, sizeof buf, "%.0f", d);
+      return buf;
+    }
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.14g", d);
+    return buf;
+  }
+  if (v.is_null()) return "nil";
+  return v.dump();
+}
+
+std::optional<int64_t> saved_whole(const json& value, int64_t lo, int64_t hi) {
+  std::optional<int64_t> whole;
+  if (value.is_number_unsigned()) {
+    const uint64_t u = value.get<uint64_t>();
+    if (u <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) whole = static_cast<int64_t>(u);
+  } else if (value.is_number_integer()) {
+    whole = value.get<int64_t>();
+  } else if (value.is_number_float()) {
+    // 2^63 is exact as a double; everything below it fits an int64_t.
+    constexpr double kLimit = 9223372036854775808.0;
+    const double d = std::trunc(value.get<double>());
+    if (std::isfinite(d) && d >= -kLimit && d < kLimit) whole = static_cast<int64_t>(d);
+  }
+  if (!whole || *whole < lo || *whole > hi) return std::nullopt;
+  return whole;
+}
+
+std::optional<int> saved_int(const json& value) {
+  auto v = saved_whole(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+  if (!v) return std::nullopt;
+  return static_cast<int>(*v);
+}
+
+void debug_print(const std::string& text) { std::cout << text << std::endl; }
+
+std::vector<std::string> print_r_lines(const json& value, const std::optional<std::string>& indent) {
+  std::vector<std::string> out;
+  const std::string ind = indent ? *indent + "    " : "";
+  if (!value.is_object() && !value.is_array()) {
+    out.push_back(ind + value_text(value));
+    return out;
+  }
+  auto one = [&](const std::string& key, const json& v) {
+    if (v.is_object() || v.is_array()) {
+      out.push_back(ind + "[" + key + "] => {");
+      auto inner = print_r_lines(v, ind);
+      out.insert(out.end(), inner.begin(), inner.end());
+      out.push_back(ind + "}");
+    } else {
+      out.push_back(ind + "[" + key + "] => " + value_text(v));
+    }
+  };
+  if (value.is_array()) {
+    for (size_t i = 0; i < value.size(); ++i) one(std::to_string(i + 1), value[i]);
+  } else {
+    for (const auto& [k, v] : value.items()) one(k, v);
+  }
+  return out;
+}
+
+void print_r(const json& value, const std::optional<std::string>& indent) {
+  for (const auto& line : print_r_lines(value, indent)) debug_print(line);
+}
+
+void handleErrors(bool remove) {
+  Shell* app = Shell::current();
+  if (!app) return;
+  if (!app->console) {
+    app->console = std::make_unique<Console>();
+    app->console->start({.font_size = 6.0f});
+  }
+  if (remove) {
+    if (app->handler_installed_) eng::Errors::instance().clear_handler();
+    app->handler_installed_ = false;
+  } else {
+    eng::Errors::instance().set_handler([](const eng::RuntimeError& error) { return on_unhandled_error(error); });
+    app->handler_installed_ = true;
+  }
+}
+
+bool on_unhandled_error(const eng::RuntimeError& error) {
+  if (!settings().debug) return true;
+  Shell* app = Shell::current();
+  if (!app) return false;
+  int& budget = app->utils.error_budget;
+  if (Console* c = app->console.get()) {
+    c->print("-- RUNTIME ERROR ( " + std::to_string(budget) + " ) " + std::string(43, '-'), kConsoleRed);
+    c->print(error.message, kConsoleRed);
+    c->print(error.stack, kConsoleRed);
+    c->print(std::string(63, '-'), kConsoleRed);
+  }
+  if (budget >= 0) {
+    --budget;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace tavimo

@@ -1,0 +1,72 @@
+#pragma once
+// Shared operations: placement against the visible screen edges, the sound-file extension,
+// JSON files, the usage-event hook, the debug printer and the run-time error handler.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/errors.h"
+
+namespace tavimo {
+
+// The app's folders.
+enum class Folder { Documents, Resources, Temporary };
+// The folder's path in the current run.
+std::string folder_path(Folder folder);
+// A file of a folder by a relative name ("options.data", "cross/crossPromo_play.data");
+// nothing for a name that could leave the folder (absolute, "..", empty parts, backslashes).
+std::optional<std::string> file_in(Folder folder, const std::string& name);
+
+// y measured from the visible top edge, plus the banner room while ads are on.
+double calcY(double y);
+// A y of the 480-point layout kept at its distance from the visible bottom edge.
+double calcYBottom(double y);
+// ".ogg" on "windows", ".mp3" otherwise.
+std::string get_sfx_suffix();
+
+// Throws std::invalid_argument("fileName is missing") for an empty name.
+bool fileExists(const std::string& file_name, Folder folder = Folder::Documents);
+// Replaces the documents file atomically; false (the old file kept) when any step fails.
+bool saveTable(const nlohmann::json& record, const std::string& file_name);
+// Absent when the file is missing, unreadable, not JSON or nested deeper than the JSON limit.
+std::optional<nlohmann::json> loadTable(const std::string& file_name, Folder folder = Folder::Documents);
+
+// Usage-event hook: no analytics service is attached, so it only records the event for the
+// run's dump and returns false.
+bool log(const nlohmann::json& event, const std::string& category = "design");
+// Always true.
+bool testNetworkConnection();
+
+// A plain value as text: numbers in the ordinary form (whole numbers without a decimal point),
+// booleans as "true" and "false", texts as they are.
+std::string value_text(const nlohmann::json& value);
+
+// A whole number read from a saved file, when it lies in lo..hi: absent for anything else (not a
+// number, not finite, out of range), so a damaged or hostile file cannot overflow a cast.
+// Fractions are cut toward zero.
+std::optional<int64_t> saved_whole(const nlohmann::json& value, int64_t lo, int64_t hi);
+// The same for an int field.
+std::optional<int> saved_int(const nlohmann::json& value);
+
+// One line on the debug output.
+void debug_print(const std::string& text);
+// The lines print_r writes for a value.
+std::vector<std::string> print_r_lines(const nlohmann::json& value, const std::optional<std::string>& indent = {});
+void print_r(const nlohmann::json& value, const std::optional<std::string>& indent = {});
+
+// Per-run state of the utilities.
+struct Utils {
+  int error_budget = 9;  // further run-time errors the debug handler swallows
+};
+
+// Creates and starts the console when it does not exist yet, then installs (or with remove
+// true, removes) on_unhandled_error as the handler of run-time errors.
+void handleErrors(bool remove = false);
+// With debug off every error is swallowed; with debug on it is shown on the console in four
+// red lines and swallowed while the budget lasts.
+bool on_unhandled_error(const eng::RuntimeError& error);
+
+}  // namespace tavimo
