@@ -55,6 +55,8 @@ Engine::~Engine() {
   stage->clear();
   physics.stop();
   particles.remove_all();
+  // Modules' run state goes while the engine is still current, after the scenes that use it.
+  locals.clear();
   g_engine = nullptr;
 }
 

@@ -11,6 +11,7 @@
 #include "engine/net/http.h"
 #include "engine/scene/letterbox.h"
 #include "engine/core/listeners.h"
+#include "engine/core/run_locals.h"
 #include "engine/scene/node.h"
 #include "engine/particles/particles.h"
 #include "engine/physics/physics.h"
@@ -99,6 +100,9 @@ class Engine {
   // Runs one frame at the clock's current time (the caller advances the clock).
   void run_frame(double dt_seconds);
   bool simulated() const { return simulated_; }
+
+  // Modules' own state for this run, destroyed with the engine after its scenes.
+  RunLocals locals;
 
  private:
   bool simulated_;
