@@ -23,8 +23,12 @@ build_rev() {
     src=$root
   else
     src=$work/src-$name
-    git worktree remove --force "$src" >/dev/null 2>&1 || rm -rf "$src"
-    git worktree add --detach -q "$src" "$rev" >&2
+    # A checkout of the same commit is kept between runs, so its build is only brought up to date.
+    if [ "$(git -C "$src" rev-parse HEAD 2>/dev/null)" != "$rev" ]; then
+      git worktree remove --force "$src" >/dev/null 2>&1 || rm -rf "$src"
+      git worktree prune
+      git worktree add --detach -q "$src" "$rev" >&2
+    fi
   fi
   cmake -S "$src" -B "$work/build-$name" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   cmake --build "$work/build-$name" -j"$jobs" --target tavimo >/dev/null
@@ -64,6 +68,4 @@ for scn in "${scenarios[@]}"; do
     differ=1
   fi
 done
-[ -n "$old_rev" ] && git worktree remove --force "$work/src-old" >/dev/null 2>&1 || true
-[ -n "$new_rev" ] && git worktree remove --force "$work/src-new" >/dev/null 2>&1 || true
 exit $differ
