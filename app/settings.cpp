@@ -136,7 +136,8 @@ void Settings::derive() {
 
 json Settings::to_json() const {
   json j = extra;
-  for (const auto& [key, field] : fields()) {
+  for (const auto& entry : fields()) {
+    const auto& key = entry.first;
     std::visit(
         [&](auto member) {
           const auto& v = this->*member;
@@ -147,7 +148,7 @@ json Settings::to_json() const {
             j[key] = v;
           }
         },
-        field);
+        entry.second);
   }
   return j;
 }
