@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <limits>
 #include <sstream>
 
 namespace eng {
@@ -19,7 +21,10 @@ bool to_number(const std::string& s, double& out) {
 
 bool to_int(const std::string& s, int& out) {
   double d;
-  if (!to_number(s, d) || d != static_cast<double>(static_cast<long long>(d))) return false;
+  // Range first: casting a number the type cannot hold is undefined.
+  if (!to_number(s, d) || !(d >= std::numeric_limits<int>::min() && d <= std::numeric_limits<int>::max()) ||
+      d != std::trunc(d))
+    return false;
   out = static_cast<int>(d);
   return true;
 }

@@ -37,5 +37,27 @@ TEST(ScenarioParser, BadLinesReportFileAndLine) {
   }
 }
 
+TEST(ScenarioParser, WholeNumbersOutsideTheIntRangeAreBadLines) {
+  struct Case {
+    const char* text;
+    const char* message;
+  };
+  for (const Case& c : {
+           Case{"start\ndown 3000000000 1 2\n", "x.scn:2: down needs ID X Y"},
+           Case{"start\nmove -2147483649 1 2\n", "x.scn:2: move needs ID X Y"},
+           Case{"start\ncancel 1e20\n", "x.scn:2: cancel needs ID"},
+           Case{"start\nalert 9223372036854775808\n", "x.scn:2: alert needs a button number from 1"},
+       }) {
+    ScenarioError err;
+    EXPECT_FALSE(parse_scenario("x.scn", c.text, err)) << c.text;
+    EXPECT_EQ(err.message, c.message);
+  }
+  ScenarioError err;
+  auto sc = parse_scenario("x.scn", "start\ndown 2147483647 1 2\nup -2147483648 1 2\n", err);
+  ASSERT_TRUE(sc) << err.message;
+  EXPECT_EQ(sc->commands[1].id, 2147483647);
+  EXPECT_EQ(sc->commands[2].id, -2147483647 - 1);
+}
+
 }  // namespace
 }  // namespace eng
