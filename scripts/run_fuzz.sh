@@ -25,7 +25,7 @@ run_one() {
   # checks those modules for leaks.
   case $t in ad_manager|crosspromo) extra+=(-detect_leaks=0) ;; esac
   ./build-fuzz/fuzz/fuzz_"$t" "$corpus" -dict=fuzz/"$t".dict -max_total_time="$SECONDS_EACH" -timeout=10 \
-    -close_fd_mask=3 -print_final_stats=1 -artifact_prefix="$findings"/ "${extra[@]}" \
+    -close_fd_mask=1 -print_final_stats=1 -artifact_prefix="$findings"/ "${extra[@]}" \
     >build-fuzz/fuzz-"$t".log 2>&1
 }
 
