@@ -56,8 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string scheme = platform == "windows" ? "zune:" : "http://";
     FUZZ_CHECK(store->rfind(scheme, 0) == 0 && store->substr(scheme.size()) == address, *store);
     for (unsigned char c : *store) FUZZ_CHECK(c > 0x20 && c < 0x7f && c != '"' && c != '<' && c != '>', *store);
+    // A web address never carries a user part.
     const std::string host = address.substr(0, address.find_first_of("/?#"));
-    FUZZ_CHECK(host.find('@') == std::string::npos, *store);
+    if (platform != "windows") FUZZ_CHECK(host.find('@') == std::string::npos, *store);
   }
 
   // A query text carries only unreserved characters and percent signs, and decodes back.
