@@ -98,7 +98,9 @@ Run::Run() : impl_(std::make_unique<Impl>()) {
   });
 
   Impl& i = *impl_;
-  i.server.set_keep_alive_max_count(1);
+  // The engine's HTTP keeps its connections: no new connection per input.
+  i.server.set_keep_alive_max_count(1 << 20);
+  i.server.set_keep_alive_timeout(1);
   i.server.set_tcp_nodelay(true);  // headers and body go out in two writes: no wait for an ACK
   i.server.Get(".*", [&i](const httplib::Request& req, httplib::Response& res) {
     std::lock_guard<std::mutex> lock(i.mutex);

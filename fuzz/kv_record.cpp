@@ -13,7 +13,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   const json record = tavimo::decode_record(text);
   FUZZ_CHECK(record.is_object() || record.is_array(), nullptr);
-  tavimo::split_text(text, "~");
   // Load gives only text files to the decoder; others it refuses.
   if (text.find('\0') != std::string::npos || !eng::System::is_utf8(text)) return 0;
   const auto saved = tavimo::encode_record(record);

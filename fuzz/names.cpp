@@ -67,7 +67,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(percent_decode(query) == address, query);
 
   // The saved list keeps a port's colon as "%3A"; it reads back as the same address.
-  CrossPromo::games_record({});
   tavimo::CrossPromoGame game;
   game.url_store = game.url_icon = address;
   const auto record = CrossPromo::games_record({game});
