@@ -30,11 +30,15 @@ constexpr size_t kSettingsMaxBytes = 1 << 20;
 constexpr int kProbeTimeoutMs = 3000;
 
 // A number field; texts and other types count as absent.
+constexpr double kLargestSavedNumber = 9007199254740992.0;  // 2^53
+
 std::optional<double> number(const json& record, const char* key) {
   auto it = record.find(key);
   if (it == record.end() || !it->is_number()) return std::nullopt;
   const double v = it->get<double>();
-  if (!std::isfinite(v)) return std::nullopt;
+  // Saved times are whole seconds; past 2^53 no clock reaches them, and the casts and
+  // differences made from them would overflow.
+  if (!std::isfinite(v) || std::fabs(v) > kLargestSavedNumber) return std::nullopt;
   return v;
 }
 

@@ -145,7 +145,8 @@ void Settings::derive() {
 
 json Settings::to_json() const {
   json j = extra;
-  for (const auto& [key, field] : fields()) {
+  for (const auto& entry : fields()) {
+    const auto& key = entry.first;
     std::visit(
         [&](auto member) {
           const auto& v = this->*member;
@@ -156,7 +157,7 @@ json Settings::to_json() const {
             j[key] = v;
           }
         },
-        field);
+        entry.second);
   }
   return j;
 }

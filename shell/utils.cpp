@@ -107,7 +107,8 @@ std::string value_text(const json& v) {
   if (v.is_boolean()) return v.get<bool>() ? "true" : "false";
   if (v.is_number_integer()) return v.dump();
   if (v.is_number_float()) {
-    const double d = v.get<double>();
+    // A negative zero is written as 0, so it reads back as the same whole number.
+    const double d = v.get<double>() == 0 ? 0.0 : v.get<double>();
     if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e15) {
       char buf[32];
       std::snprintf(buf, sizeof buf, "%.0f", d);

@@ -55,7 +55,8 @@ bool Scenes::go_to(const std::string& name, double fade_ms) {
 
 void Scenes::destroy_all() {
   current_ = nullptr;
-  for (auto& [name, scene] : scenes_) {
+  for (auto& entry : scenes_) {
+    auto& scene = entry.second;
     guarded("scene", [&] { scene->destroy(); });
     scene->view_->remove_self();
   }

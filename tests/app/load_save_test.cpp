@@ -73,6 +73,7 @@ TEST(KeyValueFormat, WritesPlainAndNestedEntriesAndListPositions) {
   EXPECT_EQ(encode_record({{"rate_dialog_choice", 1}}), "rate_dialog_choice<=>1~");
   EXPECT_EQ(encode_record({{"d", 1767225600.0}}), "d<=>1767225600~");  // whole numbers without a point
   EXPECT_EQ(encode_record({{"x", 0.25}}), "x<=>0.25~");
+  EXPECT_EQ(encode_record({{"z", -0.0}}), "z<=>0~");  // reads back as the whole number it is
   EXPECT_EQ(encode_record({{"on", false}}), "on<=>false~");
   EXPECT_EQ(encode_record({{"g", {{"a", 1}}}}), "g:a<=>1~");
   EXPECT_EQ(encode_record(json::array({{{"n", "a"}}, {{"n", "b"}}})), "1:n<=>a~2:n<=>b~");

@@ -1,0 +1,81 @@
+// The ad manager as a server and a player drive it: saved ad settings and state in the
+// documents folder, a settings answer from the server, then a few requests, plug-in reports,
+// suspends and later starts.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "ads/lib_ads.h"
+#include "ads/recording_plugin.h"
+#include "app/app.h"
+#include "engine/engine.h"
+#include "fuzz/fuzz_support.h"
+
+using nlohmann::json;
+
+namespace {
+
+constexpr std::array kPlatforms = {"play", "amazon", "itunes", "windows", "nook"};
+constexpr std::array kPlacements = {"bootup", "play_button", "home_button", "minigame_puzzle", "step_2",
+                                    "step_5", "backup", ""};
+constexpr std::array kProviders = {"admob", "chartboost", "amazon", ""};
+constexpr std::array kStatuses = {"loaded", "closed", "opened", "noads", "failed", ""};
+constexpr std::array kResults = {"success", "failure", ""};
+
+template <size_t N>
+const char* pick(const std::array<const char*, N>& names, uint8_t b) {
+  return names[b % N];
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // saved settings, saved state, the server's answer, then the player's choices
+  const auto p = fuzz::parts(data, size, 4);
+  fuzz::Choices choose(p[3]);
+  auto& run = fuzz::Run::get();
+  run.reset();
+  auto& s = tavimo::App::current()->settings;
+  const uint8_t setup = choose.next();
+  s.targetPlatform = pick(kPlatforms, setup);
+  s.debug = (setup & 0x80) != 0;
+  s.showAds = (setup & 0x40) == 0;
+  s.derive();
+  if (!p[0].empty()) run.write_document(tavimo::kAdSettingsFile, p[0]);
+  if (!p[1].empty()) run.write_document(tavimo::kAdStateFile, p[1]);
+  run.answer(tavimo::kAdSettingsPath, p[2]);
+
+  auto& engine = eng::Engine::get();
+  auto plugin = std::make_shared<tavimo::RecordingPlugin>();
+  auto ads = std::make_unique<tavimo::LibAds>(plugin);
+  run.settle();
+  for (int op = 0; op < 32 && !choose.empty(); ++op) {
+    const uint8_t what = choose.next();
+    const uint8_t arg = choose.next();
+    switch (what % 10) {
+      case 0: ads->show_interstitial(pick(kPlacements, arg), (arg & 0x80) != 0); break;
+      case 1:
+        plugin->report({tavimo::kInterstitialEvent,
+                        {{"provider", pick(kProviders, arg)}, {"status", pick(kStatuses, arg >> 3)}}});
+        break;
+      case 2: plugin->report({tavimo::kAmazonAdsEvent, {{"result", pick(kResults, arg)}}}); break;
+      case 3: engine.send_app_event((arg & 1) ? eng::AppEvent::Suspend : eng::AppEvent::Resume); break;
+      case 4: ads->show_admob_banner((arg & 1) != 0); break;
+      case 5: ads->remove_banner(); break;
+      case 6: run.frames(1 + arg % 40); break;
+      case 7: engine.clock.jump_wall_seconds(static_cast<int64_t>(arg) * 900); break;
+      case 8:
+        // The next start reads what this one saved.
+        ads.reset();
+        ads = std::make_unique<tavimo::LibAds>(plugin);
+        run.settle();
+        break;
+      case 9: engine.send_app_event(eng::AppEvent::Start); break;
+    }
+  }
+  (void)ads->state().dump();
+  ads.reset();
+  run.finish();
+  return 0;
+}
