@@ -9,7 +9,7 @@
 #include "ads/lib_ads.h"
 #include "ads/recording_plugin.h"
 #include "app/app.h"
-#include "engine/engine.h"
+#include "engine/context/engine.h"
 #include "fuzz/fuzz_support.h"
 
 using nlohmann::json;

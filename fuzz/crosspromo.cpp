@@ -12,7 +12,7 @@
 
 #include "ads/crosspromo.h"
 #include "app/app.h"
-#include "engine/engine.h"
+#include "engine/context/engine.h"
 #include "fuzz/fuzz_support.h"
 
 using nlohmann::json;

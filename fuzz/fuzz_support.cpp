@@ -11,8 +11,8 @@
 #include <unistd.h>
 
 #include "app/app.h"
-#include "engine/engine.h"
-#include "engine/errors.h"
+#include "engine/context/engine.h"
+#include "engine/core/errors.h"
 
 namespace fuzz {
 

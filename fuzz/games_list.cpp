@@ -5,8 +5,8 @@
 #include <string>
 
 #include "ads/crosspromo.h"
-#include "app/load_save.h"
-#include "engine/system.h"
+#include "shell/load_save.h"
+#include "engine/platform/system.h"
 #include "fuzz/fuzz_support.h"
 
 using nlohmann::json;

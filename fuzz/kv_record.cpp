@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "app/load_save.h"
-#include "engine/system.h"
+#include "shell/load_save.h"
+#include "engine/platform/system.h"
 #include "fuzz/fuzz_support.h"
 
 using nlohmann::json;

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "ads/crosspromo.h"
-#include "engine/http.h"
-#include "engine/system.h"
+#include "engine/net/http.h"
+#include "engine/platform/system.h"
 #include "fuzz/fuzz_support.h"
 
 using nlohmann::json;

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/scenario.h"
+#include "engine/host/scenario.h"
 #include "fuzz/fuzz_support.h"
 
 using nlohmann::json;

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "app/settings.h"
+#include "shell/settings.h"
 #include "fuzz/fuzz_support.h"
 
 using nlohmann::json;
