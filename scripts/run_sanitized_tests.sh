@@ -4,14 +4,15 @@
 set -eu
 cd "$(dirname "$0")/.."
 . scripts/quiet.sh
+jobs=${JOBS:-$(nproc)}
 scripts/deps.sh
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DTAVIMO_SANITIZE=ON >/dev/null
-quiet_build build-asan -j"$(nproc)"
+quiet_build build-asan -j"$jobs"
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 cd build-asan
 # Mesa and SDL keep allocations in drivers they unload, which the leak checker cannot tell from
 # ours: suites that open the graphics stack run without it, every other check stays on.
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 quiet_ctest -j"$(nproc)" -L leak_checked "$@"
-ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 quiet_ctest -j"$(nproc)" -LE leak_checked "$@"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 quiet_ctest -j"$jobs" -L leak_checked "$@"
+ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 quiet_ctest -j"$jobs" -LE leak_checked "$@"

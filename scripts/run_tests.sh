@@ -3,8 +3,9 @@
 set -eu
 cd "$(dirname "$0")/.."
 . scripts/quiet.sh
+jobs=${JOBS:-$(nproc)}
 scripts/deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-quiet_build build -j"$(nproc)"
+quiet_build build -j"$jobs"
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
-cd build && quiet_ctest -j"$(nproc)" "$@"
+cd build && quiet_ctest -j"$jobs" "$@"

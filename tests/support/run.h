@@ -3,7 +3,6 @@
 // last run cleared, an engine on simulated time with its folders, the App, its settings, start.
 // The suites' fixtures are thin adapters over this and differ only in the options below.
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -16,31 +15,12 @@
 #include "engine/context/engine.h"
 #include "engine/core/errors.h"
 #include "engine/gfx/fonts.h"
+#include "tests/support/temp_dir.h"
 
 namespace tavimo::testing {
 
 // 2026-01-01: runs start at a fixed wall clock.
 inline constexpr int64_t kRunEpoch = 1767225600;
-
-// A fresh temporary folder, removed with its owner.
-class TempDir {
- public:
-  explicit TempDir(const std::string& prefix = "tavimo-test") {
-    std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
-    path_ = ::mkdtemp(pattern.data()) ? pattern : std::string();
-  }
-  ~TempDir() {
-    std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
 
 struct RunSetup {
   bool simulated = true;
