@@ -34,10 +34,6 @@ class AppRun : public Run {
     const int64_t target = engine->clock.now_us() + static_cast<int64_t>(ms * 1000);
     while (engine->clock.now_us() < target) frame();
   }
-  void frame() {
-    engine->clock.advance_frame();
-    engine->run_frame(1.0 / 60.0);
-  }
   void tap(float x, float y) {
     engine->touch.queue({0, eng::TouchPhase::Began, x, y});
     engine->touch.queue({0, eng::TouchPhase::Ended, x, y});

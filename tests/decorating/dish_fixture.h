@@ -87,12 +87,6 @@ class Dish : public tavimo::testing::Run {
   GameState& g() { return *state; }
   GameOps& ops() { return state->ops; }
 
-  void frames(int n) {
-    for (int i = 0; i < n; ++i) {
-      engine->clock.advance_frame();
-      engine->run_frame(1.0 / 60.0);
-    }
-  }
   // Runs frames until at least ms of simulated time have passed.
   void wait(double ms) {
     const double until = engine->now_ms() + ms;

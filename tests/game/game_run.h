@@ -49,10 +49,6 @@ class GameRun : public Run {
     return n && n->visible;
   }
 
-  void frame() {
-    engine->clock.advance_frame();
-    engine->run_frame(1.0 / 60.0);
-  }
   void wait(double ms) {
     const int64_t target = engine->clock.now_us() + std::llround(ms * 1000);
     while (engine->clock.now_us() < target) frame();

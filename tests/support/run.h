@@ -86,6 +86,15 @@ class Run {
     eng::Errors::instance().reset();
   }
 
+  // One frame of 1/60 s on the simulated clock.
+  void frame() {
+    engine->clock.advance_frame();
+    engine->run_frame(1.0 / 60.0);
+  }
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) frame();
+  }
+
   const RunSetup& setup() const { return setup_; }
   const std::string& root() const { return root_; }
 
