@@ -22,6 +22,7 @@
 #include "engine/context/engine.h"
 #include "engine/core/errors.h"
 #include "engine/platform/system.h"
+#include "tests/support/run.h"
 
 namespace ads_test {
 
@@ -29,7 +30,7 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 
 // 2026-01-01: runs start at a fixed wall clock.
-inline constexpr int64_t kEpoch = 1767225600;
+inline constexpr int64_t kEpoch = tavimo::testing::kRunEpoch;
 // Nothing listens here: a request is refused at once.
 inline constexpr const char* kNoServer = "http://127.0.0.1:1";
 
@@ -80,31 +81,9 @@ struct RunOptions {
   int window_width = 320, window_height = 480;
 };
 
-class GameRun {
+class GameRun : public tavimo::testing::Run {
  public:
-  explicit GameRun(const fs::path& root, RunOptions o = {}) : root_(root) {
-    eng::Errors::instance().reset();
-    eng::EngineOptions eo;
-    eo.simulated = true;
-    eo.wallclock = o.wallclock;
-    eo.letterbox.window_width = o.window_width;
-    eo.letterbox.window_height = o.window_height;
-    eo.documents_dir = (root / "documents").string();
-    eo.temp_dir = (root / "tmp").string();
-    eo.photos_dir = (root / "photos").string();
-    engine = std::make_unique<eng::Engine>(eo);
-    app = std::make_unique<tavimo::App>();
-    auto& s = app->settings;
-    s.server_url = kNoServer;
-    s.connection_probe_url = std::string(kNoServer) + "/ping.txt";
-    s.privacy_site = kNoServer;
-    s.debug = false;
-    s.derive();
-  }
-  ~GameRun() {
-    app.reset();
-    engine.reset();
-  }
+  explicit GameRun(const fs::path& root, RunOptions o = {}) : Run(run_setup(root, o)), root_(root) {}
 
   tavimo::Settings& settings() { return app->settings; }
   eng::Engine& e() { return *engine; }
@@ -169,10 +148,26 @@ class GameRun {
     return {all.begin() + static_cast<std::ptrdiff_t>(std::min(from, all.size())), all.end()};
   }
 
-  std::unique_ptr<eng::Engine> engine;
-  std::unique_ptr<tavimo::App> app;
-
  private:
+  // The folders under the test's root, which outlives the run; no server but the test's own.
+  static tavimo::testing::RunSetup run_setup(const fs::path& root, const RunOptions& o) {
+    tavimo::testing::RunSetup s;
+    s.wallclock = o.wallclock;
+    s.window_width = o.window_width;
+    s.window_height = o.window_height;
+    s.root = root.string();
+    s.configure = [](tavimo::App& a) {
+      auto& st = a.settings;
+      st.server_url = kNoServer;
+      st.connection_probe_url = std::string(kNoServer) + "/ping.txt";
+      st.privacy_site = kNoServer;
+      st.debug = false;
+      st.derive();
+    };
+    s.start = false;
+    s.measure_text = false;
+    return s;
+  }
   fs::path root_;
 };
 

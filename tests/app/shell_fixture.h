@@ -1,38 +1,16 @@
 #pragma once
 // A run of the app inside a test: its own engine on simulated time, a fresh documents folder,
 // and the App built as the host builds it.
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app/app.h"
 #include "engine/context/engine.h"
-#include "engine/core/errors.h"
-#include "engine/gfx/fonts.h"
+#include "tests/support/run.h"
 
 namespace tavimo::testing {
-
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tavimo-test-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data()) ? pattern : std::string();
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
 
 struct RunOptions {
   int width = 320, height = 480;
@@ -42,31 +20,9 @@ struct RunOptions {
   const std::string* documents = nullptr;  // another run's folder (a restart)
 };
 
-class AppRun {
+class AppRun : public Run {
  public:
-  explicit AppRun(const RunOptions& o = {}) {
-    static const bool measurer = [] {
-      eng::install_text_measurer();
-      return true;
-    }();
-    (void)measurer;
-    eng::Errors::instance().reset();
-    eng::EngineOptions eo;
-    eo.wallclock = o.wallclock;
-    eo.letterbox.window_width = o.width;
-    eo.letterbox.window_height = o.height;
-    eo.documents_dir = o.documents ? *o.documents : docs_.path();
-    eo.temp_dir = docs_.path();
-    engine = std::make_unique<eng::Engine>(eo);
-    app = std::make_unique<App>();
-    for (const auto& [k, v] : o.settings) app->apply_setting(k, v);
-    if (o.start) eng::guarded("start", [&] { app->start(); });
-  }
-  ~AppRun() {
-    app.reset();
-    engine.reset();
-    eng::Errors::instance().reset();
-  }
+  explicit AppRun(const RunOptions& o = {}) : Run(run_setup(o)) {}
   AppRun(const AppRun&) = delete;
   AppRun& operator=(const AppRun&) = delete;
 
@@ -77,10 +33,6 @@ class AppRun {
   void wait(double ms) {
     const int64_t target = engine->clock.now_us() + static_cast<int64_t>(ms * 1000);
     while (engine->clock.now_us() < target) frame();
-  }
-  void frame() {
-    engine->clock.advance_frame();
-    engine->run_frame(1.0 / 60.0);
   }
   void tap(float x, float y) {
     engine->touch.queue({0, eng::TouchPhase::Began, x, y});
@@ -102,11 +54,21 @@ class AppRun {
     return out;
   }
 
-  std::unique_ptr<eng::Engine> engine;
-  std::unique_ptr<App> app;
 
  private:
-  TempDir docs_;
+  // Documents and temporary files share the run's own folder, or another run's documents.
+  static RunSetup run_setup(const RunOptions& o) {
+    RunSetup s;
+    s.wallclock = o.wallclock;
+    s.window_width = o.width;
+    s.window_height = o.height;
+    s.documents = o.documents ? *o.documents : std::string();
+    s.temp = std::string();
+    s.photos = std::nullopt;
+    s.settings = o.settings;
+    s.start = o.start;
+    return s;
+  }
 };
 
 }  // namespace tavimo::testing

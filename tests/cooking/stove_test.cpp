@@ -78,7 +78,11 @@ INSTANTIATE_TEST_SUITE_P(
                       OutOfTurn{"corn_bowl", 2, false, {"pot_cover"}, 0.5f, 0.6f},
                       OutOfTurn{"corn_bowl", 3, false, {"cook_button"}, 1, 1.1f},
                       OutOfTurn{"pot_cover", 0, false, {"oil_bowl", "cook_oil"}, 1, 1.1f},
-                      OutOfTurn{"pot_cover", 1, false, {"corn_bowl", "cook_corn"}, 1, 1.1f}));
+                      OutOfTurn{"pot_cover", 1, false, {"corn_bowl", "cook_corn"}, 1, 1.1f}),
+    [](const auto& p) {
+      return std::string(p.param.touched) + "_at_stage" + std::to_string(p.param.stage) +
+             (p.param.heater ? "_heater_on" : "");
+    });
 
 TEST_F(Stove, ABowlDroppedOutsideTheDropRadiusGoesHomeWithItsContent) {
   const eng::Point home = run.at("oil_bowl");

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "decorating/selector.h"
 #include "engine/context/engine.h"
 #include "play/game_state.h"
+#include "tests/support/run.h"
 
 namespace tavimo::dish_test {
 
@@ -33,19 +35,9 @@ inline int row_named(const std::string& name) {
   return 0;
 }
 
-class Dish {
+class Dish : public tavimo::testing::Run {
  public:
-  explicit Dish(const DishOptions& o = {}) {
-    eng::EngineOptions eo;
-    eo.simulated = true;
-    eo.seed = 11;
-    eo.wallclock = 1767225600;
-    eo.letterbox.window_width = o.window_width;
-    eo.letterbox.window_height = o.window_height;
-    eo.photos_dir = o.photos_dir;
-    engine = std::make_unique<eng::Engine>(eo);
-    app = std::make_unique<App>();
-    app->settings.showAds = o.show_ads;
+  explicit Dish(const DishOptions& o = {}) : Run(run_setup(o)) {
     app->sound.load_all(*engine->audio, engine->system.resource_dir);
     engine->audio->reserve(kReservedChannels);
 
@@ -89,21 +81,12 @@ class Dish {
     g.ops.create_selector_bar();
   }
 
-  ~Dish() {
-    state.reset();
-    app.reset();
-    engine.reset();
-  }
+  // The scene's state goes before the App and the engine.
+  ~Dish() override { state.reset(); }
 
   GameState& g() { return *state; }
   GameOps& ops() { return state->ops; }
 
-  void frames(int n) {
-    for (int i = 0; i < n; ++i) {
-      engine->clock.advance_frame();
-      engine->run_frame(1.0 / 60.0);
-    }
-  }
   // Runs frames until at least ms of simulated time have passed.
   void wait(double ms) {
     const double until = engine->now_ms() + ms;
@@ -163,11 +146,24 @@ class Dish {
     return out;
   }
 
-  std::unique_ptr<eng::Engine> engine;
-  std::unique_ptr<App> app;
   std::unique_ptr<GameState> state;
   eng::GroupPtr main;
   int nav_updates = 0;
+
+ private:
+  // No documents or temporary folder, the App not started: only the game scene's modules run.
+  static tavimo::testing::RunSetup run_setup(const DishOptions& o) {
+    tavimo::testing::RunSetup s;
+    s.seed = 11;
+    s.window_width = o.window_width;
+    s.window_height = o.window_height;
+    s.documents = s.temp = std::nullopt;
+    s.photos = o.photos_dir.empty() ? std::nullopt : std::optional<std::string>(o.photos_dir);
+    s.configure = [show_ads = o.show_ads](App& a) { a.settings.showAds = show_ads; };
+    s.start = false;
+    s.measure_text = false;
+    return s;
+  }
 };
 
 }  // namespace tavimo::dish_test

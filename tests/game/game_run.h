@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
@@ -15,9 +13,8 @@
 
 #include "app/app.h"
 #include "engine/context/engine.h"
-#include "engine/core/errors.h"
-#include "engine/gfx/fonts.h"
 #include "scenes/game.h"
+#include "tests/support/run.h"
 
 namespace tavimo::testing {
 
@@ -28,40 +25,13 @@ struct GameRunOptions {
   int window_width = 320, window_height = 480;  // the device's screen in pixels
 };
 
-class GameRun {
+class GameRun : public Run {
  public:
-  explicit GameRun(const GameRunOptions& o = {}) {
-    static const bool measurer = [] {
-      eng::install_text_measurer();
-      return true;
-    }();
-    (void)measurer;
-    std::string pattern = (std::filesystem::temp_directory_path() / "tavimo-game-XXXXXX").string();
-    dir_ = ::mkdtemp(pattern.data()) ? pattern : std::string();
-    eng::Errors::instance().reset();
-    eng::EngineOptions eo;
-    eo.seed = o.seed;
-    eo.wallclock = 1767225600;
-    eo.documents_dir = dir_;
-    eo.temp_dir = dir_;
-    eo.photos_dir = dir_;
-    eo.letterbox.window_width = o.window_width;
-    eo.letterbox.window_height = o.window_height;
-    engine = std::make_unique<eng::Engine>(eo);
-    app = std::make_unique<App>();
-    for (const auto& [k, v] : o.settings) app->apply_setting(k, v);
-    eng::guarded("start", [&] { app->start(); });
+  explicit GameRun(const GameRunOptions& o = {}) : Run(run_setup(o)) {
     if (o.enter) {
       engine->scenes.go_to("game");
       frame();
     }
-  }
-  ~GameRun() {
-    app.reset();
-    engine.reset();
-    eng::Errors::instance().reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
   }
   GameRun(const GameRun&) = delete;
   GameRun& operator=(const GameRun&) = delete;
@@ -79,10 +49,6 @@ class GameRun {
     return n && n->visible;
   }
 
-  void frame() {
-    engine->clock.advance_frame();
-    engine->run_frame(1.0 / 60.0);
-  }
   void wait(double ms) {
     const int64_t target = engine->clock.now_us() + std::llround(ms * 1000);
     while (engine->clock.now_us() < target) frame();
@@ -177,15 +143,21 @@ class GameRun {
     return out;
   }
 
-  std::unique_ptr<eng::Engine> engine;
-  std::unique_ptr<App> app;
-
  private:
+  // Documents, temporary files and photos all in the run's own folder.
+  static RunSetup run_setup(const GameRunOptions& o) {
+    RunSetup s;
+    s.seed = o.seed;
+    s.window_width = o.window_width;
+    s.window_height = o.window_height;
+    s.documents = s.temp = s.photos = std::string();
+    s.settings = o.settings;
+    return s;
+  }
   void touch(int finger, eng::TouchPhase phase, float x, float y) {
     engine->touch.queue({finger, phase, x, y});
     frame();
   }
-  std::string dir_;
 };
 
 }  // namespace tavimo::testing

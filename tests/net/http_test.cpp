@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "engine/core/errors.h"
+#include "tests/support/param_name.h"
 
 #include <map>
 #include <httplib.h>
@@ -243,7 +244,8 @@ TEST_P(HttpBadScheme, FailsWithoutTransfer) {
 
 INSTANTIATE_TEST_SUITE_P(Urls, HttpBadScheme,
                          ::testing::Values("ftp://127.0.0.1/x", "file:///etc/hostname", "gopher://127.0.0.1/",
-                                           "127.0.0.1/ok", "", "httpx://127.0.0.1/"));
+                                           "127.0.0.1/ok", "", "httpx://127.0.0.1/"),
+                         [](const auto& p) { return tavimo::testing::param_name(p.param); });
 
 TEST_F(HttpTest, SchemeIsCaseInsensitive) {
   HttpRequest req;
@@ -303,7 +305,8 @@ INSTANTIATE_TEST_SUITE_P(
                       OriginCase{"http://127.0.0.1:8080", "http://127.0.0.1:8080"},
                       OriginCase{"http://games.example.com:80@evil.example/x", "http://evil.example:80"},
                       OriginCase{"ftp://games.example.com/x", ""}, OriginCase{"/relative/path", ""},
-                      OriginCase{"", ""}));
+                      OriginCase{"", ""}),
+    [](const auto& p) { return tavimo::testing::param_name(p.param.url); });
 
 // An https server's redirect to the same host over http is a downgrade: it leaves the origin.
 TEST(RedirectRule, ADowngradeIsAnotherOrigin) {
@@ -680,6 +683,7 @@ INSTANTIATE_TEST_SUITE_P(Strings, UrlEncode,
                          ::testing::Values(EncodeCase{"", ""}, EncodeCase{"AZaz09", "AZaz09"},
                                            EncodeCase{"-_.~", "-_.~"}, EncodeCase{"a b&c=d", "a%20b%26c%3Dd"},
                                            EncodeCase{"/?#+%", "%2F%3F%23%2B%25"},
-                                           EncodeCase{"\xC3\xA4", "%C3%A4"}));
+                                           EncodeCase{"\xC3\xA4", "%C3%A4"}),
+                         [](const auto& p) { return tavimo::testing::param_name_exact(p.param.in); });
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +12,7 @@
 #include <optional>
 
 #include "engine/context/engine.h"
+#include "tests/support/run.h"
 
 namespace tavimo {
 namespace {
@@ -34,24 +34,20 @@ class PuzzleTest : public ::testing::Test {
   void SetUp() override { open_engine(320, 480); }
   void TearDown() override {
     puzzle.reset();
-    engine.reset();
-    std::error_code ec;
-    fs::remove_all(dir, ec);
+    run_.reset();
   }
 
+  // An engine alone on fresh folders of its own.
   void open_engine(int window_w, int window_h) {
     puzzle.reset();
-    engine.reset();
-    std::error_code ec;
-    if (!dir.empty()) fs::remove_all(dir, ec);
-    static int serial = 0;
-    dir = fs::temp_directory_path() / ("tavimo-puzzle-test-" + std::to_string(getpid()) + "-" + std::to_string(++serial));
-    eng::EngineOptions o;
-    o.temp_dir = (dir / "tmp").string();
-    o.documents_dir = (dir / "docs").string();
-    o.letterbox.window_width = window_w;
-    o.letterbox.window_height = window_h;
-    engine = std::make_unique<eng::Engine>(o);
+    run_.reset();
+    run_ = std::make_unique<testing::Run>(testing::RunSetup{.window_width = window_w,
+                                                             .window_height = window_h,
+                                                             .documents = "docs",
+                                                             .photos = std::nullopt,
+                                                             .make_app = false,
+                                                             .measure_text = false});
+    engine = run_->engine.get();
     engine->system.save_group_jpeg_fn = [window_w, window_h](eng::Node&, const std::string& path) {
       return write_jpeg(path, window_w, window_h);
     };
@@ -193,8 +189,8 @@ class PuzzleTest : public ::testing::Test {
     return b;
   }
 
-  fs::path dir;
-  std::unique_ptr<eng::Engine> engine;
+  std::unique_ptr<testing::Run> run_;
+  eng::Engine* engine = nullptr;
   eng::GroupPtr scene, parent;
   std::unique_ptr<Puzzle> puzzle;
   int done = 0;

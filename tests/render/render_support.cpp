@@ -1,7 +1,8 @@
 #include "render_support.h"
 
 #include <cstdlib>
-#include <unistd.h>
+
+#include "tests/support/temp_dir.h"
 
 namespace render_test {
 
@@ -14,8 +15,6 @@ class SdlEnvironment : public ::testing::Environment {
     IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
   }
   void TearDown() override {
-    std::error_code ec;
-    std::filesystem::remove_all(temp_dir(), ec);
     IMG_Quit();
     SDL_Quit();
   }
@@ -23,13 +22,10 @@ class SdlEnvironment : public ::testing::Environment {
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new SdlEnvironment);
 }  // namespace
 
+// The test program's own, removed when it ends.
 std::string temp_dir() {
-  static const std::string dir = [] {
-    auto d = std::filesystem::temp_directory_path() / ("tavimo_render_" + std::to_string(getpid()));
-    std::filesystem::create_directories(d);
-    return d.string();
-  }();
-  return dir;
+  static const tavimo::testing::TempDir dir("tavimo-render");
+  return dir.path();
 }
 
 void write_png(const std::string& path, int w, int h, const std::function<Rgba8(int, int)>& f) {

@@ -7,34 +7,23 @@
 #include <vector>
 
 #include "engine/context/engine.h"
+#include "tests/support/run.h"
 #include "ui/ui_config.h"
 
 namespace tavimo::testing {
 
-// One simulated run in a temporary folder, with the toolkit's debug output captured.
+// One simulated run in a temporary folder of its own, with the toolkit's debug output captured.
 class UiTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("tavimo_ui_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    std::filesystem::remove_all(dir_);
-    for (const char* sub : {"docs", "tmp", "photos"}) std::filesystem::create_directories(dir_ / sub);
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(run_.root()) / "photos", ec);
     start_engine();
   }
-  void TearDown() override {
-    e.reset();
-    std::filesystem::remove_all(dir_);
-  }
+  void TearDown() override { run_.close(); }
 
-  void start_engine() {
-    e.reset();
-    eng::EngineOptions o;
-    o.simulated = true;
-    o.documents_dir = (dir_ / "docs").string();
-    o.temp_dir = (dir_ / "tmp").string();
-    o.photos_dir = (dir_ / "photos").string();
-    e = std::make_unique<eng::Engine>(o);
-  }
+  // A new engine on the same folders.
+  void start_engine() { run_.open(); }
 
   // debug on or off, lines collected in `printed`.
   void set_debug(bool on, bool gate = false) {
@@ -62,11 +51,10 @@ class UiTest : public ::testing::Test {
     return e->touch.deliver(*e->stage, {finger, phase, x, y});
   }
 
-  std::unique_ptr<eng::Engine> e;
+  // The engine alone, no App; made in SetUp.
+  tavimo::testing::Run run_{tavimo::testing::RunSetup{.make_app = false, .open = false, .measure_text = false}};
+  std::unique_ptr<eng::Engine>& e = run_.engine;
   std::vector<std::string> printed;
-
- private:
-  std::filesystem::path dir_;
 };
 
 }  // namespace tavimo::testing
