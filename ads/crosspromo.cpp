@@ -21,6 +21,7 @@
 #include "engine/platform/system.h"
 #include "ui/lib_loading.h"
 #include "ui/parental_gate.h"
+#include "ui/remove.h"
 
 namespace tavimo {
 
@@ -567,10 +568,7 @@ void CrossPromo::remove_dots() {
 void CrossPromo::clear_icons() {
   touching_.reset();
   anchor_.reset();
-  for (auto& icon : icons_) {
-    icon->on_touch = nullptr;
-    icon->remove_self();
-  }
+  for (auto& icon : icons_) ui::remove_object(icon);
   icons_.clear();
 }
 
@@ -821,8 +819,7 @@ void CrossPromo::destroy() {
   reserved_icon_bytes_ = 0;
   clear_icons();
   remove_dots();
-  if (group_) group_->remove_self();
-  group_.reset();
+  ui::remove_object(group_);
   item_callback_ = nullptr;
 }
 

@@ -12,6 +12,7 @@
 #include "shell/utils.h"
 #include "engine/net/http.h"
 #include "engine/core/json_text.h"
+#include "ui/remove.h"
 
 namespace tavimo {
 
@@ -19,7 +20,10 @@ using nlohmann::json;
 
 namespace {
 
-LibAds* g_current = nullptr;
+// The run's manager: run state, so a manager that outlives its run is never the next run's.
+struct CurrentManager {
+  LibAds* manager = nullptr;
+};
 
 constexpr int kGlobalInterval = 60;       // seconds between two ads of any placement
 constexpr int kBootupAfter = 600;         // seconds of absence that earn a "bootup" ad
@@ -85,7 +89,7 @@ LibAds::LibAds() : LibAds([] {
 }()) {}
 
 LibAds::LibAds(std::shared_ptr<Mirovak> plugin) : plugin_(std::move(plugin)) {
-  g_current = this;
+  eng::engine().locals.get<CurrentManager>().manager = this;
   test_mode = cfg().ads_test_mode;
   if (Shell* app = Shell::current()) {
     // The app may outlive this manager (tests make many): the provider checks that it still exists.
@@ -102,10 +106,16 @@ LibAds::~LibAds() {
   if (app_listener_ && eng::Engine::exists()) eng::engine().app_listeners.remove(app_listener_);
   if (frame_listener_ && eng::Engine::exists()) eng::engine().frame_listeners.remove(frame_listener_);
   if (banner_bg) banner_bg->remove_self();
-  if (g_current == this) g_current = nullptr;
+  if (eng::Engine::exists())
+    if (auto* current = eng::engine().locals.find<CurrentManager>(); current && current->manager == this)
+      current->manager = nullptr;
 }
 
-LibAds* LibAds::current() { return g_current; }
+LibAds* LibAds::current() {
+  if (!eng::Engine::exists()) return nullptr;
+  const auto* current = eng::engine().locals.find<CurrentManager>();
+  return current ? current->manager : nullptr;
+}
 
 int64_t LibAds::now() const { return eng::engine().clock.wall_seconds(); }
 
@@ -576,8 +586,7 @@ void LibAds::remove_banner() {
       plugin_->loadAdmob({"destroy"});
     }
   }
-  if (banner_bg) banner_bg->remove_self();
-  banner_bg.reset();
+  ui::remove_object(banner_bg);
 }
 
 json LibAds::state() const {
