@@ -2,6 +2,8 @@
 // The ad manager: the banner along the top edge and interstitials at named placements. It picks
 // the network of a placement from the ad settings the maker's server sends, paces the ads, and
 // hands every request to the native plug-in, whose reports come back as app-wide events.
+// Its parts: the settings record (ad_settings.*), the pacing (ad_pacing.*), the banner
+// (banners.*) and suspend and resume (ad_suspend.cpp).
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -33,7 +35,8 @@ class LibAds {
   LibAds(const LibAds&) = delete;
   LibAds& operator=(const LibAds&) = delete;
 
-  // The current run's manager, nullptr when none.
+  // The current run's manager, nullptr when none. It is run state: a manager that outlives
+  // its engine is no later run's.
   static LibAds* current();
 
   // Runs once, while not initialized and `showAds` is true.
