@@ -1,9 +1,7 @@
 #pragma once
-// The menu's strip of the maker's other games: the list and its icons come from the maker's
-// server and are kept in the documents folder (asked for again when a week old), with a list
-// and icons among the resources when they don't arrive in time. Icons shrink away from the
-// middle; the strip is dragged, flung, glides and springs back; a tap hands the game's number
-// to the menu. Once per run one game may be offered in an alert.
+// The menu's strip of the maker's other games: the feed (crosspromo_feed.*) brings the list and
+// its icons, the strip (crosspromo_strip.*) shows them and follows the finger; this file pair is
+// the strip's life: made, fed, torn down.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -15,6 +13,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "ads/crosspromo_feed.h"
+#include "ads/crosspromo_strip.h"
 #include "engine/net/http.h"
 #include "engine/core/lifetime.h"
 #include "engine/scene/node.h"
@@ -22,26 +22,6 @@
 #include "ui/lib_object.h"
 
 namespace tavimo {
-
-inline constexpr const char* kCrossPromoFile = "crossPromo.data";
-inline constexpr const char* kCrossPromoVersionFile = "crossPromoVersion.data";
-inline constexpr const char* kCrossPromoUsedFile = "crossPromoUsed.data";
-inline constexpr const char* kCrossPromoListPath = "/cooking_games/list_new.php";
-
-struct CrossPromoParams {
-  float size_x = 96;                      // icon width
-  float size_y = 130;                     // icon height
-  eng::GroupPtr parent_group;             // receives the strip group
-  std::function<void(int game)> item_callback;  // the tapped icon's game number (from 1)
-  float start_x = 0;                      // first icon's x from the visible left edge
-  float start_y = 0;                      // the icons' y
-};
-
-// One game of a list, as the strip reads it (addresses without their scheme).
-struct CrossPromoGame {
-  std::string app_id, app_name, url_store, url_icon, url_icon_hd, url_icon_xhd;
-  bool cross_dialog = false;
-};
 
 class CrossPromo {
  public:
@@ -92,7 +72,9 @@ class CrossPromo {
   static bool icon_acceptable(const std::string& bytes);
 
  private:
+  // Which list to show: the saved one, a refresh, or a request afresh.
   void decide();
+  // The feed (crosspromo_feed.cpp).
   void request_list(bool afresh);
   void on_list_answer(const eng::HttpResponse& response);
   void download_icon(const CrossPromoGame& game);
@@ -110,6 +92,7 @@ class CrossPromo {
   std::optional<nlohmann::json> version_record() const;
   void write_version(const nlohmann::json& version, int cross_dialog);
 
+  // The strip (crosspromo_strip.cpp).
   void build(bool from_resources);
   void clear_icons();
   void remove_dots();

@@ -2,6 +2,8 @@
 // The ad manager: the banner along the top edge and interstitials at named placements. It picks
 // the network of a placement from the ad settings the maker's server sends, paces the ads, and
 // hands every request to the native plug-in, whose reports come back as app-wide events.
+// Its parts: the settings record (ad_settings.*), the pacing (ad_pacing.*), the banner
+// (banners.*) and suspend and resume (ad_suspend.cpp).
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -11,6 +13,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "ads/ad_pacing.h"
+#include "ads/ad_settings.h"
 #include "ads/mirovak.h"
 #include "engine/context/engine.h"
 #include "engine/core/lifetime.h"
@@ -18,10 +22,6 @@
 #include "engine/scene/timers.h"
 
 namespace tavimo {
-
-inline constexpr const char* kAdSettingsFile = "lib_ads_settings.json";
-inline constexpr const char* kAdStateFile = "lib_ads_data.json";
-inline constexpr const char* kAdSettingsPath = "/ads/get_settings.php";
 
 class LibAds {
  public:
@@ -35,7 +35,8 @@ class LibAds {
   LibAds(const LibAds&) = delete;
   LibAds& operator=(const LibAds&) = delete;
 
-  // The current run's manager, nullptr when none.
+  // The current run's manager, nullptr when none. It is run state: a manager that outlives
+  // its engine is no later run's.
   static LibAds* current();
 
   // Runs once, while not initialized and `showAds` is true.
@@ -87,11 +88,11 @@ class LibAds {
   void load_admob_banner();
   void start_amazon_banner();
   void on_amazon(const std::string& result);
-  void stop_amazon_banner();
 
   void log_event(const std::string& id) const;
   void debug(const std::string& message) const;
   int64_t now() const;
+  int bootup_after() const;  // seconds of absence that earn a "bootup" ad
   bool ads_on() const;
   bool itunes() const;
   std::string mode() const { return test_mode ? "test" : "production"; }
@@ -106,8 +107,7 @@ class LibAds {
   bool settings_ready_ = false;
   std::optional<FollowUp> follow_up_;
   std::map<std::string, bool> provider_cache_;
-  std::map<std::string, int64_t> clocks_;
-  std::optional<int64_t> last_ad_time_;
+  AdPacing pacing_;
   std::string last_preloaded_;
   bool show_when_loaded_ = false;
   bool ad_may_suspend_ = false;

@@ -55,7 +55,8 @@ class Mirovak {
 };
 
 // The host hands its plug-in over before the app's own code starts; the run's ad manager takes
-// it when it loads (and the slot is empty again), so one registration serves one run.
+// it when it loads (and the slot is empty again), so one registration serves one run. The slot
+// belongs to the running engine and goes with it; without one, nothing is registered.
 void register_mirovak(std::shared_ptr<Mirovak> plugin);
 // The registered plug-in, leaving the slot empty; nullptr when none.
 std::shared_ptr<Mirovak> take_registered_mirovak();

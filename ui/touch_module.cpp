@@ -1,6 +1,7 @@
 #include "ui/touch_module.h"
 
 #include "engine/context/engine.h"
+#include "ui/remove.h"
 #include "ui/run_local.h"
 
 namespace tavimo::touch_module {
@@ -25,8 +26,7 @@ HintState& state() { return ui_detail::run_local<HintState>(); }
 void drop_layer(HintState& s) {
   if (s.listener) eng::engine().frame_listeners.remove(s.listener);
   s.listener = 0;
-  if (s.layer) s.layer->remove_self();
-  s.layer.reset();
+  ui::remove_object(s.layer);
 }
 
 void keep_on_top() {
@@ -58,7 +58,8 @@ eng::Group& layer() {
 }
 
 void remove_piece(const std::weak_ptr<eng::Node>& weak) {
-  if (auto piece = weak.lock()) piece->remove_self();  // cancels its tween first
+  auto piece = weak.lock();
+  ui::remove_object(piece);  // cancels its tween first
   auto& s = state();
   if (s.layer && s.layer->size() == 0) drop_layer(s);
 }

@@ -494,4 +494,28 @@ TEST(LibAdsLoad, TheLoadedManagerIsTheRunsGlobalService) {
   EXPECT_FALSE(run.app->state().contains("lib_ads"));
 }
 
+// Each run starts with no manager and no registered plug-in, whatever the run before it left.
+TEST(LibAdsLoad, NothingOfAManagerOrAPlugInReachesTheNextRun) {
+  std::unique_ptr<LibAds> outlived;
+  {
+    GameRun first(fresh_dir("run-one"));
+    outlived = tavimo::lib_ads::load();
+    ASSERT_EQ(LibAds::current(), outlived.get());
+    // Registered but never taken: no manager of this run loads after it.
+    tavimo::register_recording_plugin();
+    ASSERT_TRUE(tavimo::mirovak_registered());
+  }
+  EXPECT_EQ(LibAds::current(), nullptr) << "no run, no manager";
+  {
+    GameRun second(fresh_dir("run-two"));
+    EXPECT_EQ(LibAds::current(), nullptr) << "the first run's manager is not this run's";
+    EXPECT_FALSE(tavimo::mirovak_registered()) << "the first run's plug-in went with it";
+    EXPECT_FALSE(tavimo::lib_ads::show_interstitial("free"));
+    auto ads = tavimo::lib_ads::load();
+    EXPECT_EQ(dynamic_cast<RecordingPlugin*>(ads->plugin()), nullptr);
+  }
+  outlived.reset();
+  EXPECT_EQ(LibAds::current(), nullptr);
+}
+
 }  // namespace
