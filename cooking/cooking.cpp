@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "shell/sound.h"
+#include "cooking/corn.h"
 #include "decorating/items.h"
 #include "engine/scene/geometry.h"
 
@@ -13,7 +14,6 @@ namespace tavimo {
 
 namespace {
 
-constexpr int cob_kernel_count = 33;
 constexpr double kTickMs = 50;
 constexpr double kFullBarMs = 26000;
 constexpr double kPopSoundGapMs = 100;

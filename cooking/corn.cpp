@@ -34,13 +34,6 @@ struct CornStep {
   // Position k - 1 holds the kernel of catalogue row k; a tapped kernel stays as a removed image.
   std::vector<eng::ImagePtr> cob_kernels;
 
-  void remove_object(const std::string& name) {
-    auto it = game.objects.find(name);
-    if (it == game.objects.end()) return;
-    if (it->second) it->second->remove_self();
-    game.objects.erase(it);
-  }
-
   eng::ImagePtr add_object(const char* name, const std::string& file, float w, float h, float x, float y,
                            eng::Group& layer, bool bottom_centre = false) {
     auto image = eng::Image::create(file, w, h);
@@ -69,7 +62,7 @@ struct CornStep {
 
   void setup(std::weak_ptr<CornStep> self) {
     clear_cob();
-    for (const char* name : kStepObjects) remove_object(name);
+    for (const char* name : kStepObjects) game.remove_object(name);
     call(game.ops.hide_item_selector, std::optional<bool>(true));
     game.kernels_left = 1;
 
@@ -165,7 +158,7 @@ struct CornStep {
       if (piece) piece->remove_self();
     game.corn_pieces.clear();
     clear_cob();
-    for (const char* name : kStepObjects) remove_object(name);
+    for (const char* name : kStepObjects) game.remove_object(name);
   }
 };
 

@@ -6,6 +6,7 @@
 
 #include "shell/sound.h"
 #include "shell/utils.h"
+#include "decorating/toys.h"
 #include "engine/context/engine.h"
 #include "ui/touch_module.h"
 
@@ -196,29 +197,10 @@ void start_eating(GameState& state) {
   }
 }
 
-// Everything that moves a copy or one of its pictures: its own handles, every transition on its
-// nodes (a second car drive, a bounce) and every delay keyed by the copy.
-void cancel_item_motion(PlacedItem& item) {
-  auto& e = eng::engine();
-  if (item.transition) e.tweens.cancel(item.transition);
-  if (item.timer) e.timers.cancel(item.timer);
-  item.transition = 0;
-  item.timer = 0;
-  // A new owner drops every delay keyed by the old one, and lets a stale closing call (the
-  // pop-away's, on a later tick) see that it is stale.
-  item.owner = std::make_shared<eng::Owner>();
-  if (item.group) e.tweens.cancel_all(*item.group);
-  if (item.image) e.tweens.cancel_all(*item.image);
-  for (auto& [key, ring] : item.top_images)
-    if (ring) e.tweens.cancel_all(*ring);
-  for (auto& [key, id] : item.ring_transition) e.tweens.cancel(id);
-  item.ring_transition.clear();
-}
-
 void stop_item_animations(GameState& state) {
   for (const auto& item : state.placed_items) {
     if (!item) continue;
-    cancel_item_motion(*item);
+    item->cancel_motion(eng::engine().timers, eng::engine().tweens);
     if (item->endPoint) {
       item->endPoint.reset();
       item->animation_progress = 0;
@@ -250,21 +232,10 @@ void end_eating(Eating& m) {
   }
   for (const auto& item : state.placed_items) {
     if (!item || !item->group) continue;
-    cancel_item_motion(*item);
+    item->cancel_motion(eng::engine().timers, eng::engine().tweens);
     item->stop_sound();
     item->isFocus = false;
-    if (item->title == "toy-4") {
-      item->counter.reset();
-      if (item->image) {
-        item->image->x_scale = item->image->y_scale = 1;
-        item->image->visible = true;
-      }
-      for (auto& [key, ring] : item->top_images) {
-        if (!ring) continue;
-        ring->x = 0;
-        ring->y = 0;
-      }
-    }
+    toys::rest(*item);
     eng::Group& g = *item->group;
     if (!item->dont_fix_coords) {
       if (item->originalX) g.x = *item->originalX;

@@ -83,6 +83,29 @@ void pop_icon(const std::weak_ptr<eng::Node>& weak, size_t i) {
   eng::engine().tweens.to(icon, {.x_scale = kIconPop[i].scale, .y_scale = kIconPop[i].scale}, opt);
 }
 
+// The backing button of a bar or menu icon: faces BASE_11 and BASE_12, square, at the point.
+ui::ButtonOptions icon_backing(const std::string& base, float size, eng::Point at) {
+  ui::ButtonOptions o;
+  o.defaultSrc = base + "_11.png";
+  o.defaultX = o.defaultY = size;
+  o.overSrc = base + "_12.png";
+  o.overX = o.overY = size;
+  o.multiClick = true;
+  o.x = at.x;
+  o.y = at.y;
+  return o;
+}
+
+// The row's icon at the point, not yet in a layer.
+eng::ImagePtr row_icon(const Item& row, const char* name, eng::Point at) {
+  auto icon = eng::Image::create(row.image_file_name, static_cast<float>(row.image_width),
+                                 static_cast<float>(row.image_height));
+  icon->name = name;
+  icon->x = at.x;
+  icon->y = at.y;
+  return icon;
+}
+
 void close_item_menu(Selector& m);
 void open_item_menu(Selector& m, const std::string& parent);
 
@@ -99,14 +122,7 @@ void build_item_selector(Selector& m, int step) {
     const int index = rows[k - 1];
     const Item& row = item_at(index);
     const float x = start + 60.0f * static_cast<float>(k - 1);
-    ui::ButtonOptions o;
-    o.defaultSrc = "topmenu_icobg_11.png";
-    o.defaultX = o.defaultY = 60;
-    o.overSrc = "topmenu_icobg_12.png";
-    o.overX = o.overY = 60;
-    o.multiClick = true;
-    o.x = x;
-    o.y = y;
+    ui::ButtonOptions o = icon_backing("topmenu_icobg", 60, {x, y});
     GameState* s = &m.state;
     if (step == 4) {
       const std::string name = row.name;
@@ -129,11 +145,7 @@ void build_item_selector(Selector& m, int step) {
     layer.insert(button);
     m.selector_buttons.push_back(button);
 
-    auto icon = eng::Image::create(row.image_file_name, static_cast<float>(row.image_width),
-                                   static_cast<float>(row.image_height));
-    icon->name = "selector_icon";
-    icon->x = x;
-    icon->y = y;
+    auto icon = row_icon(row, "selector_icon", {x, y});
     icon->x_scale = icon->y_scale = 0.01f;
     layer.insert(icon);
     m.selector_icons.push_back(icon);
@@ -238,14 +250,7 @@ void fill_item_page(Selector& m, const std::string& parent, int count) {
     const eng::Point at = slots[static_cast<size_t>(static_cast<long>(o) - first - 1)];
     const int index = rows[o - 1];
     const Item& row = item_at(index);
-    ui::ButtonOptions b;
-    b.defaultSrc = "menu_icobg_11.png";
-    b.defaultX = b.defaultY = 120;
-    b.overSrc = "menu_icobg_12.png";
-    b.overX = b.overY = 120;
-    b.multiClick = true;
-    b.x = at.x;
-    b.y = at.y;
+    ui::ButtonOptions b = icon_backing("menu_icobg", 120, at);
     b.onRelease = [s, index](const eng::TouchEvent&) {
       if (s->ops.select_item) s->ops.select_item(index);
       return true;
@@ -254,11 +259,7 @@ void fill_item_page(Selector& m, const std::string& parent, int count) {
     button->name = "menu_button";
     layer.insert(button);
     m.page_buttons.push_back(button);
-    auto icon = eng::Image::create(row.image_file_name, static_cast<float>(row.image_width),
-                                   static_cast<float>(row.image_height));
-    icon->name = "menu_icon";
-    icon->x = at.x;
-    icon->y = at.y;
+    auto icon = row_icon(row, "menu_icon", at);
     layer.insert(icon);
     m.page_icons.push_back(icon);
   }

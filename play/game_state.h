@@ -54,6 +54,24 @@ struct PlacedItem {
     if (sound_owner) sound_owner->cancel_all();
     sound = 0;
   }
+
+  // Everything that moves the copy or one of its pictures: its own handles, every transition
+  // on its nodes (a second car drive, a bounce) and every delay keyed by the copy. A new owner
+  // drops those delays and lets a stale closing call (the pop-away's, on a later tick) see
+  // that it is stale.
+  void cancel_motion(eng::Timers& timers, eng::Tweens& tweens) {
+    if (timer) timers.cancel(timer);
+    if (transition) tweens.cancel(transition);
+    timer = 0;
+    transition = 0;
+    for (auto& [key, id] : ring_transition) tweens.cancel(id);
+    ring_transition.clear();
+    owner = std::make_shared<eng::Owner>();
+    if (group) tweens.cancel_all(*group);
+    if (image) tweens.cancel_all(*image);
+    for (auto& [key, ring] : top_images)
+      if (ring) tweens.cancel_all(*ring);
+  }
 };
 
 using PlacedItemPtr = std::shared_ptr<PlacedItem>;
@@ -152,6 +170,13 @@ struct GameState {
       if (const auto& held = placed_items[dragged_item - 1]; held && held->group) held->group->alpha = 1;
     }
     dragged_item = 0;
+  }
+  // Takes the named object off the screen and out of objects; nothing when there is none.
+  void remove_object(const std::string& name) {
+    auto it = objects.find(name);
+    if (it == objects.end()) return;
+    if (it->second) it->second->remove_self();
+    objects.erase(it);
   }
   template <typename T>
   std::shared_ptr<T> object(const std::string& name) const {
