@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "cooking/eating.h"
-#include "cooking/plate.h"
+#include "decorating/plate.h"
 #include "decorating/items.h"
 #include "decorating/placing.h"
 #include "decorating/selector.h"
@@ -36,8 +36,15 @@ int row_named(const std::string& name) {
 }
 
 // One dish on its own display tree, eaten.
+// The frame's buttons are not on this tree: asking for them does nothing.
+struct NoFrame : tavimo::Frame {
+  void update_nav_buttons() override {}
+  void hide_nav_buttons() override {}
+};
+
 struct Dish {
-  std::unique_ptr<GameState> state = std::make_unique<GameState>();
+  NoFrame frame;
+  std::unique_ptr<GameState> state = std::make_unique<GameState>(frame);
   eng::GroupPtr root = eng::Group::create();
 
   explicit Dish(int decorations) {
@@ -52,8 +59,6 @@ struct Dish {
       main->insert(layer);
       g.layers[name] = layer;
     }
-    g.ops.update_nav_buttons = [] {};
-    g.ops.hide_nav_buttons = [] {};
     tavimo::install_plate_step(g);
     tavimo::install_eating(g);
     tavimo::install_selector(g);

@@ -201,7 +201,7 @@ void finish_cooking(StoveStep& s) {
   e.tweens.cancel(s.stove_tweens.tween_progress_bar);
   s.stove_tweens.tween_progress_bar = 0;
   if (auto bar = s.obj("progress_bar")) bar->x_scale = 1;
-  call(s.game.ops.update_nav_buttons);
+  s.game.frame.update_nav_buttons();
   playSound("cooking_end");
 }
 

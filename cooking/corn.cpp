@@ -138,7 +138,7 @@ struct CornStep {
     --game.kernels_left;
     if (game.kernels_left < 1) {
       playSound("success_2");
-      call(game.ops.update_nav_buttons);
+      game.frame.update_nav_buttons();
     }
     return true;
   }

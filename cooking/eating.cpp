@@ -158,7 +158,7 @@ void attach_toy_touch(GameState& state, const PlacedItemPtr& item) {
   std::weak_ptr<PlacedItem> weak = item;
   item->group->on_touch = [s, weak](const eng::TouchEvent& ev) {
     auto it = weak.lock();
-    return it && s->ops.toy_touch && s->ops.toy_touch(it, ev);
+    return it && toys::touch(*s, it, ev);
   };
 }
 
@@ -250,18 +250,19 @@ void end_eating(Eating& m) {
   }
 }
 
-void back_to_lobby(GameState& state) {
+void back_to_lobby(Eating& m) {
+  GameState& state = m.state;
   auto& ops = state.ops;
-  if (ops.stop_item_animations) ops.stop_item_animations();
+  stop_item_animations(state);
   auto& e = eng::engine();
   e.particles.remove_all();
   e.particles.set_auto_update(true);
-  if (ops.end_eating) ops.end_eating();
+  end_eating(m);
   state.current_step = 4;
   state.current_scene = "lobby";
   if (ops.show_item_selector) ops.show_item_selector(false);
   if (ops.build_item_selector) ops.build_item_selector(4);
-  if (ops.update_nav_buttons) ops.update_nav_buttons();
+  state.frame.update_nav_buttons();
 }
 
 }  // namespace
@@ -298,7 +299,7 @@ void install_eating(GameState& state) {
   ops.start_eating = [s] { start_eating(*s); };
   ops.stop_item_animations = [s] { stop_item_animations(*s); };
   ops.end_eating = [m] { end_eating(*m); };
-  ops.backToLobby = [s] { back_to_lobby(*s); };
+  ops.backToLobby = [m] { back_to_lobby(*m); };
   state.state_writers.push_back([s](nlohmann::json& j) {
     size_t bites = 0;
     if (s->snapshot)

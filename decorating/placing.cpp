@@ -9,6 +9,7 @@
 #include "shell/sound.h"
 #include "shell/utils.h"
 #include "decorating/items.h"
+#include "decorating/plate.h"
 #include "decorating/toys.h"
 #include "engine/context/engine.h"
 #include "ui/touch_module.h"
@@ -83,7 +84,7 @@ void clear_dish(GameState& state) {
   const std::string scene = state.current_scene;
   for (size_t i = state.placed_items.size(); i >= 1; --i) remove_placed_item(state, i);
   state.dragged_item = 0;
-  if (state.ops.clear_plate_step) state.ops.clear_plate_step();
+  clear_plate_step(state);
   state.current_scene = scene;
 }
 
@@ -117,7 +118,7 @@ void select_item(Placing& m, int index) {
     state.install_dish_touch();
     eng::engine().timers.after(250, [] { touch_module::start(160.0f, 260.0f); }, m.hints.id());
   }
-  if (state.ops.update_nav_buttons) state.ops.update_nav_buttons();
+  state.frame.update_nav_buttons();
 }
 
 // A sound file of the catalogue, loaded into the sound service on first use.
@@ -259,7 +260,6 @@ void install_placing(GameState& state) {
   ops.dish_touch = [m](const eng::TouchEvent& ev) { return dish_touch(*m, ev); };
   ops.remove_placed_item = [s](size_t index) { remove_placed_item(*s, index); };
   ops.clear_dish = [s] { clear_dish(*s); };
-  ops.toy_touch = [s](const PlacedItemPtr& item, const eng::TouchEvent& ev) { return toys::touch(*s, item, ev); };
   state.state_writers.push_back([s](nlohmann::json& j) { write_state(*s, j); });
 }
 

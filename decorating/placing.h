@@ -10,7 +10,7 @@
 namespace tavimo {
 
 // Puts this module's operations into the game scene's table: select_item, dish_touch,
-// remove_placed_item, clear_dish and toy_touch. Fixes dish_top_offset from the setting
+// remove_placed_item and clear_dish. Fixes dish_top_offset from the setting
 // showAds, and adds selected_item, dragged_item and placed_items to the dumped state.
 void install_placing(GameState& state);
 

@@ -8,6 +8,7 @@
 #include "shell/sound.h"
 #include "shell/utils.h"
 #include "decorating/items.h"
+#include "decorating/plate.h"
 #include "engine/context/engine.h"
 #include "ui/ui.h"
 
@@ -137,7 +138,7 @@ void build_item_selector(Selector& m, int step) {
       const int plate = static_cast<int>(k);
       o.onPress = [s, index, plate](const eng::TouchEvent&) {
         s->selected_item = index;
-        if (s->ops.set_plate) s->ops.set_plate(plate);
+        set_plate(*s, plate);
       };
     }
     auto button = ui::newButton(o);
@@ -329,12 +330,7 @@ void open_item_menu(Selector& m, const std::string& parent) {
   layer.x_scale = layer.y_scale = 1;
   layer.visible = true;
   state.item_menu_open = true;
-  if (state.ops.hide_nav_buttons) {
-    state.ops.hide_nav_buttons();
-  } else {
-    set_visible(state, "button_back", false);
-    set_visible(state, "button_next", false);
-  }
+  state.frame.hide_nav_buttons();
 }
 
 void close_item_menu(Selector& m) {
@@ -347,7 +343,7 @@ void close_item_menu(Selector& m) {
   m.menu_parent.clear();
   m.menu_count = 0;
   m.state.item_menu_open = false;
-  if (m.state.ops.update_nav_buttons) m.state.ops.update_nav_buttons();
+  m.state.frame.update_nav_buttons();
 }
 
 void selector_touch(Selector& m, const std::string& name, bool selectable) {
@@ -357,7 +353,7 @@ void selector_touch(Selector& m, const std::string& name, bool selectable) {
     return;
   }
   build_item_selector(m, m.state.current_step);
-  if (m.state.ops.update_nav_buttons) m.state.ops.update_nav_buttons();
+  m.state.frame.update_nav_buttons();
 }
 
 }  // namespace

@@ -84,18 +84,24 @@ inline const std::vector<std::string>& layer_names() {
   return names;
 }
 
+// What the steps ask of the frame that drives them.
+class Frame {
+ public:
+  virtual ~Frame() = default;
+  // Shows the back and next buttons as the step stands; an open item menu keeps both hidden.
+  virtual void update_nav_buttons() = 0;
+  virtual void hide_nav_buttons() = 0;
+};
+
 // The operations of the frame's table, filled in by the module that owns each one when the
 // game scene is built. The frame calls them at fixed moments of the step machine.
 struct GameOps {
-  // Frame (the steps call these back).
-  std::function<void()> update_nav_buttons, hide_nav_buttons;
   // Corn step.
   std::function<void()> setup_corn_step, clear_corn_step;
   // Stove and cooking.
   std::function<void()> setup_stove_step, clear_stove_step;
   // Plate scene.
   std::function<void()> setup_plate_step, clear_plate_step;
-  std::function<void(int k)> set_plate;  // shows plate k (from 1); the step-3 bar calls it
   // Eating.
   std::function<void()> show_mmm_banner, remove_mmm_banner, create_eat_particles, start_eating,
       stop_item_animations, end_eating, backToLobby;
@@ -108,8 +114,6 @@ struct GameOps {
   std::function<void()> clear_dish;
   std::function<bool(const eng::TouchEvent&)> dish_touch;
   std::function<void(int index)> select_item;  // catalogue index; an item-menu icon calls it
-  // The play handler of a toy copy; eating attaches it while the dish is eaten.
-  std::function<bool(const PlacedItemPtr& item, const eng::TouchEvent&)> toy_touch;
   // Photo.
   std::function<void()> save_photo;
   // Puzzle: keeps a picture of the group, then opens inside parent and calls on_done once.
@@ -126,6 +130,12 @@ void call(const Op& op, Args&&... args) {
 
 struct GameState {
   static constexpr int step_count = 5;
+
+  explicit GameState(Frame& f) : frame(f) {}
+  GameState(const GameState&) = delete;
+  GameState& operator=(const GameState&) = delete;
+
+  Frame& frame;  // the frame driving the steps; it outlives the state
 
   std::map<std::string, eng::GroupPtr> layers;  // the nine layers; main_group too
   eng::CanvasPtr snapshot;                      // the eating canvas, while eating

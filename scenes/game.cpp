@@ -9,7 +9,7 @@
 #include "shell/utils.h"
 #include "cooking/corn.h"
 #include "cooking/eating.h"
-#include "cooking/plate.h"
+#include "decorating/plate.h"
 #include "cooking/stove.h"
 #include "decorating/photo.h"
 #include "decorating/placing.h"
@@ -31,7 +31,7 @@ struct ButtonFace {
 
 }  // namespace
 
-GameScene::GameScene() : state_(std::make_unique<GameState>()) {}
+GameScene::GameScene() : state_(std::make_unique<GameState>(*this)) {}
 
 GameScene::~GameScene() {
   if (state_provider_)
@@ -52,8 +52,6 @@ void GameScene::create(eng::Group& view) {
     g.layers[name] = layer;
   }
 
-  g.ops.update_nav_buttons = [this] { update_nav_buttons(); };
-  g.ops.hide_nav_buttons = [this] { hide_nav_buttons(); };
   install_corn_step(g);
   install_stove_step(g);
   install_plate_step(g);

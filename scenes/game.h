@@ -11,7 +11,7 @@
 
 namespace tavimo {
 
-class GameScene : public eng::Scene {
+class GameScene : public eng::Scene, public Frame {
  public:
   GameScene();
   ~GameScene() override;
@@ -23,8 +23,8 @@ class GameScene : public eng::Scene {
   bool has_back_handler() const override { return true; }
   void on_back_button() override { onBackButtonPressed(); }
 
-  void update_nav_buttons();
-  void hide_nav_buttons();
+  void update_nav_buttons() override;
+  void hide_nav_buttons() override;
   void step_next();
   void step_back();
   void onBackButtonPressed();

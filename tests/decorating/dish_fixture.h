@@ -10,7 +10,7 @@
 
 #include "app/app.h"
 #include "cooking/eating.h"
-#include "cooking/plate.h"
+#include "decorating/plate.h"
 #include "decorating/items.h"
 #include "decorating/photo.h"
 #include "decorating/placing.h"
@@ -33,7 +33,7 @@ inline int row_named(const std::string& name) {
   return 0;
 }
 
-class Dish {
+class Dish : public Frame {
  public:
   explicit Dish(const DishOptions& o = {}) {
     eng::EngineOptions eo;
@@ -49,7 +49,7 @@ class Dish {
     app->sound.load_all(*engine->audio, engine->system.resource_dir);
     engine->audio->reserve(kReservedChannels);
 
-    state = std::make_unique<GameState>();
+    state = std::make_unique<GameState>(*this);
     GameState& g = *state;
     g.view = eng::Group::create();
     engine->stage->insert(g.view);
@@ -70,17 +70,6 @@ class Dish {
       g.layer("interface_group").insert(b);
       g.objects[name] = b;
     }
-    // The frame's rules for the step buttons, enough to see when they are asked for.
-    g.ops.hide_nav_buttons = [this] {
-      state->objects["button_back"]->visible = false;
-      state->objects["button_next"]->visible = false;
-    };
-    g.ops.update_nav_buttons = [this] {
-      ++nav_updates;
-      state->ops.hide_nav_buttons();
-      state->objects["button_back"]->visible = true;
-      state->objects["button_next"]->visible = state->current_step != GameState::step_count;
-    };
     install_plate_step(g);
     install_eating(g);
     install_selector(g);
@@ -89,10 +78,22 @@ class Dish {
     g.ops.create_selector_bar();
   }
 
-  ~Dish() {
+  ~Dish() override {
     state.reset();
     app.reset();
     engine.reset();
+  }
+
+  // The frame's rules for the step buttons, enough to see when they are asked for.
+  void hide_nav_buttons() override {
+    state->objects["button_back"]->visible = false;
+    state->objects["button_next"]->visible = false;
+  }
+  void update_nav_buttons() override {
+    ++nav_updates;
+    hide_nav_buttons();
+    state->objects["button_back"]->visible = true;
+    state->objects["button_next"]->visible = state->current_step != GameState::step_count;
   }
 
   GameState& g() { return *state; }

@@ -692,7 +692,11 @@ TEST_F(PuzzleTest, DroppingTheModuleMidRunRemovesItWithoutCallingBack) {
 }
 
 TEST_F(PuzzleTest, InstalledOperationsRunThePuzzleAndDumpItWhileItRuns) {
-  GameState state;
+  struct NoFrame : Frame {
+    void update_nav_buttons() override {}
+    void hide_nav_buttons() override {}
+  } frame;
+  GameState state(frame);
   install_puzzle(state);
   ASSERT_TRUE(state.ops.takeSnapshot && state.ops.startGame);
   auto written = [&] {
