@@ -43,13 +43,6 @@ struct Selector : std::enable_shared_from_this<Selector> {
 // would be hidden from the player who made it.
 bool swallow(const eng::TouchEvent&) { return true; }
 
-void set_visible(GameState& state, const char* name, bool visible) {
-  if (auto node = state.object<eng::Node>(name)) node->visible = visible;
-}
-
-void set_eating_buttons(GameState& state, bool visible) {
-  for (const char* name : {"button_screenshot", "button_puzzle", "button_home"}) set_visible(state, name, visible);
-}
 
 void create_selector_bar(Selector& m) {
   if (auto old = m.state.object<eng::Node>("selector")) old->remove_self();
@@ -156,13 +149,13 @@ void build_item_selector(Selector& m, int step) {
 }
 
 void show_item_selector(Selector& m, std::optional<bool> flag) {
-  set_visible(m.state, "selector", true);
-  if (flag && !*flag) set_eating_buttons(m.state, false);
+  m.state.set_visible("selector", true);
+  if (flag && !*flag) m.state.set_top_row_visible(false);
 }
 
 void hide_item_selector(Selector& m, std::optional<bool> flag) {
-  set_visible(m.state, "selector", false);
-  if (flag && !*flag) set_eating_buttons(m.state, true);
+  m.state.set_visible("selector", false);
+  if (flag && !*flag) m.state.set_top_row_visible(true);
 }
 
 // ---- Item menus ------------------------------------------------------------------------

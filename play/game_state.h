@@ -76,6 +76,9 @@ struct PlacedItem {
 
 using PlacedItemPtr = std::shared_ptr<PlacedItem>;
 
+// The frame's fixed buttons along the top, shown while the dish is eaten.
+inline constexpr const char* kTopRowButtons[] = {"button_screenshot", "button_puzzle", "button_home"};
+
 // Names of the nine layers in drawing order, bottom first.
 inline const std::vector<std::string>& layer_names() {
   static const std::vector<std::string> names = {"back_group",      "bowl_group",   "capture_group",
@@ -187,6 +190,19 @@ struct GameState {
     if (it == objects.end()) return;
     if (it->second) it->second->remove_self();
     objects.erase(it);
+  }
+  // Shows or hides the named object; nothing when there is none.
+  void set_visible(const char* name, bool visible) {
+    if (auto it = objects.find(name); it != objects.end() && it->second) it->second->visible = visible;
+  }
+  // The top row of buttons.
+  void set_top_row_visible(bool visible) {
+    for (const char* name : kTopRowButtons) set_visible(name, visible);
+  }
+  // A picture of the dish leaves out the top row and the back button.
+  void set_picture_buttons_visible(bool visible) {
+    set_top_row_visible(visible);
+    set_visible("button_back", visible);
   }
   template <typename T>
   std::shared_ptr<T> object(const std::string& name) const {

@@ -128,13 +128,9 @@ void GameScene::create_buttons() {
       }));
 }
 
-void GameScene::set_button_visible(const char* name, bool visible) {
-  if (auto button = state_->object<eng::Node>(name)) button->visible = visible;
-}
-
 void GameScene::hide_nav_buttons() {
-  set_button_visible("button_next", false);
-  set_button_visible("button_back", false);
+  state_->set_visible("button_next", false);
+  state_->set_visible("button_back", false);
 }
 
 void GameScene::update_nav_buttons() {
@@ -149,8 +145,8 @@ void GameScene::update_nav_buttons() {
     case GameState::step_count: next = false; break;
     default: break;
   }
-  set_button_visible("button_back", true);
-  set_button_visible("button_next", next);
+  state_->set_visible("button_back", true);
+  state_->set_visible("button_next", next);
 }
 
 void GameScene::step_next() {
@@ -246,8 +242,7 @@ void GameScene::onBackButtonPressed() {
 void GameScene::start_puzzle() {
   GameState& g = *state_;
   g.overlay_busy = true;
-  static const char* const kCovered[] = {"button_screenshot", "button_puzzle", "button_home", "button_back"};
-  for (const char* name : kCovered) set_button_visible(name, false);
+  g.set_picture_buttons_visible(false);
   // The puzzle's picture carries the small logo and none of the buttons.
   const eng::Bounds vis = E().visible();
   auto logo = eng::Image::create("logo_small.png", 103, 85);
@@ -257,7 +252,7 @@ void GameScene::start_puzzle() {
   logo->y = vis.y_min;
   g.layer("interface_group").insert(logo);
   if (g.ops.takeSnapshot) g.ops.takeSnapshot(g.layer("main_group"));
-  for (const char* name : kCovered) set_button_visible(name, true);
+  g.set_picture_buttons_visible(true);
   logo->remove_self();
 
   auto done = std::make_shared<bool>(false);
@@ -299,7 +294,7 @@ void GameScene::enter() {
   call(g.ops.setup_corn_step);
   update_nav_buttons();
   const float top = static_cast<float>(calcY(45));
-  for (const char* name : {"button_puzzle", "button_screenshot", "button_home"})
+  for (const char* name : kTopRowButtons)
     if (auto button = g.object<eng::Node>(name)) button->y = top;
 }
 

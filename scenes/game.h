@@ -39,7 +39,6 @@ class GameScene : public eng::Scene, public Frame {
 
  private:
   void create_buttons();
-  void set_button_visible(const char* name, bool visible);
   void leave_for_menu();
 
   std::unique_ptr<GameState> state_;
