@@ -77,13 +77,15 @@ void pop_icon(const std::weak_ptr<eng::Node>& weak, size_t i) {
   eng::engine().tweens.to(icon, {.x_scale = kIconPop[i].scale, .y_scale = kIconPop[i].scale}, opt);
 }
 
-// The backing button of a bar or menu icon: faces BASE_11 and BASE_12, square, at the point.
-ui::ButtonOptions icon_backing(const std::string& base, float size, eng::Point at) {
+// A button of the bar or the menu: faces BASE_11 (normal) and BASE_12 (pressed), at the point.
+ui::ButtonOptions button_faces(const std::string& base, float w, float h, eng::Point at) {
   ui::ButtonOptions o;
   o.defaultSrc = base + "_11.png";
-  o.defaultX = o.defaultY = size;
+  o.defaultX = w;
+  o.defaultY = h;
   o.overSrc = base + "_12.png";
-  o.overX = o.overY = size;
+  o.overX = w;
+  o.overY = h;
   o.multiClick = true;
   o.x = at.x;
   o.y = at.y;
@@ -116,7 +118,7 @@ void build_item_selector(Selector& m, int step) {
     const int index = rows[k - 1];
     const Item& row = item_at(index);
     const float x = start + 60.0f * static_cast<float>(k - 1);
-    ui::ButtonOptions o = icon_backing("topmenu_icobg", 60, {x, y});
+    ui::ButtonOptions o = button_faces("topmenu_icobg", 60, 60, {x, y});
     GameState* s = &m.state;
     if (step == 4) {
       const std::string name = row.name;
@@ -244,7 +246,7 @@ void fill_item_page(Selector& m, const std::string& parent, int count) {
     const eng::Point at = slots[static_cast<size_t>(static_cast<long>(o) - first - 1)];
     const int index = rows[o - 1];
     const Item& row = item_at(index);
-    ui::ButtonOptions b = icon_backing("menu_icobg", 120, at);
+    ui::ButtonOptions b = button_faces("menu_icobg", 120, 120, at);
     b.onRelease = [s, index](const eng::TouchEvent&) {
       if (s->ops.select_item) s->ops.select_item(index);
       return true;
@@ -259,18 +261,10 @@ void fill_item_page(Selector& m, const std::string& parent, int count) {
   }
 }
 
-ui::ButtonPtr menu_button(Selector& m, const char* name, const char* normal, const char* pressed, float w, float h,
-                          float x, float y, ui::ButtonCallback on_release) {
-  ui::ButtonOptions o;
-  o.defaultSrc = normal;
-  o.defaultX = w;
-  o.defaultY = h;
-  o.overSrc = pressed;
-  o.overX = w;
-  o.overY = h;
-  o.multiClick = true;
-  o.x = x;
-  o.y = y;
+// The menu's own buttons are named after their faces.
+ui::ButtonPtr menu_button(Selector& m, const char* name, float w, float h, float x, float y,
+                          ui::ButtonCallback on_release) {
+  ui::ButtonOptions o = button_faces(name, w, h, {x, y});
   o.onRelease = std::move(on_release);
   auto button = ui::newButton(o);
   button->name = name;
@@ -303,18 +297,18 @@ void open_item_menu(Selector& m, const std::string& parent) {
   m.menu_parent = parent;
   m.menu_count = count;
   const SelectorWeak weak = m.weak_from_this();
-  m.menu_close = menu_button(m, "menu_close", "menu_close_11.png", "menu_close_12.png", 44, 44, w / 2 + 137,
+  m.menu_close = menu_button(m, "menu_close", 44, 44, w / 2 + 137,
                              static_cast<float>(calcY(109)), [weak](const eng::TouchEvent&) {
                                playSound("button");
                                if (auto mp = weak.lock()) close_item_menu(*mp);
                                return true;
                              });
-  m.menu_back = menu_button(m, "menu_back", "menu_back_11.png", "menu_back_12.png", 40, 57, w / 2 - 140,
+  m.menu_back = menu_button(m, "menu_back", 40, 57, w / 2 - 140,
                             static_cast<float>(calcY(255)), [weak](const eng::TouchEvent&) {
                               if (auto mp = weak.lock()) turn_page(*mp, -1);
                               return true;
                             });
-  m.menu_next = menu_button(m, "menu_next", "menu_next_11.png", "menu_next_12.png", 40, 57, w / 2 + 136,
+  m.menu_next = menu_button(m, "menu_next", 40, 57, w / 2 + 136,
                             static_cast<float>(calcY(255)), [weak](const eng::TouchEvent&) {
                               if (auto mp = weak.lock()) turn_page(*mp, 1);
                               return true;
