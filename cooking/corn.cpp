@@ -28,8 +28,13 @@ const char* const kStepObjects[] = {"scene_bg", "bowl_shadow", "bowl_back", "bow
 eng::Engine& E() { return eng::engine(); }
 int rr(int lo, int hi) { return E().random_range(lo, hi); }
 
-struct CornStep {
+struct CornStep final : Step, std::enable_shared_from_this<CornStep> {
   explicit CornStep(GameState& g) : game(g) {}
+
+  void set_up() override { setup(weak_from_this()); }
+  void tear_down() override { clear(); }
+  void next() override { clear(); }
+
   GameState& game;
   // Position k - 1 holds the kernel of catalogue row k; a tapped kernel stays as a removed image.
   std::vector<eng::ImagePtr> cob_kernels;
@@ -164,11 +169,6 @@ struct CornStep {
 
 }  // namespace
 
-void install_corn_step(GameState& state) {
-  auto step = std::make_shared<CornStep>(state);
-  std::weak_ptr<CornStep> weak = step;
-  state.ops.setup_corn_step = [step, weak] { step->setup(weak); };
-  state.ops.clear_corn_step = [step] { step->clear(); };
-}
+std::shared_ptr<Step> make_corn_step(GameState& state) { return std::make_shared<CornStep>(state); }
 
 }  // namespace tavimo

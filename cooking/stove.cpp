@@ -495,20 +495,20 @@ void fade_channel(int& channel) {
   channel = kNoChannel;
 }
 
-void install_stove_step(GameState& state) {
-  auto step = std::make_shared<StoveStep>(state);
-  state.ops.setup_stove_step = [step] { setup_stove_step(*step); };
-  state.ops.clear_stove_step = [step] { clear_stove_step(*step); };
-  state.state_writers.push_back([step](nlohmann::json& j) {
-    j["pot_stage"] = step->pot_stage;
-    j["heater_on"] = step->heater_on;
-    j["fire_channel"] = step->fire_channel;
-    j["boil_channel"] = step->boil_channel;
-    if (E().timers.active(step->stove_timers.cooking_timer)) {
-      j["cook_tick_count"] = step->tick_count;
-      j["cook_interval"] = step->interval;
-    }
-  });
+void StoveStep::set_up() { setup_stove_step(*this); }
+void StoveStep::tear_down() { clear_stove_step(*this); }
+
+void StoveStep::dump(nlohmann::json& j) const {
+  j["pot_stage"] = pot_stage;
+  j["heater_on"] = heater_on;
+  j["fire_channel"] = fire_channel;
+  j["boil_channel"] = boil_channel;
+  if (E().timers.active(stove_timers.cooking_timer)) {
+    j["cook_tick_count"] = tick_count;
+    j["cook_interval"] = interval;
+  }
 }
+
+std::shared_ptr<Step> make_stove_step(GameState& state) { return std::make_shared<StoveStep>(state); }
 
 }  // namespace tavimo

@@ -99,10 +99,6 @@ class Frame {
 // The operations of the frame's table, filled in by the module that owns each one when the
 // game scene is built. The frame calls them at fixed moments of the step machine.
 struct GameOps {
-  // Corn step.
-  std::function<void()> setup_corn_step, clear_corn_step;
-  // Stove and cooking.
-  std::function<void()> setup_stove_step, clear_stove_step;
   // Plate scene.
   std::function<void()> setup_plate_step, clear_plate_step;
   // Eating.

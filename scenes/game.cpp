@@ -29,6 +29,71 @@ struct ButtonFace {
   float width, height;
 };
 
+// The plate, decorating and eating steps, over the operations their modules put in the table.
+class PlateStep final : public Step {
+ public:
+  explicit PlateStep(GameState& g) : g_(g) {}
+  void set_up() override {
+    call(g_.ops.setup_plate_step);
+    call(g_.ops.show_item_selector, std::optional<bool>());
+    call(g_.ops.build_item_selector, 3);
+  }
+  void tear_down() override {
+    call(g_.ops.clear_item_selector);
+    call(g_.ops.hide_item_selector, std::optional<bool>(true));
+    call(g_.ops.clear_plate_step);
+  }
+  void resume() override { call(g_.ops.build_item_selector, 3); }
+
+ private:
+  GameState& g_;
+};
+
+class DecorateStep final : public Step {
+ public:
+  explicit DecorateStep(GameState& g) : g_(g) {}
+  void set_up() override {
+    call(g_.ops.show_item_selector, std::optional<bool>());
+    call(g_.ops.build_item_selector, 4);
+  }
+  void tear_down() override {}
+  // Back takes the newest copy off the dish first; with none left it leaves the step.
+  bool back() override {
+    if (g_.placed_items.empty()) return false;
+    call(g_.ops.remove_placed_item, g_.placed_items.size());
+    return true;
+  }
+  void resume() override {}
+
+ private:
+  GameState& g_;
+};
+
+class EatStep final : public Step {
+ public:
+  explicit EatStep(GameState& g) : g_(g) {}
+  void set_up() override {
+    call(g_.ops.show_item_selector, std::optional<bool>());
+    call(g_.ops.build_item_selector, GameState::step_count);
+  }
+  void begin() override {
+    playSound("success");
+    call(g_.ops.show_mmm_banner);
+    call(g_.ops.create_eat_particles);
+    g_.current_scene = "eating";
+    call(g_.ops.start_eating);
+    call(g_.ops.clear_item_selector);
+    call(g_.ops.hide_item_selector, std::optional<bool>(false));
+  }
+  void tear_down() override {
+    call(g_.ops.remove_mmm_banner);
+    call(g_.ops.backToLobby);
+  }
+
+ private:
+  GameState& g_;
+};
+
 }  // namespace
 
 GameScene::GameScene() : state_(std::make_unique<GameState>(*this)) {}
@@ -52,8 +117,8 @@ void GameScene::create(eng::Group& view) {
     g.layers[name] = layer;
   }
 
-  install_corn_step(g);
-  install_stove_step(g);
+  steps_ = {make_corn_step(g), make_stove_step(g), std::make_shared<PlateStep>(g), std::make_shared<DecorateStep>(g),
+            std::make_shared<EatStep>(g)};
   install_plate_step(g);
   install_eating(g);
   install_selector(g);
@@ -155,29 +220,11 @@ void GameScene::step_next() {
   // open item menu (a finger held since before it opened) moves nothing either.
   if (g.current_step >= GameState::step_count || g.current_step < 1 || g.item_menu_open) return;
   const int old_step = g.current_step;
-  const int step = ++g.current_step;
-  if (old_step == 1) {
-    call(g.ops.clear_corn_step);
-    call(g.ops.setup_stove_step);
-  } else if (old_step == 2) {
-    call(g.ops.clear_stove_step);
-    call(g.ops.setup_plate_step);
-    call(g.ops.show_item_selector, std::optional<bool>());
-    call(g.ops.build_item_selector, 3);
-  } else {
-    call(g.ops.show_item_selector, std::optional<bool>());
-    call(g.ops.build_item_selector, step);
-  }
-  lib_ads::show_interstitial("step_" + std::to_string(step));
-  if (step == GameState::step_count) {
-    playSound("success");
-    call(g.ops.show_mmm_banner);
-    call(g.ops.create_eat_particles);
-    g.current_scene = "eating";
-    call(g.ops.start_eating);
-    call(g.ops.clear_item_selector);
-    call(g.ops.hide_item_selector, std::optional<bool>(false));
-  }
+  const int now = ++g.current_step;
+  step(old_step).next();
+  step(now).set_up();
+  lib_ads::show_interstitial("step_" + std::to_string(now));
+  step(now).begin();
   g.remove_dish_touch();
   update_nav_buttons();
 }
@@ -186,41 +233,20 @@ void GameScene::step_back() {
   GameState& g = *state_;
   if (g.item_menu_open) return;
   const int old_step = g.current_step;
-  const size_t placed_at_start = g.placed_items.size();
-  switch (old_step) {
-    case 1: g.current_step = 0; break;
-    case 2:
-      g.current_step = 1;
-      call(g.ops.clear_stove_step);
-      call(g.ops.setup_corn_step);
-      break;
-    case 3:
-      g.current_step = 2;
-      call(g.ops.clear_item_selector);
-      call(g.ops.hide_item_selector, std::optional<bool>(true));
-      call(g.ops.clear_plate_step);
-      call(g.ops.setup_stove_step);
-      break;
-    case 4:
-      if (placed_at_start > 0) {
-        call(g.ops.remove_placed_item, placed_at_start);
-      } else {
-        g.current_step = 3;
-        call(g.ops.build_item_selector, 3);
-      }
-      break;
-    case 5: g.current_step = 4; break;
-    default: return;  // already leaving
-  }
-  if (g.current_step == GameState::step_count - 1 && old_step == GameState::step_count) {
-    call(g.ops.remove_mmm_banner);
-    call(g.ops.backToLobby);
+  if (old_step < 1 || old_step > GameState::step_count) return;  // already leaving
+  if (!step(old_step).back()) {
+    g.current_step = old_step - 1;
+    // Step 0 is never a screen: the first step goes once the buttons are settled.
+    if (g.current_step >= 1) {
+      step(old_step).tear_down();
+      step(g.current_step).resume();
+    }
   }
   if (g.current_step != old_step) g.remove_dish_touch();
   update_nav_buttons();
-  // Step 0 is never a screen: leaving the scene clears whatever the dish still holds.
+  // Leaving the scene clears whatever the dish still holds.
   if (g.current_step == 0) {
-    call(g.ops.clear_corn_step);
+    step(1).tear_down();
     leave_for_menu();
   }
 }
@@ -291,7 +317,7 @@ void GameScene::enter() {
   g.current_scene = "main";
   E().particles.set_auto_update(true);
   g.overlay_busy = false;
-  call(g.ops.setup_corn_step);
+  step(1).set_up();
   update_nav_buttons();
   const float top = static_cast<float>(calcY(45));
   for (const char* name : kTopRowButtons)
@@ -332,6 +358,7 @@ nlohmann::json GameScene::dump_state() const {
       {"placed_items", placed},
   };
   for (const auto& writer : g.state_writers) writer(j);
+  for (const auto& s : steps_) s->dump(j);
   return j;
 }
 

@@ -1,13 +1,16 @@
 #pragma once
 // The scene "game": its nine layers, the fixed buttons, the shared state and the five-step
-// machine behind next, back and home. The steps plug in through GameState::ops.
+// machine behind next, back and home. The frame drives its list of steps through the Step
+// interface; the later steps still reach their modules through GameState::ops.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/context/engine.h"
 #include "play/game_state.h"
+#include "play/step.h"
 
 namespace tavimo {
 
@@ -41,7 +44,11 @@ class GameScene : public eng::Scene, public Frame {
   void create_buttons();
   void leave_for_menu();
 
+  // Step k (from 1) of the machine.
+  Step& step(int k) { return *steps_.at(static_cast<size_t>(k - 1)); }
+
   std::unique_ptr<GameState> state_;
+  std::vector<std::shared_ptr<Step>> steps_;  // in order, one per step of the machine
   int app_listener_ = 0;
   int64_t top_row_acted_us_ = -1;  // when a photo, puzzle or home press last acted
   int state_provider_ = 0;
