@@ -70,8 +70,8 @@ struct Dish {
     for (int i = 0; i < decorations; ++i) {
       g.ops.select_item(row_named(rows[i % 5]));
       const float x = static_cast<float>(e.random_range(70, 250)), y = static_cast<float>(e.random_range(200, 380));
-      g.ops.dish_touch({1, eng::TouchPhase::Began, x, y, x, y, nullptr});
-      g.ops.dish_touch({1, eng::TouchPhase::Ended, x, y, x, y, nullptr});
+      g.layer("back_group").on_touch({1, eng::TouchPhase::Began, x, y, x, y, nullptr});
+      g.layer("back_group").on_touch({1, eng::TouchPhase::Ended, x, y, x, y, nullptr});
     }
     g.current_step = 5;
     g.remove_dish_touch();

@@ -98,8 +98,8 @@ struct Session {
       g.ops.select_item(row_named(rows[i % 5]));
       const float x = static_cast<float>(engine->random_range(70, 250));
       const float y = static_cast<float>(engine->random_range(200, 380));
-      g.ops.dish_touch({1, eng::TouchPhase::Began, x, y, x, y, nullptr});
-      g.ops.dish_touch({1, eng::TouchPhase::Ended, x, y, x, y, nullptr});
+      g.layer("back_group").on_touch({1, eng::TouchPhase::Began, x, y, x, y, nullptr});
+      g.layer("back_group").on_touch({1, eng::TouchPhase::Ended, x, y, x, y, nullptr});
     }
     g.remove_dish_touch();
     ok = g.placed_items.size() == 20;

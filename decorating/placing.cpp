@@ -20,7 +20,7 @@ namespace {
 
 constexpr float kHeldAlpha = 0.6f;
 
-struct Placing {
+struct Placing : std::enable_shared_from_this<Placing> {
   GameState& state;
   // The hint after a free choice belongs to the module, not to any copy.
   eng::Owner hints;
@@ -99,6 +99,8 @@ void place_fixed(GameState& state, const Item& row) {
   state.placed_items.push_back(item);
 }
 
+bool dish_touch(Placing& m, const eng::TouchEvent& ev);
+
 void select_item(Placing& m, int index) {
   GameState& state = m.state;
   if (!valid_index(index)) return;
@@ -115,7 +117,8 @@ void select_item(Placing& m, int index) {
   if (row.is_out_image_fixed) {
     place_fixed(state, row);
   } else {
-    state.install_dish_touch();
+    std::shared_ptr<Placing> self = m.shared_from_this();
+    state.install_dish_touch([self](const eng::TouchEvent& ev) { return dish_touch(*self, ev); });
     eng::engine().timers.after(250, [] { touch_module::start(160.0f, 260.0f); }, m.hints.id());
   }
   state.frame.update_nav_buttons();
@@ -257,7 +260,6 @@ void install_placing(GameState& state) {
   state.dish_top_offset = settings().showAds ? 0 : -50;
   auto& ops = state.ops;
   ops.select_item = [m](int index) { select_item(*m, index); };
-  ops.dish_touch = [m](const eng::TouchEvent& ev) { return dish_touch(*m, ev); };
   ops.remove_placed_item = [s](size_t index) { remove_placed_item(*s, index); };
   ops.clear_dish = [s] { clear_dish(*s); };
   state.state_writers.push_back([s](nlohmann::json& j) { write_state(*s, j); });

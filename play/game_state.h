@@ -111,7 +111,6 @@ struct GameOps {
   // Placing.
   std::function<void(size_t index)> remove_placed_item;  // index from 1
   std::function<void()> clear_dish;
-  std::function<bool(const eng::TouchEvent&)> dish_touch;
   std::function<void(int index)> select_item;  // catalogue index; an item-menu icon calls it
   // Photo.
   std::function<void()> save_photo;
@@ -163,11 +162,11 @@ struct GameState {
   GameOps ops;
 
   eng::Group& layer(const std::string& name) { return *layers.at(name); }
-  // dish_touch lives on back_group as its touch handler; installing twice installs it once,
-  // removing it when absent does nothing.
-  void install_dish_touch() {
+  // Placing's dish handler lives on back_group as its touch handler; installing twice installs
+  // it once, removing it when absent does nothing.
+  void install_dish_touch(std::function<bool(const eng::TouchEvent&)> handler) {
     remove_dish_touch();
-    layer("back_group").on_touch = [this](const eng::TouchEvent& ev) { return ops.dish_touch && ops.dish_touch(ev); };
+    layer("back_group").on_touch = std::move(handler);
     dish_touch_installed = true;
   }
   void remove_dish_touch() {
