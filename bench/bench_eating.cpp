@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "cooking/eating.h"
-#include "cooking/plate.h"
+#include "decorating/plate.h"
 #include "decorating/items.h"
 #include "decorating/placing.h"
 #include "decorating/selector.h"
@@ -36,8 +36,15 @@ int row_named(const std::string& name) {
 }
 
 // One dish on its own display tree, eaten.
+// The frame's buttons are not on this tree: asking for them does nothing.
+struct NoFrame : tavimo::Frame {
+  void update_nav_buttons() override {}
+  void hide_nav_buttons() override {}
+};
+
 struct Dish {
-  std::unique_ptr<GameState> state = std::make_unique<GameState>();
+  NoFrame frame;
+  std::unique_ptr<GameState> state = std::make_unique<GameState>(frame);
   eng::GroupPtr root = eng::Group::create();
 
   explicit Dish(int decorations) {
@@ -52,8 +59,6 @@ struct Dish {
       main->insert(layer);
       g.layers[name] = layer;
     }
-    g.ops.update_nav_buttons = [] {};
-    g.ops.hide_nav_buttons = [] {};
     tavimo::install_plate_step(g);
     tavimo::install_eating(g);
     tavimo::install_selector(g);
@@ -65,8 +70,8 @@ struct Dish {
     for (int i = 0; i < decorations; ++i) {
       g.ops.select_item(row_named(rows[i % 5]));
       const float x = static_cast<float>(e.random_range(70, 250)), y = static_cast<float>(e.random_range(200, 380));
-      g.ops.dish_touch({1, eng::TouchPhase::Began, x, y, x, y, nullptr});
-      g.ops.dish_touch({1, eng::TouchPhase::Ended, x, y, x, y, nullptr});
+      g.layer("back_group").on_touch({1, eng::TouchPhase::Began, x, y, x, y, nullptr});
+      g.layer("back_group").on_touch({1, eng::TouchPhase::Ended, x, y, x, y, nullptr});
     }
     g.current_step = 5;
     g.remove_dish_touch();

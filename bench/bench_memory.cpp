@@ -13,7 +13,7 @@
 #include <string>
 
 #include "cooking/eating.h"
-#include "cooking/plate.h"
+#include "decorating/plate.h"
 #include "decorating/items.h"
 #include "decorating/placing.h"
 #include "decorating/selector.h"
@@ -47,10 +47,17 @@ int row_named(const std::string& name) {
   return 0;
 }
 
+// The frame's buttons are not on this tree: asking for them does nothing.
+struct NoFrame : tavimo::Frame {
+  void update_nav_buttons() override {}
+  void hide_nav_buttons() override {}
+};
+
 struct Session {
   SDL_Window* window = nullptr;
   std::unique_ptr<eng::Renderer> renderer;
   std::unique_ptr<eng::Engine> engine;
+  NoFrame no_frame;
   std::unique_ptr<GameState> state;
   eng::GroupPtr root = eng::Group::create();
   bool ok = false;
@@ -68,7 +75,7 @@ struct Session {
     o.simulated = true;
     o.seed = 11;
     engine = std::make_unique<eng::Engine>(o);
-    state = std::make_unique<GameState>();
+    state = std::make_unique<GameState>(no_frame);
     GameState& g = *state;
     auto main = eng::Group::create();
     main->name = "main_group";
@@ -80,8 +87,6 @@ struct Session {
       main->insert(layer);
       g.layers[name] = layer;
     }
-    g.ops.update_nav_buttons = [] {};
-    g.ops.hide_nav_buttons = [] {};
     tavimo::install_plate_step(g);
     tavimo::install_eating(g);
     tavimo::install_selector(g);
@@ -93,8 +98,8 @@ struct Session {
       g.ops.select_item(row_named(rows[i % 5]));
       const float x = static_cast<float>(engine->random_range(70, 250));
       const float y = static_cast<float>(engine->random_range(200, 380));
-      g.ops.dish_touch({1, eng::TouchPhase::Began, x, y, x, y, nullptr});
-      g.ops.dish_touch({1, eng::TouchPhase::Ended, x, y, x, y, nullptr});
+      g.layer("back_group").on_touch({1, eng::TouchPhase::Began, x, y, x, y, nullptr});
+      g.layer("back_group").on_touch({1, eng::TouchPhase::Ended, x, y, x, y, nullptr});
     }
     g.remove_dish_touch();
     ok = g.placed_items.size() == 20;

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "shell/sound.h"
+#include "cooking/corn.h"
 #include "decorating/items.h"
 #include "engine/scene/geometry.h"
 
@@ -13,7 +14,6 @@ namespace tavimo {
 
 namespace {
 
-constexpr int cob_kernel_count = 33;
 constexpr double kTickMs = 50;
 constexpr double kFullBarMs = 26000;
 constexpr double kPopSoundGapMs = 100;
@@ -201,7 +201,7 @@ void finish_cooking(StoveStep& s) {
   e.tweens.cancel(s.stove_tweens.tween_progress_bar);
   s.stove_tweens.tween_progress_bar = 0;
   if (auto bar = s.obj("progress_bar")) bar->x_scale = 1;
-  call(s.game.ops.update_nav_buttons);
+  s.game.frame.update_nav_buttons();
   playSound("cooking_end");
 }
 

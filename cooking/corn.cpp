@@ -28,18 +28,16 @@ const char* const kStepObjects[] = {"scene_bg", "bowl_shadow", "bowl_back", "bow
 eng::Engine& E() { return eng::engine(); }
 int rr(int lo, int hi) { return E().random_range(lo, hi); }
 
-struct CornStep {
+struct CornStep final : Step, std::enable_shared_from_this<CornStep> {
   explicit CornStep(GameState& g) : game(g) {}
+
+  void set_up() override { setup(weak_from_this()); }
+  void tear_down() override { clear(); }
+  void next() override { clear(); }
+
   GameState& game;
   // Position k - 1 holds the kernel of catalogue row k; a tapped kernel stays as a removed image.
   std::vector<eng::ImagePtr> cob_kernels;
-
-  void remove_object(const std::string& name) {
-    auto it = game.objects.find(name);
-    if (it == game.objects.end()) return;
-    if (it->second) it->second->remove_self();
-    game.objects.erase(it);
-  }
 
   eng::ImagePtr add_object(const char* name, const std::string& file, float w, float h, float x, float y,
                            eng::Group& layer, bool bottom_centre = false) {
@@ -69,7 +67,7 @@ struct CornStep {
 
   void setup(std::weak_ptr<CornStep> self) {
     clear_cob();
-    for (const char* name : kStepObjects) remove_object(name);
+    for (const char* name : kStepObjects) game.remove_object(name);
     call(game.ops.hide_item_selector, std::optional<bool>(true));
     game.kernels_left = 1;
 
@@ -145,7 +143,7 @@ struct CornStep {
     --game.kernels_left;
     if (game.kernels_left < 1) {
       playSound("success_2");
-      call(game.ops.update_nav_buttons);
+      game.frame.update_nav_buttons();
     }
     return true;
   }
@@ -165,17 +163,12 @@ struct CornStep {
       if (piece) piece->remove_self();
     game.corn_pieces.clear();
     clear_cob();
-    for (const char* name : kStepObjects) remove_object(name);
+    for (const char* name : kStepObjects) game.remove_object(name);
   }
 };
 
 }  // namespace
 
-void install_corn_step(GameState& state) {
-  auto step = std::make_shared<CornStep>(state);
-  std::weak_ptr<CornStep> weak = step;
-  state.ops.setup_corn_step = [step, weak] { step->setup(weak); };
-  state.ops.clear_corn_step = [step] { step->clear(); };
-}
+std::shared_ptr<Step> make_corn_step(GameState& state) { return std::make_shared<CornStep>(state); }
 
 }  // namespace tavimo

@@ -6,6 +6,7 @@
 
 #include "shell/sound.h"
 #include "shell/utils.h"
+#include "decorating/toys.h"
 #include "engine/context/engine.h"
 #include "ui/touch_module.h"
 
@@ -157,7 +158,7 @@ void attach_toy_touch(GameState& state, const PlacedItemPtr& item) {
   std::weak_ptr<PlacedItem> weak = item;
   item->group->on_touch = [s, weak](const eng::TouchEvent& ev) {
     auto it = weak.lock();
-    return it && s->ops.toy_touch && s->ops.toy_touch(it, ev);
+    return it && toys::touch(*s, it, ev);
   };
 }
 
@@ -196,29 +197,10 @@ void start_eating(GameState& state) {
   }
 }
 
-// Everything that moves a copy or one of its pictures: its own handles, every transition on its
-// nodes (a second car drive, a bounce) and every delay keyed by the copy.
-void cancel_item_motion(PlacedItem& item) {
-  auto& e = eng::engine();
-  if (item.transition) e.tweens.cancel(item.transition);
-  if (item.timer) e.timers.cancel(item.timer);
-  item.transition = 0;
-  item.timer = 0;
-  // A new owner drops every delay keyed by the old one, and lets a stale closing call (the
-  // pop-away's, on a later tick) see that it is stale.
-  item.owner = std::make_shared<eng::Owner>();
-  if (item.group) e.tweens.cancel_all(*item.group);
-  if (item.image) e.tweens.cancel_all(*item.image);
-  for (auto& [key, ring] : item.top_images)
-    if (ring) e.tweens.cancel_all(*ring);
-  for (auto& [key, id] : item.ring_transition) e.tweens.cancel(id);
-  item.ring_transition.clear();
-}
-
 void stop_item_animations(GameState& state) {
   for (const auto& item : state.placed_items) {
     if (!item) continue;
-    cancel_item_motion(*item);
+    item->cancel_motion(eng::engine().timers, eng::engine().tweens);
     if (item->endPoint) {
       item->endPoint.reset();
       item->animation_progress = 0;
@@ -250,21 +232,10 @@ void end_eating(Eating& m) {
   }
   for (const auto& item : state.placed_items) {
     if (!item || !item->group) continue;
-    cancel_item_motion(*item);
+    item->cancel_motion(eng::engine().timers, eng::engine().tweens);
     item->stop_sound();
     item->isFocus = false;
-    if (item->title == "toy-4") {
-      item->counter.reset();
-      if (item->image) {
-        item->image->x_scale = item->image->y_scale = 1;
-        item->image->visible = true;
-      }
-      for (auto& [key, ring] : item->top_images) {
-        if (!ring) continue;
-        ring->x = 0;
-        ring->y = 0;
-      }
-    }
+    toys::rest(*item);
     eng::Group& g = *item->group;
     if (!item->dont_fix_coords) {
       if (item->originalX) g.x = *item->originalX;
@@ -279,18 +250,19 @@ void end_eating(Eating& m) {
   }
 }
 
-void back_to_lobby(GameState& state) {
+void back_to_lobby(Eating& m) {
+  GameState& state = m.state;
   auto& ops = state.ops;
-  if (ops.stop_item_animations) ops.stop_item_animations();
+  stop_item_animations(state);
   auto& e = eng::engine();
   e.particles.remove_all();
   e.particles.set_auto_update(true);
-  if (ops.end_eating) ops.end_eating();
+  end_eating(m);
   state.current_step = 4;
   state.current_scene = "lobby";
   if (ops.show_item_selector) ops.show_item_selector(false);
   if (ops.build_item_selector) ops.build_item_selector(4);
-  if (ops.update_nav_buttons) ops.update_nav_buttons();
+  state.frame.update_nav_buttons();
 }
 
 }  // namespace
@@ -327,7 +299,7 @@ void install_eating(GameState& state) {
   ops.start_eating = [s] { start_eating(*s); };
   ops.stop_item_animations = [s] { stop_item_animations(*s); };
   ops.end_eating = [m] { end_eating(*m); };
-  ops.backToLobby = [s] { back_to_lobby(*s); };
+  ops.backToLobby = [m] { back_to_lobby(*m); };
   state.state_writers.push_back([s](nlohmann::json& j) {
     size_t bites = 0;
     if (s->snapshot)

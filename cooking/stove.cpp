@@ -24,13 +24,6 @@ const char* const kStepObjects[] = {"scene_bg", "scene_bg_shelf", "cook_button",
 
 eng::Engine& E() { return eng::engine(); }
 
-void remove_object(GameState& game, const std::string& name) {
-  auto it = game.objects.find(name);
-  if (it == game.objects.end()) return;
-  if (it->second) it->second->remove_self();
-  game.objects.erase(it);
-}
-
 eng::ImagePtr make_image(GameState& game, const char* name, const std::string& file, float w, float h, float x,
                          float y) {
   auto image = eng::Image::create(file, w, h);
@@ -150,14 +143,14 @@ void drop(StoveStep& s, const Draggable& d, bool hit) {
   if (hit && &d == &kOil) {
     s.pot_stage = 1;
     if (auto oil = s.obj("pot_oil")) E().tweens.to(oil, {.x_scale = 1, .y_scale = 1}, {.time_ms = 500});
-    remove_object(s.game, "cook_oil");
+    s.game.remove_object("cook_oil");
     if (s.heater_on) start_boiling(s);
     playSound("oil");
   } else if (hit) {
     s.pot_stage = 2;
     corn_cook_particles(s);
     if (s.heater_on) start_cooking(s);
-    remove_object(s.game, "cook_corn");
+    s.game.remove_object("cook_corn");
     playSound("popcorn_fall");
   }
   return_bowl(s, d);
@@ -283,9 +276,9 @@ void build_pot_wall(StoveStep& s) {
 
 void setup_stove_step(StoveStep& s) {
   GameState& g = s.game;
-  remove_object(g, "scene_bg");
+  g.remove_object("scene_bg");
   // Whatever a visit left behind goes first, so a set-up always starts from nothing.
-  for (const char* name : kStepObjects) remove_object(g, name);
+  for (const char* name : kStepObjects) g.remove_object(name);
   s.pot_stage = 0;
   g.cook_progress = 0;
   s.heater_on = false;
@@ -350,7 +343,7 @@ void clear_stove_step(StoveStep& s) {
   e.tweens.cancel(s.stove_tweens.tween_progress_bar);
   s.stove_tweens = {};
   s.stove_timers = {};
-  for (const char* name : kStepObjects) remove_object(s.game, name);
+  for (const char* name : kStepObjects) s.game.remove_object(name);
   for (auto& piece : s.game.corn_pieces)
     if (piece) piece->remove_self();
   s.game.corn_pieces.clear();
@@ -502,20 +495,20 @@ void fade_channel(int& channel) {
   channel = kNoChannel;
 }
 
-void install_stove_step(GameState& state) {
-  auto step = std::make_shared<StoveStep>(state);
-  state.ops.setup_stove_step = [step] { setup_stove_step(*step); };
-  state.ops.clear_stove_step = [step] { clear_stove_step(*step); };
-  state.state_writers.push_back([step](nlohmann::json& j) {
-    j["pot_stage"] = step->pot_stage;
-    j["heater_on"] = step->heater_on;
-    j["fire_channel"] = step->fire_channel;
-    j["boil_channel"] = step->boil_channel;
-    if (E().timers.active(step->stove_timers.cooking_timer)) {
-      j["cook_tick_count"] = step->tick_count;
-      j["cook_interval"] = step->interval;
-    }
-  });
+void StoveStep::set_up() { setup_stove_step(*this); }
+void StoveStep::tear_down() { clear_stove_step(*this); }
+
+void StoveStep::dump(nlohmann::json& j) const {
+  j["pot_stage"] = pot_stage;
+  j["heater_on"] = heater_on;
+  j["fire_channel"] = fire_channel;
+  j["boil_channel"] = boil_channel;
+  if (E().timers.active(stove_timers.cooking_timer)) {
+    j["cook_tick_count"] = tick_count;
+    j["cook_interval"] = interval;
+  }
 }
+
+std::shared_ptr<Step> make_stove_step(GameState& state) { return std::make_shared<StoveStep>(state); }
 
 }  // namespace tavimo

@@ -9,6 +9,7 @@
 
 #include "engine/context/engine.h"
 #include "play/game_state.h"
+#include "play/step.h"
 
 namespace tavimo {
 
@@ -16,8 +17,16 @@ inline constexpr eng::Point kPotCentre{160, 299};
 inline constexpr float kPotWidth = 244;
 inline constexpr int kNoChannel = 0;
 
-struct StoveStep {
+struct StoveStep final : Step {
   explicit StoveStep(GameState& g) : game(g) {}
+  // Set up builds the stove afresh; next and tear down clear it.
+  void set_up() override;
+  void tear_down() override;
+  void next() override { tear_down(); }
+  // pot_stage, heater_on, the looping sounds' channels, and the cooking timer's count and
+  // interval while it runs.
+  void dump(nlohmann::json& j) const override;
+
   GameState& game;
 
   int pot_stage = 0;  // 0 empty, 1 oil in, 2 corn in, 3 cover on
@@ -70,8 +79,8 @@ struct StoveStep {
   std::map<std::string, int> held_by;
 };
 
-// Puts setup_stove_step and clear_stove_step into the game scene's table.
-void install_stove_step(GameState& state);
+// The second step.
+std::shared_ptr<Step> make_stove_step(GameState& state);
 
 // The point at `angle` degrees and `distance` points from the pot's centre.
 eng::Point ring_point(float angle, float distance);

@@ -9,18 +9,11 @@ namespace tavimo {
 
 namespace {
 
-constexpr const char* kHiddenForPhoto[] = {"button_screenshot", "button_puzzle", "button_home", "button_back"};
-
-void set_buttons_visible(GameState& state, bool visible) {
-  for (const char* name : kHiddenForPhoto)
-    if (auto button = state.object<eng::Node>(name)) button->visible = visible;
-}
-
 // Everything happens in this one handler: the screen is not redrawn between the steps, so the
 // player never sees the buttons go or the logo come.
 void save_photo(GameState& state) {
   auto& e = eng::engine();
-  set_buttons_visible(state, false);
+  state.set_picture_buttons_visible(false);
   auto logo = eng::Image::create("logo_small.png", 103, 85);
   logo->name = "logo_small";
   logo->set_reference_point(eng::RefPoint::TopLeft);
@@ -49,7 +42,7 @@ void save_photo(GameState& state) {
     if (auto f = weak.lock()) f->remove_self();
   };
   e.tweens.to(flash, {.alpha = 0.0f}, fade);
-  set_buttons_visible(state, true);
+  state.set_picture_buttons_visible(true);
   logo->remove_self();
   if (saved) e.show_alert("Success", settings().gallery_save_message, {"OK"}, [](int) {});
   else e.show_alert("Photo not saved", "The photo could not be saved.", {"OK"}, [](int) {});

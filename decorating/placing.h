@@ -1,16 +1,14 @@
 #pragma once
-// Placing items on the dish and the toys' play.
+// Placing items on the dish (the toys' play is toys.h).
 //
-// Every copy is a PlacedItem at the end of state.placed_items. Whatever a toy starts (its
-// delays, its rides and drives, its rings' flights, the pop-away) is keyed by the copy: by its
-// nodes for transitions and by its owner for delays, so removing the copy, or cancelling its
-// animations, leaves nothing running that could touch it afterwards.
+// Every copy is a PlacedItem at the end of state.placed_items. Removing a copy cancels its
+// motion first, so nothing a toy started is left running that could touch it afterwards.
 #include "play/game_state.h"
 
 namespace tavimo {
 
-// Puts this module's operations into the game scene's table: select_item, dish_touch,
-// remove_placed_item, clear_dish and toy_touch. Fixes dish_top_offset from the setting
+// Puts this module's operations into the game scene's table: select_item,
+// remove_placed_item and clear_dish. Fixes dish_top_offset from the setting
 // showAds, and adds selected_item, dragged_item and placed_items to the dumped state.
 void install_placing(GameState& state);
 

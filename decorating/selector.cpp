@@ -8,6 +8,7 @@
 #include "shell/sound.h"
 #include "shell/utils.h"
 #include "decorating/items.h"
+#include "decorating/plate.h"
 #include "engine/context/engine.h"
 #include "ui/ui.h"
 
@@ -42,13 +43,6 @@ struct Selector : std::enable_shared_from_this<Selector> {
 // would be hidden from the player who made it.
 bool swallow(const eng::TouchEvent&) { return true; }
 
-void set_visible(GameState& state, const char* name, bool visible) {
-  if (auto node = state.object<eng::Node>(name)) node->visible = visible;
-}
-
-void set_eating_buttons(GameState& state, bool visible) {
-  for (const char* name : {"button_screenshot", "button_puzzle", "button_home"}) set_visible(state, name, visible);
-}
 
 void create_selector_bar(Selector& m) {
   if (auto old = m.state.object<eng::Node>("selector")) old->remove_self();
@@ -83,6 +77,31 @@ void pop_icon(const std::weak_ptr<eng::Node>& weak, size_t i) {
   eng::engine().tweens.to(icon, {.x_scale = kIconPop[i].scale, .y_scale = kIconPop[i].scale}, opt);
 }
 
+// A button of the bar or the menu: faces BASE_11 (normal) and BASE_12 (pressed), at the point.
+ui::ButtonOptions button_faces(const std::string& base, float w, float h, eng::Point at) {
+  ui::ButtonOptions o;
+  o.defaultSrc = base + "_11.png";
+  o.defaultX = w;
+  o.defaultY = h;
+  o.overSrc = base + "_12.png";
+  o.overX = w;
+  o.overY = h;
+  o.multiClick = true;
+  o.x = at.x;
+  o.y = at.y;
+  return o;
+}
+
+// The row's icon at the point, not yet in a layer.
+eng::ImagePtr row_icon(const Item& row, const char* name, eng::Point at) {
+  auto icon = eng::Image::create(row.image_file_name, static_cast<float>(row.image_width),
+                                 static_cast<float>(row.image_height));
+  icon->name = name;
+  icon->x = at.x;
+  icon->y = at.y;
+  return icon;
+}
+
 void close_item_menu(Selector& m);
 void open_item_menu(Selector& m, const std::string& parent);
 
@@ -99,14 +118,7 @@ void build_item_selector(Selector& m, int step) {
     const int index = rows[k - 1];
     const Item& row = item_at(index);
     const float x = start + 60.0f * static_cast<float>(k - 1);
-    ui::ButtonOptions o;
-    o.defaultSrc = "topmenu_icobg_11.png";
-    o.defaultX = o.defaultY = 60;
-    o.overSrc = "topmenu_icobg_12.png";
-    o.overX = o.overY = 60;
-    o.multiClick = true;
-    o.x = x;
-    o.y = y;
+    ui::ButtonOptions o = button_faces("topmenu_icobg", 60, 60, {x, y});
     GameState* s = &m.state;
     if (step == 4) {
       const std::string name = row.name;
@@ -121,7 +133,7 @@ void build_item_selector(Selector& m, int step) {
       const int plate = static_cast<int>(k);
       o.onPress = [s, index, plate](const eng::TouchEvent&) {
         s->selected_item = index;
-        if (s->ops.set_plate) s->ops.set_plate(plate);
+        set_plate(*s, plate);
       };
     }
     auto button = ui::newButton(o);
@@ -129,11 +141,7 @@ void build_item_selector(Selector& m, int step) {
     layer.insert(button);
     m.selector_buttons.push_back(button);
 
-    auto icon = eng::Image::create(row.image_file_name, static_cast<float>(row.image_width),
-                                   static_cast<float>(row.image_height));
-    icon->name = "selector_icon";
-    icon->x = x;
-    icon->y = y;
+    auto icon = row_icon(row, "selector_icon", {x, y});
     icon->x_scale = icon->y_scale = 0.01f;
     layer.insert(icon);
     m.selector_icons.push_back(icon);
@@ -143,13 +151,13 @@ void build_item_selector(Selector& m, int step) {
 }
 
 void show_item_selector(Selector& m, std::optional<bool> flag) {
-  set_visible(m.state, "selector", true);
-  if (flag && !*flag) set_eating_buttons(m.state, false);
+  m.state.set_visible("selector", true);
+  if (flag && !*flag) m.state.set_top_row_visible(false);
 }
 
 void hide_item_selector(Selector& m, std::optional<bool> flag) {
-  set_visible(m.state, "selector", false);
-  if (flag && !*flag) set_eating_buttons(m.state, true);
+  m.state.set_visible("selector", false);
+  if (flag && !*flag) m.state.set_top_row_visible(true);
 }
 
 // ---- Item menus ------------------------------------------------------------------------
@@ -238,14 +246,7 @@ void fill_item_page(Selector& m, const std::string& parent, int count) {
     const eng::Point at = slots[static_cast<size_t>(static_cast<long>(o) - first - 1)];
     const int index = rows[o - 1];
     const Item& row = item_at(index);
-    ui::ButtonOptions b;
-    b.defaultSrc = "menu_icobg_11.png";
-    b.defaultX = b.defaultY = 120;
-    b.overSrc = "menu_icobg_12.png";
-    b.overX = b.overY = 120;
-    b.multiClick = true;
-    b.x = at.x;
-    b.y = at.y;
+    ui::ButtonOptions b = button_faces("menu_icobg", 120, 120, at);
     b.onRelease = [s, index](const eng::TouchEvent&) {
       if (s->ops.select_item) s->ops.select_item(index);
       return true;
@@ -254,28 +255,16 @@ void fill_item_page(Selector& m, const std::string& parent, int count) {
     button->name = "menu_button";
     layer.insert(button);
     m.page_buttons.push_back(button);
-    auto icon = eng::Image::create(row.image_file_name, static_cast<float>(row.image_width),
-                                   static_cast<float>(row.image_height));
-    icon->name = "menu_icon";
-    icon->x = at.x;
-    icon->y = at.y;
+    auto icon = row_icon(row, "menu_icon", at);
     layer.insert(icon);
     m.page_icons.push_back(icon);
   }
 }
 
-ui::ButtonPtr menu_button(Selector& m, const char* name, const char* normal, const char* pressed, float w, float h,
-                          float x, float y, ui::ButtonCallback on_release) {
-  ui::ButtonOptions o;
-  o.defaultSrc = normal;
-  o.defaultX = w;
-  o.defaultY = h;
-  o.overSrc = pressed;
-  o.overX = w;
-  o.overY = h;
-  o.multiClick = true;
-  o.x = x;
-  o.y = y;
+// The menu's own buttons are named after their faces.
+ui::ButtonPtr menu_button(Selector& m, const char* name, float w, float h, float x, float y,
+                          ui::ButtonCallback on_release) {
+  ui::ButtonOptions o = button_faces(name, w, h, {x, y});
   o.onRelease = std::move(on_release);
   auto button = ui::newButton(o);
   button->name = name;
@@ -308,18 +297,18 @@ void open_item_menu(Selector& m, const std::string& parent) {
   m.menu_parent = parent;
   m.menu_count = count;
   const SelectorWeak weak = m.weak_from_this();
-  m.menu_close = menu_button(m, "menu_close", "menu_close_11.png", "menu_close_12.png", 44, 44, w / 2 + 137,
+  m.menu_close = menu_button(m, "menu_close", 44, 44, w / 2 + 137,
                              static_cast<float>(calcY(109)), [weak](const eng::TouchEvent&) {
                                playSound("button");
                                if (auto mp = weak.lock()) close_item_menu(*mp);
                                return true;
                              });
-  m.menu_back = menu_button(m, "menu_back", "menu_back_11.png", "menu_back_12.png", 40, 57, w / 2 - 140,
+  m.menu_back = menu_button(m, "menu_back", 40, 57, w / 2 - 140,
                             static_cast<float>(calcY(255)), [weak](const eng::TouchEvent&) {
                               if (auto mp = weak.lock()) turn_page(*mp, -1);
                               return true;
                             });
-  m.menu_next = menu_button(m, "menu_next", "menu_next_11.png", "menu_next_12.png", 40, 57, w / 2 + 136,
+  m.menu_next = menu_button(m, "menu_next", 40, 57, w / 2 + 136,
                             static_cast<float>(calcY(255)), [weak](const eng::TouchEvent&) {
                               if (auto mp = weak.lock()) turn_page(*mp, 1);
                               return true;
@@ -328,12 +317,7 @@ void open_item_menu(Selector& m, const std::string& parent) {
   layer.x_scale = layer.y_scale = 1;
   layer.visible = true;
   state.item_menu_open = true;
-  if (state.ops.hide_nav_buttons) {
-    state.ops.hide_nav_buttons();
-  } else {
-    set_visible(state, "button_back", false);
-    set_visible(state, "button_next", false);
-  }
+  state.frame.hide_nav_buttons();
 }
 
 void close_item_menu(Selector& m) {
@@ -346,7 +330,7 @@ void close_item_menu(Selector& m) {
   m.menu_parent.clear();
   m.menu_count = 0;
   m.state.item_menu_open = false;
-  if (m.state.ops.update_nav_buttons) m.state.ops.update_nav_buttons();
+  m.state.frame.update_nav_buttons();
 }
 
 void selector_touch(Selector& m, const std::string& name, bool selectable) {
@@ -356,7 +340,7 @@ void selector_touch(Selector& m, const std::string& name, bool selectable) {
     return;
   }
   build_item_selector(m, m.state.current_step);
-  if (m.state.ops.update_nav_buttons) m.state.ops.update_nav_buttons();
+  m.state.frame.update_nav_buttons();
 }
 
 }  // namespace

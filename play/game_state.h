@@ -54,9 +54,30 @@ struct PlacedItem {
     if (sound_owner) sound_owner->cancel_all();
     sound = 0;
   }
+
+  // Everything that moves the copy or one of its pictures: its own handles, every transition
+  // on its nodes (a second car drive, a bounce) and every delay keyed by the copy. A new owner
+  // drops those delays and lets a stale closing call (the pop-away's, on a later tick) see
+  // that it is stale.
+  void cancel_motion(eng::Timers& timers, eng::Tweens& tweens) {
+    if (timer) timers.cancel(timer);
+    if (transition) tweens.cancel(transition);
+    timer = 0;
+    transition = 0;
+    for (auto& [key, id] : ring_transition) tweens.cancel(id);
+    ring_transition.clear();
+    owner = std::make_shared<eng::Owner>();
+    if (group) tweens.cancel_all(*group);
+    if (image) tweens.cancel_all(*image);
+    for (auto& [key, ring] : top_images)
+      if (ring) tweens.cancel_all(*ring);
+  }
 };
 
 using PlacedItemPtr = std::shared_ptr<PlacedItem>;
+
+// The frame's fixed buttons along the top, shown while the dish is eaten.
+inline constexpr const char* kTopRowButtons[] = {"button_screenshot", "button_puzzle", "button_home"};
 
 // Names of the nine layers in drawing order, bottom first.
 inline const std::vector<std::string>& layer_names() {
@@ -66,18 +87,20 @@ inline const std::vector<std::string>& layer_names() {
   return names;
 }
 
+// What the steps ask of the frame that drives them.
+class Frame {
+ public:
+  virtual ~Frame() = default;
+  // Shows the back and next buttons as the step stands; an open item menu keeps both hidden.
+  virtual void update_nav_buttons() = 0;
+  virtual void hide_nav_buttons() = 0;
+};
+
 // The operations of the frame's table, filled in by the module that owns each one when the
 // game scene is built. The frame calls them at fixed moments of the step machine.
 struct GameOps {
-  // Frame (the steps call these back).
-  std::function<void()> update_nav_buttons, hide_nav_buttons;
-  // Corn step.
-  std::function<void()> setup_corn_step, clear_corn_step;
-  // Stove and cooking.
-  std::function<void()> setup_stove_step, clear_stove_step;
   // Plate scene.
   std::function<void()> setup_plate_step, clear_plate_step;
-  std::function<void(int k)> set_plate;  // shows plate k (from 1); the step-3 bar calls it
   // Eating.
   std::function<void()> show_mmm_banner, remove_mmm_banner, create_eat_particles, start_eating,
       stop_item_animations, end_eating, backToLobby;
@@ -88,10 +111,7 @@ struct GameOps {
   // Placing.
   std::function<void(size_t index)> remove_placed_item;  // index from 1
   std::function<void()> clear_dish;
-  std::function<bool(const eng::TouchEvent&)> dish_touch;
   std::function<void(int index)> select_item;  // catalogue index; an item-menu icon calls it
-  // The play handler of a toy copy; eating attaches it while the dish is eaten.
-  std::function<bool(const PlacedItemPtr& item, const eng::TouchEvent&)> toy_touch;
   // Photo.
   std::function<void()> save_photo;
   // Puzzle: keeps a picture of the group, then opens inside parent and calls on_done once.
@@ -108,6 +128,12 @@ void call(const Op& op, Args&&... args) {
 
 struct GameState {
   static constexpr int step_count = 5;
+
+  explicit GameState(Frame& f) : frame(f) {}
+  GameState(const GameState&) = delete;
+  GameState& operator=(const GameState&) = delete;
+
+  Frame& frame;  // the frame driving the steps; it outlives the state
 
   std::map<std::string, eng::GroupPtr> layers;  // the nine layers; main_group too
   eng::CanvasPtr snapshot;                      // the eating canvas, while eating
@@ -136,11 +162,11 @@ struct GameState {
   GameOps ops;
 
   eng::Group& layer(const std::string& name) { return *layers.at(name); }
-  // dish_touch lives on back_group as its touch handler; installing twice installs it once,
-  // removing it when absent does nothing.
-  void install_dish_touch() {
+  // Placing's dish handler lives on back_group as its touch handler; installing twice installs
+  // it once, removing it when absent does nothing.
+  void install_dish_touch(std::function<bool(const eng::TouchEvent&)> handler) {
     remove_dish_touch();
-    layer("back_group").on_touch = [this](const eng::TouchEvent& ev) { return ops.dish_touch && ops.dish_touch(ev); };
+    layer("back_group").on_touch = std::move(handler);
     dish_touch_installed = true;
   }
   void remove_dish_touch() {
@@ -152,6 +178,26 @@ struct GameState {
       if (const auto& held = placed_items[dragged_item - 1]; held && held->group) held->group->alpha = 1;
     }
     dragged_item = 0;
+  }
+  // Takes the named object off the screen and out of objects; nothing when there is none.
+  void remove_object(const std::string& name) {
+    auto it = objects.find(name);
+    if (it == objects.end()) return;
+    if (it->second) it->second->remove_self();
+    objects.erase(it);
+  }
+  // Shows or hides the named object; nothing when there is none.
+  void set_visible(const char* name, bool visible) {
+    if (auto it = objects.find(name); it != objects.end() && it->second) it->second->visible = visible;
+  }
+  // The top row of buttons.
+  void set_top_row_visible(bool visible) {
+    for (const char* name : kTopRowButtons) set_visible(name, visible);
+  }
+  // A picture of the dish leaves out the top row and the back button.
+  void set_picture_buttons_visible(bool visible) {
+    set_top_row_visible(visible);
+    set_visible("button_back", visible);
   }
   template <typename T>
   std::shared_ptr<T> object(const std::string& name) const {

@@ -15,6 +15,11 @@ namespace tavimo {
 
 namespace {
 
+// Lives as long as the run: a puzzle holds it weakly to tell its own run from a later one.
+struct PuzzleRun {
+  std::shared_ptr<const int> token = std::make_shared<const int>(0);
+};
+
 constexpr float kBackgroundWidth = 360, kBackgroundHeight = 570;
 constexpr double kBackgroundFadeMs = 800;
 constexpr float kOpeningScale = 0.1f;
@@ -132,7 +137,7 @@ bool Puzzle::startGame(std::optional<int> columns, std::optional<int> rows, std:
   }
 
   auto& e = eng::engine();
-  engine_ = &e;
+  run_ = e.locals.get<PuzzleRun>().token;
   owner_ = std::make_unique<eng::Owner>();
   load_sounds();
   accepting_moves_ = false;
@@ -191,11 +196,11 @@ void Puzzle::load_sounds() {
   slide_sound_ = e.audio->load("puzzle_slide", dir + "/sfx/slide_short" + ext);
 }
 
-bool Puzzle::engine_alive() const { return engine_ && eng::Engine::exists() && &eng::engine() == engine_; }
+bool Puzzle::engine_alive() const { return !run_.expired() && eng::Engine::exists(); }
 
 void Puzzle::release_sounds() {
   if (engine_alive()) {
-    auto& audio = *engine_->audio;
+    auto& audio = *eng::engine().audio;
     audio.stop(slide_channel);
     if (win_sound_) audio.release(win_sound_);
     if (slide_sound_) audio.release(slide_sound_);
@@ -623,7 +628,7 @@ void Puzzle::teardown() {
   root_->remove_self();
   root_ = nullptr;
   release_sounds();
-  engine_ = nullptr;
+  run_.reset();
   owner_.reset();
   accepting_moves_ = false;
   if (!picture_file_.empty()) {

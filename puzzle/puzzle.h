@@ -17,10 +17,6 @@
 #include "engine/scene/tweens.h"
 #include "play/game_state.h"
 
-namespace eng {
-class Engine;
-}
-
 namespace tavimo {
 
 // One piece of the picture: its part of the picture under a frame of eight pieces.
@@ -150,7 +146,9 @@ class Puzzle {
   eng::RectPtr flash_;
 
   eng::SoundId win_sound_ = 0, slide_sound_ = 0;
-  eng::Engine* engine_ = nullptr;  // the run's engine: ids of another run's services mean nothing
+  // The run the sounds were loaded in, expired once it ends: ids of another run's services mean
+  // nothing, whichever engine follows and wherever it lies.
+  std::weak_ptr<const void> run_;
 
   // What acts on the board or the tiles; each is cancelled by destroyTiles.
   eng::TweenId bounce_tween_ = 0, shuffle_tween_ = 0, slide_tween_ = 0, solve_fade_ = 0, flash_fade_ = 0;

@@ -9,7 +9,7 @@
 #include "shell/utils.h"
 #include "cooking/corn.h"
 #include "cooking/eating.h"
-#include "cooking/plate.h"
+#include "decorating/plate.h"
 #include "cooking/stove.h"
 #include "decorating/photo.h"
 #include "decorating/placing.h"
@@ -29,9 +29,74 @@ struct ButtonFace {
   float width, height;
 };
 
+// The plate, decorating and eating steps, over the operations their modules put in the table.
+class PlateStep final : public Step {
+ public:
+  explicit PlateStep(GameState& g) : g_(g) {}
+  void set_up() override {
+    call(g_.ops.setup_plate_step);
+    call(g_.ops.show_item_selector, std::optional<bool>());
+    call(g_.ops.build_item_selector, 3);
+  }
+  void tear_down() override {
+    call(g_.ops.clear_item_selector);
+    call(g_.ops.hide_item_selector, std::optional<bool>(true));
+    call(g_.ops.clear_plate_step);
+  }
+  void resume() override { call(g_.ops.build_item_selector, 3); }
+
+ private:
+  GameState& g_;
+};
+
+class DecorateStep final : public Step {
+ public:
+  explicit DecorateStep(GameState& g) : g_(g) {}
+  void set_up() override {
+    call(g_.ops.show_item_selector, std::optional<bool>());
+    call(g_.ops.build_item_selector, 4);
+  }
+  void tear_down() override {}
+  // Back takes the newest copy off the dish first; with none left it leaves the step.
+  bool back() override {
+    if (g_.placed_items.empty()) return false;
+    call(g_.ops.remove_placed_item, g_.placed_items.size());
+    return true;
+  }
+  void resume() override {}
+
+ private:
+  GameState& g_;
+};
+
+class EatStep final : public Step {
+ public:
+  explicit EatStep(GameState& g) : g_(g) {}
+  void set_up() override {
+    call(g_.ops.show_item_selector, std::optional<bool>());
+    call(g_.ops.build_item_selector, GameState::step_count);
+  }
+  void begin() override {
+    playSound("success");
+    call(g_.ops.show_mmm_banner);
+    call(g_.ops.create_eat_particles);
+    g_.current_scene = "eating";
+    call(g_.ops.start_eating);
+    call(g_.ops.clear_item_selector);
+    call(g_.ops.hide_item_selector, std::optional<bool>(false));
+  }
+  void tear_down() override {
+    call(g_.ops.remove_mmm_banner);
+    call(g_.ops.backToLobby);
+  }
+
+ private:
+  GameState& g_;
+};
+
 }  // namespace
 
-GameScene::GameScene() : state_(std::make_unique<GameState>()) {}
+GameScene::GameScene() : state_(std::make_unique<GameState>(*this)) {}
 
 GameScene::~GameScene() {
   if (state_provider_)
@@ -52,10 +117,8 @@ void GameScene::create(eng::Group& view) {
     g.layers[name] = layer;
   }
 
-  g.ops.update_nav_buttons = [this] { update_nav_buttons(); };
-  g.ops.hide_nav_buttons = [this] { hide_nav_buttons(); };
-  install_corn_step(g);
-  install_stove_step(g);
+  steps_ = {make_corn_step(g), make_stove_step(g), std::make_shared<PlateStep>(g), std::make_shared<DecorateStep>(g),
+            std::make_shared<EatStep>(g)};
   install_plate_step(g);
   install_eating(g);
   install_selector(g);
@@ -130,13 +193,9 @@ void GameScene::create_buttons() {
       }));
 }
 
-void GameScene::set_button_visible(const char* name, bool visible) {
-  if (auto button = state_->object<eng::Node>(name)) button->visible = visible;
-}
-
 void GameScene::hide_nav_buttons() {
-  set_button_visible("button_next", false);
-  set_button_visible("button_back", false);
+  state_->set_visible("button_next", false);
+  state_->set_visible("button_back", false);
 }
 
 void GameScene::update_nav_buttons() {
@@ -151,8 +210,8 @@ void GameScene::update_nav_buttons() {
     case GameState::step_count: next = false; break;
     default: break;
   }
-  set_button_visible("button_back", true);
-  set_button_visible("button_next", next);
+  state_->set_visible("button_back", true);
+  state_->set_visible("button_next", next);
 }
 
 void GameScene::step_next() {
@@ -161,29 +220,11 @@ void GameScene::step_next() {
   // open item menu (a finger held since before it opened) moves nothing either.
   if (g.current_step >= GameState::step_count || g.current_step < 1 || g.item_menu_open) return;
   const int old_step = g.current_step;
-  const int step = ++g.current_step;
-  if (old_step == 1) {
-    call(g.ops.clear_corn_step);
-    call(g.ops.setup_stove_step);
-  } else if (old_step == 2) {
-    call(g.ops.clear_stove_step);
-    call(g.ops.setup_plate_step);
-    call(g.ops.show_item_selector, std::optional<bool>());
-    call(g.ops.build_item_selector, 3);
-  } else {
-    call(g.ops.show_item_selector, std::optional<bool>());
-    call(g.ops.build_item_selector, step);
-  }
-  lib_ads::show_interstitial("step_" + std::to_string(step));
-  if (step == GameState::step_count) {
-    playSound("success");
-    call(g.ops.show_mmm_banner);
-    call(g.ops.create_eat_particles);
-    g.current_scene = "eating";
-    call(g.ops.start_eating);
-    call(g.ops.clear_item_selector);
-    call(g.ops.hide_item_selector, std::optional<bool>(false));
-  }
+  const int now = ++g.current_step;
+  step(old_step).next();
+  step(now).set_up();
+  lib_ads::show_interstitial("step_" + std::to_string(now));
+  step(now).begin();
   g.remove_dish_touch();
   update_nav_buttons();
 }
@@ -192,41 +233,20 @@ void GameScene::step_back() {
   GameState& g = *state_;
   if (g.item_menu_open) return;
   const int old_step = g.current_step;
-  const size_t placed_at_start = g.placed_items.size();
-  switch (old_step) {
-    case 1: g.current_step = 0; break;
-    case 2:
-      g.current_step = 1;
-      call(g.ops.clear_stove_step);
-      call(g.ops.setup_corn_step);
-      break;
-    case 3:
-      g.current_step = 2;
-      call(g.ops.clear_item_selector);
-      call(g.ops.hide_item_selector, std::optional<bool>(true));
-      call(g.ops.clear_plate_step);
-      call(g.ops.setup_stove_step);
-      break;
-    case 4:
-      if (placed_at_start > 0) {
-        call(g.ops.remove_placed_item, placed_at_start);
-      } else {
-        g.current_step = 3;
-        call(g.ops.build_item_selector, 3);
-      }
-      break;
-    case 5: g.current_step = 4; break;
-    default: return;  // already leaving
-  }
-  if (g.current_step == GameState::step_count - 1 && old_step == GameState::step_count) {
-    call(g.ops.remove_mmm_banner);
-    call(g.ops.backToLobby);
+  if (old_step < 1 || old_step > GameState::step_count) return;  // already leaving
+  if (!step(old_step).back()) {
+    g.current_step = old_step - 1;
+    // Step 0 is never a screen: the first step goes once the buttons are settled.
+    if (g.current_step >= 1) {
+      step(old_step).tear_down();
+      step(g.current_step).resume();
+    }
   }
   if (g.current_step != old_step) g.remove_dish_touch();
   update_nav_buttons();
-  // Step 0 is never a screen: leaving the scene clears whatever the dish still holds.
+  // Leaving the scene clears whatever the dish still holds.
   if (g.current_step == 0) {
-    call(g.ops.clear_corn_step);
+    step(1).tear_down();
     leave_for_menu();
   }
 }
@@ -248,8 +268,7 @@ void GameScene::onBackButtonPressed() {
 void GameScene::start_puzzle() {
   GameState& g = *state_;
   g.overlay_busy = true;
-  static const char* const kCovered[] = {"button_screenshot", "button_puzzle", "button_home", "button_back"};
-  for (const char* name : kCovered) set_button_visible(name, false);
+  g.set_picture_buttons_visible(false);
   // The puzzle's picture carries the small logo and none of the buttons.
   const eng::Bounds vis = E().visible();
   auto logo = eng::Image::create("logo_small.png", 103, 85);
@@ -259,7 +278,7 @@ void GameScene::start_puzzle() {
   logo->y = vis.y_min;
   g.layer("interface_group").insert(logo);
   if (g.ops.takeSnapshot) g.ops.takeSnapshot(g.layer("main_group"));
-  for (const char* name : kCovered) set_button_visible(name, true);
+  g.set_picture_buttons_visible(true);
   logo->remove_self();
 
   auto done = std::make_shared<bool>(false);
@@ -298,10 +317,10 @@ void GameScene::enter() {
   g.current_scene = "main";
   E().particles.set_auto_update(true);
   g.overlay_busy = false;
-  call(g.ops.setup_corn_step);
+  step(1).set_up();
   update_nav_buttons();
   const float top = static_cast<float>(calcY(45));
-  for (const char* name : {"button_puzzle", "button_screenshot", "button_home"})
+  for (const char* name : kTopRowButtons)
     if (auto button = g.object<eng::Node>(name)) button->y = top;
 }
 
@@ -339,6 +358,7 @@ nlohmann::json GameScene::dump_state() const {
       {"placed_items", placed},
   };
   for (const auto& writer : g.state_writers) writer(j);
+  for (const auto& s : steps_) s->dump(j);
   return j;
 }
 

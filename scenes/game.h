@@ -1,17 +1,20 @@
 #pragma once
 // The scene "game": its nine layers, the fixed buttons, the shared state and the five-step
-// machine behind next, back and home. The steps plug in through GameState::ops.
+// machine behind next, back and home. The frame drives its list of steps through the Step
+// interface; the later steps still reach their modules through GameState::ops.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/context/engine.h"
 #include "play/game_state.h"
+#include "play/step.h"
 
 namespace tavimo {
 
-class GameScene : public eng::Scene {
+class GameScene : public eng::Scene, public Frame {
  public:
   GameScene();
   ~GameScene() override;
@@ -23,8 +26,8 @@ class GameScene : public eng::Scene {
   bool has_back_handler() const override { return true; }
   void on_back_button() override { onBackButtonPressed(); }
 
-  void update_nav_buttons();
-  void hide_nav_buttons();
+  void update_nav_buttons() override;
+  void hide_nav_buttons() override;
   void step_next();
   void step_back();
   void onBackButtonPressed();
@@ -39,10 +42,13 @@ class GameScene : public eng::Scene {
 
  private:
   void create_buttons();
-  void set_button_visible(const char* name, bool visible);
   void leave_for_menu();
 
+  // Step k (from 1) of the machine.
+  Step& step(int k) { return *steps_.at(static_cast<size_t>(k - 1)); }
+
   std::unique_ptr<GameState> state_;
+  std::vector<std::shared_ptr<Step>> steps_;  // in order, one per step of the machine
   int app_listener_ = 0;
   int64_t top_row_acted_us_ = -1;  // when a photo, puzzle or home press last acted
   int state_provider_ = 0;

@@ -21,10 +21,6 @@ namespace {
 
 constexpr double kSecondsPerDay = 86400;
 
-MenuState* menu_state() {
-  Shell* app = Shell::current();
-  return app ? &app->menu : nullptr;
-}
 
 // The squash-and-stretch of a press.
 ui_effects::BounceParams press_bounce(std::function<void()> done) {
@@ -244,7 +240,17 @@ class MenuScene : public eng::Scene {
 
 }  // namespace
 
+MenuState* menu_state() { return eng::Engine::exists() ? &eng::engine().locals.get<MenuState>() : nullptr; }
+
 void register_menu_scene(eng::Scenes& scenes) {
+  if (Shell* shell = Shell::current())
+    shell->add_state_provider([](nlohmann::json& j) {
+      const MenuState* m = menu_state();
+      if (!m) return;
+      j["menu_ready"] = m->menu_ready;
+      j["music_on"] = m->music_on;
+      j["returned_to_menu"] = m->returned_to_menu;
+    });
   scenes.register_scene("menu", [] { return std::make_unique<MenuScene>(); });
 }
 

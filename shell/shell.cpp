@@ -25,9 +25,6 @@ Shell* Shell::current() { return g_shell; }
 
 nlohmann::json Shell::shell_state() const {
   nlohmann::json j = {
-      {"menu_ready", menu.menu_ready},
-      {"music_on", menu.music_on},
-      {"returned_to_menu", menu.returned_to_menu},
       {"suffix", suffix},
       {"console", {{"enabled", console && console->enabled}, {"lines", console ? console->lines.size() : 0}}},
   };

@@ -1,7 +1,7 @@
 #pragma once
 // The run's shared services, the ones every game module reaches: the settings record, the sound
-// service, the utilities, the console and the menu's remembered state. The app owns one Shell per
-// run, so a restart that builds a new app starts from nothing.
+// service, the utilities and the console. The app owns one Shell per run, so a restart that
+// builds a new app starts from nothing.
 #include <functional>
 #include <map>
 #include <memory>
@@ -15,13 +15,6 @@
 #include "shell/utils.h"
 
 namespace tavimo {
-
-// The menu's state for the whole run (nothing of it is saved).
-struct MenuState {
-  bool menu_ready = true;
-  bool music_on = true;
-  bool returned_to_menu = false;
-};
 
 class Shell {
  public:
@@ -42,12 +35,10 @@ class Shell {
   SoundService sound;
   Utils utils;
   std::unique_ptr<Console> console;
-  MenuState menu;
   std::string suffix;  // "" or "-hd"
 
  protected:
-  // menu_ready, music_on, returned_to_menu, suffix, console {enabled, lines}, then every
-  // provider's keys.
+  // suffix, console {enabled, lines}, then every provider's keys.
   nlohmann::json shell_state() const;
 
  private:

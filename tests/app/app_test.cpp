@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app.h"
+#include "scenes/menu.h"
 #include "engine/gfx/renderer.h"
 #include "tests/app/shell_fixture.h"
 
@@ -66,12 +67,12 @@ TEST(StartUp, NothingOfARunSurvivesIntoTheNext) {
   const std::string dir = docs.path();
   {
     AppRun first({.settings = {{"debug", "true"}}, .documents = &dir});
-    first.app->menu.music_on = false;
+    menu_state()->music_on = false;
     first.app->utils.error_budget = 3;
   }
   AppRun second({.documents = &dir});
   EXPECT_FALSE(settings().debug);
-  EXPECT_TRUE(second.app->menu.music_on);
+  EXPECT_TRUE(menu_state()->music_on);
   EXPECT_EQ(second.app->utils.error_budget, 9);
   EXPECT_EQ(second.e().key_listeners.empty(), false);
 }

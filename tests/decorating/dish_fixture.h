@@ -11,7 +11,7 @@
 
 #include "app/app.h"
 #include "cooking/eating.h"
-#include "cooking/plate.h"
+#include "decorating/plate.h"
 #include "decorating/items.h"
 #include "decorating/photo.h"
 #include "decorating/placing.h"
@@ -35,13 +35,13 @@ inline int row_named(const std::string& name) {
   return 0;
 }
 
-class Dish : public tavimo::testing::Run {
+class Dish : public tavimo::testing::Run, public Frame {
  public:
   explicit Dish(const DishOptions& o = {}) : Run(run_setup(o)) {
     app->sound.load_all(*engine->audio, engine->system.resource_dir);
     engine->audio->reserve(kReservedChannels);
 
-    state = std::make_unique<GameState>();
+    state = std::make_unique<GameState>(*this);
     GameState& g = *state;
     g.view = eng::Group::create();
     engine->stage->insert(g.view);
@@ -62,17 +62,6 @@ class Dish : public tavimo::testing::Run {
       g.layer("interface_group").insert(b);
       g.objects[name] = b;
     }
-    // The frame's rules for the step buttons, enough to see when they are asked for.
-    g.ops.hide_nav_buttons = [this] {
-      state->objects["button_back"]->visible = false;
-      state->objects["button_next"]->visible = false;
-    };
-    g.ops.update_nav_buttons = [this] {
-      ++nav_updates;
-      state->ops.hide_nav_buttons();
-      state->objects["button_back"]->visible = true;
-      state->objects["button_next"]->visible = state->current_step != GameState::step_count;
-    };
     install_plate_step(g);
     install_eating(g);
     install_selector(g);
@@ -83,6 +72,18 @@ class Dish : public tavimo::testing::Run {
 
   // The scene's state goes before the App and the engine.
   ~Dish() override { state.reset(); }
+
+  // The frame's rules for the step buttons, enough to see when they are asked for.
+  void hide_nav_buttons() override {
+    state->objects["button_back"]->visible = false;
+    state->objects["button_next"]->visible = false;
+  }
+  void update_nav_buttons() override {
+    ++nav_updates;
+    hide_nav_buttons();
+    state->objects["button_back"]->visible = true;
+    state->objects["button_next"]->visible = state->current_step != GameState::step_count;
+  }
 
   GameState& g() { return *state; }
   GameOps& ops() { return state->ops; }

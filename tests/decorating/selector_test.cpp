@@ -185,7 +185,7 @@ TEST(ItemMenuFlow, StepButtonsHideWhileOpenAndComeBackAsTheFrameSays) {
   Dish d;
   d.decorate();
   GameState& g = d.g();
-  d.ops().update_nav_buttons();
+  d.update_nav_buttons();
   ASSERT_TRUE(g.objects["button_back"]->visible && g.objects["button_next"]->visible);
   // Closed by its close button.
   open_category(d, "toy");

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "../decorating/dish_fixture.h"
+#include "decorating/toys.h"
 #include "shell/sound.h"
 #include "engine/scene/geometry.h"
 
@@ -249,6 +250,56 @@ TEST(Toys, BackToDecoratingDuringThePopAwayKeepsTheToyShown) {
   t.d.wait(500);
   EXPECT_TRUE(t.toy->group->visible);
   EXPECT_FLOAT_EQ(t.toy->group->x_scale, *t.toy->originalScaleX);
+}
+
+// What a copy carries besides its picture comes with its row: the tower alone has rings.
+TEST(Toys, OnlyTheTowersCopyCarriesItsSixRings) {
+  const struct {
+    const char* row;
+    size_t rings;
+  } cases[] = {{"toy-1", 0}, {"toy-2", 0}, {"toy-3", 0}, {"toy-4", 6}, {"candy-7", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.row);
+    Dish d;
+    d.decorate();
+    PlacedItemPtr copy = d.place(c.row, 160, 300);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->top_images.size(), c.rings);
+    EXPECT_EQ(copy->group->size(), 1 + c.rings) << "the picture and the rings, nothing else";
+  }
+}
+
+// At rest again, a tower that has flown rings and shrunk its base counts from the top ring and
+// shows its base whole with every ring back in its place; resting a car moves nothing.
+TEST(Toys, RestPutsTheTowerBackAndLeavesOtherToysAsTheyStand) {
+  {
+    ToyDish tower("toy-4", 160, 300);
+    for (int touch = 1; touch <= 6; ++touch) tower.d.tap(160, 300);
+    tower.d.wait(1600);  // rings far off, the base in its pop-away
+    tower.toy->cancel_motion(tower.d.engine->timers, tower.d.engine->tweens);
+    ASSERT_TRUE(tower.toy->counter);
+    ASSERT_NE(tower.toy->image->x_scale, 1);
+    toys::rest(*tower.toy);
+    EXPECT_FALSE(tower.toy->counter);
+    EXPECT_TRUE(tower.toy->image->visible);
+    EXPECT_FLOAT_EQ(tower.toy->image->x_scale, 1);
+    EXPECT_FLOAT_EQ(tower.toy->image->y_scale, 1);
+    for (const auto& [key, ring] : tower.toy->top_images) {
+      EXPECT_FLOAT_EQ(ring->x, 0) << "ring " << key;
+      EXPECT_FLOAT_EQ(ring->y, 0) << "ring " << key;
+    }
+  }
+  {
+    ToyDish car("toy-2", 160, 300);
+    car.tap_toy();
+    car.d.wait(300);
+    car.toy->cancel_motion(car.d.engine->timers, car.d.engine->tweens);
+    const float x = car.toy->group->x, y = car.toy->group->y;
+    toys::rest(*car.toy);
+    EXPECT_FLOAT_EQ(car.toy->group->x, x);
+    EXPECT_FLOAT_EQ(car.toy->group->y, y);
+    EXPECT_TRUE(car.idle());
+  }
 }
 
 }  // namespace

@@ -92,7 +92,7 @@ TEST_P(MenuOpen, StepButtonsStayHiddenAndDeadWhileTheMenuIsOpen) {
   run.up(next->x, next->y, 1);
   EXPECT_EQ(run.state()["current_step"], 4);
   // Whatever asks for the step buttons now, the window keeps them hidden.
-  run.g().ops.update_nav_buttons();
+  run.scene().update_nav_buttons();
   EXPECT_FALSE(run.shown("button_back"));
   EXPECT_FALSE(run.shown("button_next"));
   // On a tall screen the buttons lie below the window, where a finger can reach them.

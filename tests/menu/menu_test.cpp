@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "scenes/menu.h"
 #include "tests/app/shell_fixture.h"
 
 namespace tavimo {
@@ -47,7 +48,7 @@ TEST_F(Menu, TheStartButtonRestsTwoSecondsThenSquashesAndStretchesAgainAndAgain)
 TEST_F(Menu, APressReplacesTheIdleBounceAndIgnoresThePrivacyLinkUntilReady) {
   run_.wait(2100);  // mid squash
   run_.tap(247, 314);
-  EXPECT_FALSE(run_.app->menu.menu_ready);
+  EXPECT_FALSE(menu_state()->menu_ready);
   run_.wait(100);
   EXPECT_NEAR(start_button().x_scale, 1.2, 0.02) << "the press bounce, the same on both axes";
   EXPECT_NEAR(start_button().y_scale, 1.2, 0.02);

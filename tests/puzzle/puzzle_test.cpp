@@ -687,8 +687,28 @@ TEST_F(PuzzleTest, DroppingTheModuleMidRunRemovesItWithoutCallingBack) {
   EXPECT_EQ(e().timers.count(), 0u);
 }
 
+// A puzzle left over from an ended run goes without touching the next run's sounds, even when
+// the next run's engine takes the same place in memory and hands out the same sound ids.
+TEST_F(PuzzleTest, APuzzleFromAnEndedRunLeavesTheNextRunsSoundsAlone) {
+  open_and_shuffle();
+  std::unique_ptr<Puzzle> left_over = std::move(puzzle);
+  open_engine(320, 480);  // ends the run the puzzle was opened in and starts another
+  const std::string file = e().system.resource_dir + "/sfx/win.ogg";
+  std::vector<eng::SoundId> sounds;
+  for (const char* key : {"first", "second", "third"}) sounds.push_back(audio().load(key, file));
+  const int channel = audio().play(sounds[0], -1, Puzzle::slide_channel);
+  ASSERT_EQ(channel, Puzzle::slide_channel);
+  left_over.reset();
+  EXPECT_TRUE(audio().is_playing(channel)) << "its slide channel is this run's";
+  for (eng::SoundId id : sounds) EXPECT_GT(audio().play(id), 0) << "sound " << id << " is still loaded";
+}
+
 TEST_F(PuzzleTest, InstalledOperationsRunThePuzzleAndDumpItWhileItRuns) {
-  GameState state;
+  struct NoFrame : Frame {
+    void update_nav_buttons() override {}
+    void hide_nav_buttons() override {}
+  } frame;
+  GameState state(frame);
   install_puzzle(state);
   ASSERT_TRUE(state.ops.takeSnapshot && state.ops.startGame);
   auto written = [&] {

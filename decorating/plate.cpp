@@ -1,4 +1,4 @@
-#include "cooking/plate.h"
+#include "decorating/plate.h"
 
 #include <string>
 
@@ -10,13 +10,7 @@ namespace tavimo {
 namespace {
 
 constexpr float kPlateX = 160, kPlateY = 290;
-
-void remove_object(GameState& state, const std::string& name) {
-  auto it = state.objects.find(name);
-  if (it == state.objects.end()) return;
-  if (it->second) it->second->remove_self();
-  state.objects.erase(it);
-}
+const char* const kSceneObjects[] = {"scene_bg", "plate_shadow", "plate", "popcorn"};
 
 eng::ImagePtr add_image(GameState& state, const std::string& name, const std::string& layer, const std::string& file,
                         float w, float h, float x, float y) {
@@ -32,7 +26,7 @@ eng::ImagePtr add_image(GameState& state, const std::string& name, const std::st
 void setup_plate_step(GameState& state) {
   // A scene left over from before would otherwise stay on screen unreachable once its name is
   // taken by the new one.
-  for (const char* name : {"scene_bg", "plate_shadow", "plate", "popcorn"}) remove_object(state, name);
+  for (const char* name : kSceneObjects) state.remove_object(name);
   add_image(state, "scene_bg", "back_group", "images/bg_scene3.png", 360, 570, 160, 240);
   add_image(state, "plate_shadow", "back_group", "images/plate_shadow.png", 285, 284, kPlateX, kPlateY);
   add_image(state, "plate", "back_group", "images/plate_1.png", 266, 266, kPlateX, kPlateY);
@@ -40,22 +34,21 @@ void setup_plate_step(GameState& state) {
   popcorn->rotation = static_cast<float>(eng::engine().random_range(0, 360));
 }
 
+}  // namespace
+
 void set_plate(GameState& state, int k) {
-  remove_object(state, "plate");
+  state.remove_object("plate");
   playSound("button");
   add_image(state, "plate", "back_group", "images/plate_" + std::to_string(k) + ".png", 266, 266, kPlateX, kPlateY);
 }
 
 void clear_plate_step(GameState& state) {
-  for (const char* name : {"scene_bg", "plate_shadow", "plate", "popcorn"}) remove_object(state, name);
+  for (const char* name : kSceneObjects) state.remove_object(name);
 }
-
-}  // namespace
 
 void install_plate_step(GameState& state) {
   GameState* s = &state;
   state.ops.setup_plate_step = [s] { setup_plate_step(*s); };
-  state.ops.set_plate = [s](int k) { set_plate(*s, k); };
   state.ops.clear_plate_step = [s] { clear_plate_step(*s); };
 }
 
