@@ -11,6 +11,7 @@
 
 #include "ads/eu_policy.h"
 #include "ads/server_version.h"
+#include "engine/platform/files.h"
 #include "shell/shell.h"
 #include "shell/load_save.h"
 #include "shell/settings.h"
@@ -125,7 +126,7 @@ double CrossPromo::scale_at(double x, double content_width) {
 }
 
 bool CrossPromo::safe_icon_name(const std::string& name) {
-  if (name.empty() || name.size() > 128 || name == "." || name == "..") return false;
+  if (!eng::files::is_plain_name(name) || name.size() > 128) return false;
   for (unsigned char c : name)
     if (!(std::isalnum(c) || c == '.' || c == '-' || c == '_')) return false;
   std::string lower = name;
@@ -495,7 +496,7 @@ void CrossPromo::download_icon(const CrossPromoGame& game) {
   }
   if (fileExists(name) || downloading_.count(name)) return;
   auto& e = eng::engine();
-  auto path = eng::System::path_in(e.system.documents_dir, name);
+  auto path = eng::files::path_in(e.system.documents_dir, name);
   if (!path) return;
   // Downloads under way hold their largest size against the store's budget.
   const uintmax_t used = stored_icon_bytes() + reserved_icon_bytes_;
@@ -586,7 +587,7 @@ void CrossPromo::build(bool from_resources) {
     std::string file;
     if (from_resources) {
       file = "cross/" + name;
-    } else if (auto path = eng::System::path_in(documents, name)) {
+    } else if (auto path = eng::files::path_in(documents, name)) {
       file = *path;
     } else {
       continue;

@@ -12,6 +12,7 @@
 #include "engine/core/errors.h"
 #include "engine/host/dump.h"
 #include "engine/host/scenario.h"
+#include "engine/platform/files.h"
 
 namespace eng::host {
 
@@ -34,7 +35,7 @@ bool write_json(const std::string& path, const nlohmann::json& j, std::string& e
 }  // namespace
 
 int run_scenario(HostState& h, const GameFactory& factory, const HostInfo& info) {
-  auto text = System::read_file(h.options.scenario);
+  auto text = files::read_file(h.options.scenario);
   if (!text) {
     std::cerr << h.options.scenario << ":0: cannot read the file\n";
     return 2;

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include "engine/core/errors.h"
+#include "engine/platform/files.h"
 #include "engine/platform/system.h"
 
 #include <algorithm>
@@ -345,7 +346,7 @@ void Http::deliver(std::unique_ptr<Transfer> t) {
     if (t->req.accept_download) guarded("http", [&] { accepted = t->req.accept_download(r.body); });
     if (!accepted) {
       r.error = "download refused";
-    } else if (!System::write_file_atomic(t->req.download_path, r.body)) {
+    } else if (!files::write_file_atomic(t->req.download_path, r.body)) {
       r.error = "cannot write " + t->req.download_path;
     }
     r.body.clear();
