@@ -11,6 +11,7 @@
 
 #include "ads/eu_policy.h"
 #include "ads/server_version.h"
+#include "engine/gfx/sdl_handles.h"
 #include "engine/platform/files.h"
 #include "shell/shell.h"
 #include "shell/load_save.h"
@@ -449,11 +450,8 @@ bool CrossPromo::icon_acceptable(const std::string& bytes) {
   SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
   if (!rw) return false;
   const bool png = bytes[0] != '\xFF';
-  SDL_Surface* surface = IMG_LoadTyped_RW(rw, 1, png ? "PNG" : "JPG");
-  if (!surface) return false;
-  const bool same = surface->w == size->first && surface->h == size->second;
-  SDL_FreeSurface(surface);
-  return same;
+  const eng::SurfacePtr surface(IMG_LoadTyped_RW(rw, 1, png ? "PNG" : "JPG"));
+  return surface && surface->w == size->first && surface->h == size->second;
 }
 
 uintmax_t CrossPromo::stored_icon_bytes() {

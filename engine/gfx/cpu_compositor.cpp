@@ -89,15 +89,15 @@ Rgba over(const Rgba& top, const Rgba& below) {
 
 }  // namespace
 
-SDL_Surface* rgba_surface(int w, int h) {
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+SurfacePtr rgba_surface(int w, int h) {
+  SurfacePtr s(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32));
   if (s) std::memset(s->pixels, 0, static_cast<size_t>(s->pitch) * static_cast<size_t>(h));
   return s;
 }
 
 // 4 x 4 cells of magenta and white.
-SDL_Surface* checker_surface() {
-  SDL_Surface* s = rgba_surface(4, 4);
+SurfacePtr checker_surface() {
+  SurfacePtr s = rgba_surface(4, 4);
   if (!s) return nullptr;
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < 4; ++x) {

@@ -2,6 +2,7 @@
 #include <SDL.h>
 
 #include "engine/gfx/paint.h"
+#include "engine/gfx/sdl_handles.h"
 
 namespace eng {
 
@@ -41,10 +42,10 @@ class CpuCompositor final : public NodePainter {
   CpuSources& sources_;
 };
 
-// A w x h RGBA32 surface, all clear; nullptr when it cannot be made. The caller frees it.
-SDL_Surface* rgba_surface(int w, int h);
-// 4 x 4 cells of magenta and white, the picture of a missing file. The caller frees it.
-SDL_Surface* checker_surface();
+// A w x h RGBA32 surface, all clear; nullptr when it cannot be made.
+SurfacePtr rgba_surface(int w, int h);
+// 4 x 4 cells of magenta and white, the picture of a missing file.
+SurfacePtr checker_surface();
 // Copies a premultiplied RGBA32 surface into a streaming RGBA32 texture of its size as
 // straight colour.
 void upload_premultiplied(const SDL_Surface* surface, SDL_Texture* texture);

@@ -58,42 +58,33 @@ struct Renderer::TextTexture {
   int pixel_size = 0, wrap_px = 0;
   bool bold = false;
   Text::Align align = Text::Align::Left;
-  SDL_Texture* texture = nullptr;
-  SDL_Surface* surface = nullptr;  // RGBA32, CPU composition only
+  TexturePtr texture;
+  SurfacePtr surface;  // RGBA32, CPU composition only
   int w = 0, h = 0;
-  ~TextTexture() {
-    if (texture) SDL_DestroyTexture(texture);
-    if (surface) SDL_FreeSurface(surface);
-  }
 };
 
 struct Renderer::CanvasTexture {
-  SDL_Texture* texture = nullptr;
-  SDL_Surface* surface = nullptr;  // premultiplied RGBA32, CPU composition only
+  TexturePtr texture;
+  SurfacePtr surface;  // premultiplied RGBA32, CPU composition only
   int w = 0, h = 0;
-  ~CanvasTexture() {
-    if (texture) SDL_DestroyTexture(texture);
-    if (surface) SDL_FreeSurface(surface);
-  }
 };
 
 std::unique_ptr<Renderer> Renderer::create(SDL_Window* window, Kind kind) {
   if (!window) return nullptr;
   // SDL batches by default only when no driver is named; we name one, so ask for it.
   SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
-  SDL_Renderer* r = nullptr;
+  RendererPtr r;
   if (kind == Kind::Accelerated) {
     for (const char* name : {"opengles2", "opengl"}) {
       SDL_SetHint(SDL_HINT_RENDER_DRIVER, name);
-      r = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+      r.reset(SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE));
       SDL_RendererInfo info;
-      if (r && SDL_GetRendererInfo(r, &info) == 0 && std::strcmp(info.name, name) == 0) break;
-      if (r) SDL_DestroyRenderer(r);
-      r = nullptr;
+      if (r && SDL_GetRendererInfo(r.get(), &info) == 0 && std::strcmp(info.name, name) == 0) break;
+      r.reset();
     }
   } else {
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
-    r = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+    r.reset(SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE));
   }
   SDL_ResetHint(SDL_HINT_RENDER_DRIVER);
   if (!r) return nullptr;
@@ -105,39 +96,37 @@ std::unique_ptr<Renderer> Renderer::create(SDL_Window* window, Kind kind) {
       SDL_ComposeCustomBlendMode(SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD,
                                  SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
   bool custom = false;
-  if (SDL_Texture* probe = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, 1, 1)) {
-    custom = SDL_SetTextureBlendMode(probe, erase) == 0 && SDL_SetTextureBlendMode(probe, premultiplied) == 0;
-    SDL_DestroyTexture(probe);
-  }
-  std::unique_ptr<Renderer> out(new Renderer(r, custom));
+  if (const TexturePtr probe{SDL_CreateTexture(r.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, 1, 1)})
+    custom = SDL_SetTextureBlendMode(probe.get(), erase) == 0 && SDL_SetTextureBlendMode(probe.get(), premultiplied) == 0;
+  std::unique_ptr<Renderer> out(new Renderer(std::move(r), custom));
   out->split_turned_quads_ = kind == Kind::Software;
   out->erase_blend_ = erase;
   out->premultiplied_blend_ = premultiplied;
   return out;
 }
 
-Renderer::Renderer(SDL_Renderer* renderer, bool custom_blend)
-    : renderer_(renderer),
+Renderer::Renderer(RendererPtr renderer, bool custom_blend)
+    : renderer_(std::move(renderer)),
       custom_blend_(custom_blend),
       erase_blend_(SDL_BLENDMODE_BLEND),
       premultiplied_blend_(SDL_BLENDMODE_BLEND),
-      images_(std::make_unique<ImageCache>(renderer, !custom_blend)),
+      images_(std::make_unique<ImageCache>(renderer_.get(), !custom_blend)),
       fonts_(std::make_unique<Fonts>(default_font_dir())) {
 #ifdef TAVIMO_RESOURCE_DIR
   images_->set_resource_dir(TAVIMO_RESOURCE_DIR);
 #endif
   int w = 0, h = 0;
-  SDL_GetRendererOutputSize(renderer_, &w, &h);
+  SDL_GetRendererOutputSize(renderer_.get(), &w, &h);
   SDL_RendererInfo info;
-  driver_ = SDL_GetRendererInfo(renderer_, &info) == 0 ? info.name : "?";
+  driver_ = SDL_GetRendererInfo(renderer_.get(), &info) == 0 ? info.name : "?";
   Letterbox lb;
   lb.window_width = w;
   lb.window_height = h;
   set_letterbox(lb);
-  if (SDL_Surface* s = checker_surface()) {
-    placeholder_ = SDL_CreateTextureFromSurface(renderer_, s);
-    if (placeholder_) SDL_SetTextureScaleMode(placeholder_, SDL_ScaleModeNearest);
-    checker_ = s;
+  checker_ = checker_surface();
+  if (checker_) {
+    placeholder_.reset(SDL_CreateTextureFromSurface(renderer_.get(), checker_.get()));
+    if (placeholder_) SDL_SetTextureScaleMode(placeholder_.get(), SDL_ScaleModeNearest);
   }
   lifetime_token_ = Lifetimes::instance().subscribe([this](OwnerId id) { forget(id); });
   vertices_.reserve(4096);
@@ -145,14 +134,8 @@ Renderer::Renderer(SDL_Renderer* renderer, bool custom_blend)
 }
 
 Renderer::~Renderer() {
+  // What was made with the SDL renderer goes before it (the members after it, in reverse).
   Lifetimes::instance().unsubscribe(lifetime_token_);
-  texts_.clear();
-  canvases_.clear();
-  spare_canvas_.reset();
-  images_.reset();
-  if (placeholder_) SDL_DestroyTexture(placeholder_);
-  if (checker_) SDL_FreeSurface(checker_);
-  SDL_DestroyRenderer(renderer_);
 }
 
 void Renderer::forget(OwnerId id) {
@@ -214,11 +197,9 @@ std::vector<Bounds> Renderer::grid_frames(float w, float h, int cols, int rows) 
 }
 
 std::optional<std::pair<int, int>> Renderer::image_size(const std::string& path) {
-  SDL_Surface* s = IMG_Load(path.c_str());
+  const SurfacePtr s(IMG_Load(path.c_str()));
   if (!s) return std::nullopt;
-  std::pair<int, int> size{s->w, s->h};
-  SDL_FreeSurface(s);
-  return size;
+  return std::pair<int, int>{s->w, s->h};
 }
 
 // ---------------------------------------------------------------------------------------
@@ -235,8 +216,8 @@ void Renderer::flush() {
   if (batch_texture_)
     SDL_SetTextureBlendMode(batch_texture_, batch_blend_);
   else
-    SDL_SetRenderDrawBlendMode(renderer_, batch_blend_);
-  SDL_RenderGeometry(renderer_, batch_texture_, vertices_.data(), static_cast<int>(vertices_.size()),
+    SDL_SetRenderDrawBlendMode(renderer_.get(), batch_blend_);
+  SDL_RenderGeometry(renderer_.get(), batch_texture_, vertices_.data(), static_cast<int>(vertices_.size()),
                      indices_.data(), static_cast<int>(indices_.size()));
   vertices_.clear();
   indices_.clear();
@@ -265,14 +246,14 @@ void Renderer::quad(SDL_Texture* tex, SDL_BlendMode blend, const Bounds& box, co
 
 void Renderer::draw(Node& root) {
   last_root_ = root.weak_from_this();
-  SDL_SetRenderTarget(renderer_, nullptr);
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
+  SDL_SetRenderTarget(renderer_.get(), nullptr);
+  SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
+  SDL_RenderClear(renderer_.get());
   draw_tree(root, nullptr);
 }
 
 void Renderer::draw_tree(Node& root, SDL_Texture* target) {
-  SDL_SetRenderTarget(renderer_, target);
+  SDL_SetRenderTarget(renderer_.get(), target);
   const Affine parent = root.parent() ? root.parent()->world_transform() : Affine{};
   paint_tree(root, window_map(letterbox_) * parent, 1, *this);
   flush();
@@ -281,7 +262,7 @@ void Renderer::draw_tree(Node& root, SDL_Texture* target) {
 
 void Renderer::present() {
   flush();
-  SDL_RenderPresent(renderer_);
+  SDL_RenderPresent(renderer_.get());
 }
 
 void Renderer::paint_rect(Rect& r, const Affine& m, float alpha) {
@@ -308,12 +289,12 @@ void Renderer::paint_image(Image& image, const Affine& m, float alpha) {
     uv[0] = image.source->x_min * k / w, uv[1] = image.source->y_min * k / h;
     uv[2] = image.source->x_max * k / w, uv[3] = image.source->y_max * k / h;
   }
-  quad(p.texture, image.blend == Blend::Erase ? erase_blend_ : SDL_BLENDMODE_BLEND, box, m, uv,
+  quad(p.texture.get(), image.blend == Blend::Erase ? erase_blend_ : SDL_BLENDMODE_BLEND, box, m, uv,
        {255, 255, 255, to_byte(alpha)});
 }
 
 void Renderer::draw_placeholder(const Bounds& box, const Affine& m, float alpha) {
-  if (placeholder_) quad(placeholder_, SDL_BLENDMODE_BLEND, box, m, kFullUv, {255, 255, 255, to_byte(alpha)});
+  if (placeholder_) quad(placeholder_.get(), SDL_BLENDMODE_BLEND, box, m, kFullUv, {255, 255, 255, to_byte(alpha)});
 }
 
 Renderer::TextTexture* Renderer::text_texture(Text& text, float scale) {
@@ -330,18 +311,17 @@ Renderer::TextTexture* Renderer::text_texture(Text& text, float scale) {
   slot->wrap_px = wrap;
   slot->bold = text.bold();
   slot->align = text.align;
-  SDL_Surface* s = fonts_->render(text.text(), px, wrap, text.bold(), text.align);
+  const SurfacePtr s = fonts_->render(text.text(), px, wrap, text.bold(), text.align);
   if (!s) return nullptr;
   slot->w = s->w;
   slot->h = s->h;
-  slot->texture = SDL_CreateTextureFromSurface(renderer_, s);
+  slot->texture.reset(SDL_CreateTextureFromSurface(renderer_.get(), s.get()));
   if (slot->texture) {
-    SDL_SetTextureBlendMode(slot->texture, SDL_BLENDMODE_BLEND);
-    SDL_SetTextureScaleMode(slot->texture, SDL_ScaleModeLinear);
+    SDL_SetTextureBlendMode(slot->texture.get(), SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(slot->texture.get(), SDL_ScaleModeLinear);
   }
   // Without custom blends the text may also be composed into a canvas on the CPU.
-  if (!custom_blend_) slot->surface = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
-  SDL_FreeSurface(s);
+  if (!custom_blend_) slot->surface.reset(SDL_ConvertSurfaceFormat(s.get(), SDL_PIXELFORMAT_RGBA32, 0));
   return slot.get();
 }
 
@@ -363,7 +343,7 @@ void Renderer::paint_text(Text& text, const Affine& m, float alpha) {
   TextTexture* t = text_texture(text, s);
   if (!t || !t->texture) return;
   const Bounds box = text_box(text, static_cast<float>(t->w) / s, static_cast<float>(t->h) / s);
-  quad(t->texture, text.blend == Blend::Erase ? erase_blend_ : SDL_BLENDMODE_BLEND, box, m, kFullUv,
+  quad(t->texture.get(), text.blend == Blend::Erase ? erase_blend_ : SDL_BLENDMODE_BLEND, box, m, kFullUv,
        to_sdl(text.color, alpha));
 }
 
@@ -437,14 +417,14 @@ Renderer::CanvasTexture& Renderer::canvas_texture(Canvas& canvas, bool& fresh) {
     slot->w = w;
     slot->h = h;
     if (custom_blend_) {
-      slot->texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
-      if (slot->texture) SDL_SetTextureBlendMode(slot->texture, premultiplied_blend_);
+      slot->texture.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h));
+      if (slot->texture) SDL_SetTextureBlendMode(slot->texture.get(), premultiplied_blend_);
     } else {
       slot->surface = rgba_surface(w, h);
-      slot->texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, w, h);
-      if (slot->texture) SDL_SetTextureBlendMode(slot->texture, SDL_BLENDMODE_BLEND);
+      slot->texture.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, w, h));
+      if (slot->texture) SDL_SetTextureBlendMode(slot->texture.get(), SDL_BLENDMODE_BLEND);
     }
-    if (slot->texture) SDL_SetTextureScaleMode(slot->texture, SDL_ScaleModeLinear);
+    if (slot->texture) SDL_SetTextureScaleMode(slot->texture.get(), SDL_ScaleModeLinear);
   }
   return *slot;
 }
@@ -466,24 +446,24 @@ void Renderer::update_canvas(Canvas& canvas) {
   if (custom_blend_) {
     if (ct.texture) {
       flush();
-      SDL_Texture* previous = SDL_GetRenderTarget(renderer_);
-      SDL_SetRenderTarget(renderer_, ct.texture);
+      SDL_Texture* previous = SDL_GetRenderTarget(renderer_.get());
+      SDL_SetRenderTarget(renderer_.get(), ct.texture.get());
       if (full) {
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
-        SDL_RenderClear(renderer_);
+        SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 0);
+        SDL_RenderClear(renderer_.get());
       }
       if (inner.visible)
         for (size_t i = from; i < inner.size(); ++i) paint_tree(*inner.at(i), m, alpha, *this);
       flush();
-      SDL_SetRenderTarget(renderer_, previous);
+      SDL_SetRenderTarget(renderer_.get(), previous);
     }
   } else if (ct.surface) {
     if (full) std::memset(ct.surface->pixels, 0, static_cast<size_t>(ct.surface->pitch) * static_cast<size_t>(ct.h));
-    CpuCompositor target(ct.surface, *this);
+    CpuCompositor target(ct.surface.get(), *this);
     if (inner.visible && alpha > 0)
       for (size_t i = from; i < inner.size(); ++i) paint_tree(*inner.at(i), m, alpha, target);
     // The surface holds premultiplied colour; the streaming texture takes it straight.
-    upload_premultiplied(ct.surface, ct.texture);
+    upload_premultiplied(ct.surface.get(), ct.texture.get());
   }
   canvas.drawn_children = inner.size();
   canvas.clear_requests();
@@ -495,9 +475,9 @@ void Renderer::paint_canvas(Canvas& canvas, const Affine& m, float alpha) {
   if (it == canvases_.end() || !it->second->texture) return;
   const Uint8 a = to_byte(alpha);
   if (custom_blend_)
-    quad(it->second->texture, premultiplied_blend_, canvas.local_box(), m, kFullUv, {a, a, a, a});
+    quad(it->second->texture.get(), premultiplied_blend_, canvas.local_box(), m, kFullUv, {a, a, a, a});
   else
-    quad(it->second->texture, SDL_BLENDMODE_BLEND, canvas.local_box(), m, kFullUv, {255, 255, 255, a});
+    quad(it->second->texture.get(), SDL_BLENDMODE_BLEND, canvas.local_box(), m, kFullUv, {255, 255, 255, a});
 }
 
 // What CPU composition draws from.
@@ -511,7 +491,7 @@ const SDL_Surface* Renderer::image_surface(const Image& image, float uv[4]) {
     uv[0] = image.source->x_min * k, uv[1] = image.source->y_min * k;
     uv[2] = image.source->x_max * k, uv[3] = image.source->y_max * k;
   }
-  return p.surface;
+  return p.surface.get();
 }
 
 const SDL_Surface* Renderer::text_surface(Text& text, Bounds& box, float uv[4]) {
@@ -520,35 +500,32 @@ const SDL_Surface* Renderer::text_surface(Text& text, Bounds& box, float uv[4]) 
   if (!t || !t->surface) return nullptr;
   box = text_box(text, static_cast<float>(t->w) / s, static_cast<float>(t->h) / s);
   uv[0] = 0, uv[1] = 0, uv[2] = static_cast<float>(t->w), uv[3] = static_cast<float>(t->h);
-  return t->surface;
+  return t->surface.get();
 }
 
 const SDL_Surface* Renderer::canvas_surface(Canvas& canvas) {
   update_canvas(canvas);
   auto it = canvases_.find(canvas.id());
-  return it == canvases_.end() ? nullptr : it->second->surface;
+  return it == canvases_.end() ? nullptr : it->second->surface.get();
 }
 
-const SDL_Surface* Renderer::placeholder_surface() { return checker_; }
+const SDL_Surface* Renderer::placeholder_surface() { return checker_.get(); }
 
 // ---------------------------------------------------------------------------------------
 // Captures.
 
-SDL_Surface* Renderer::read_pixels() {
+SurfacePtr Renderer::read_pixels() {
   flush();
   int w = 0, h = 0;
-  SDL_Texture* target = SDL_GetRenderTarget(renderer_);
+  SDL_Texture* target = SDL_GetRenderTarget(renderer_.get());
   if (target) {
     SDL_QueryTexture(target, nullptr, nullptr, &w, &h);
   } else {
-    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    SDL_GetRendererOutputSize(renderer_.get(), &w, &h);
   }
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
-  if (!s) return nullptr;
-  if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, s->pixels, s->pitch) != 0) {
-    SDL_FreeSurface(s);
-    return nullptr;
-  }
+  SurfacePtr s(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32));
+  if (s && SDL_RenderReadPixels(renderer_.get(), nullptr, SDL_PIXELFORMAT_RGBA32, s->pixels, s->pitch) != 0)
+    s.reset();
   return s;
 }
 
@@ -561,44 +538,38 @@ void make_opaque(SDL_Surface* s) {
   }
 }
 
-bool save_opaque(SDL_Surface* s, const std::string& path, int jpeg_quality) {
+bool save_opaque(SurfacePtr s, const std::string& path, int jpeg_quality) {
   if (!s) return false;
-  make_opaque(s);
+  make_opaque(s.get());
   int rc = -1;
   if (jpeg_quality > 0) {
     // The JPEG writer takes packed RGB.
-    if (SDL_Surface* rgb = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGB24, 0)) {
-      rc = IMG_SaveJPG(rgb, path.c_str(), jpeg_quality);
-      SDL_FreeSurface(rgb);
-    }
+    if (const SurfacePtr rgb{SDL_ConvertSurfaceFormat(s.get(), SDL_PIXELFORMAT_RGB24, 0)})
+      rc = IMG_SaveJPG(rgb.get(), path.c_str(), jpeg_quality);
   } else {
-    rc = IMG_SavePNG(s, path.c_str());
+    rc = IMG_SavePNG(s.get(), path.c_str());
   }
   if (rc != 0) std::fprintf(stderr, "tavimo: cannot save %s: %s\n", path.c_str(), IMG_GetError());
-  SDL_FreeSurface(s);
   return rc == 0;
 }
 }  // namespace
 
 bool Renderer::save_screenshot_png(const std::string& path) {
   if (auto root = last_root_.lock()) draw(*root);
-  SDL_SetRenderTarget(renderer_, nullptr);
+  SDL_SetRenderTarget(renderer_.get(), nullptr);
   return save_opaque(read_pixels(), path, 0);
 }
 
 std::optional<std::string> Renderer::screenshot_png() {
   if (auto root = last_root_.lock()) draw(*root);
-  SDL_SetRenderTarget(renderer_, nullptr);
-  SDL_Surface* s = read_pixels();
+  SDL_SetRenderTarget(renderer_.get(), nullptr);
+  const SurfacePtr s = read_pixels();
   if (!s) return std::nullopt;
-  make_opaque(s);
+  make_opaque(s.get());
   // A stream that appends to a string: the encoder writes into memory.
   std::string bytes;
-  SDL_RWops* out = SDL_AllocRW();
-  if (!out) {
-    SDL_FreeSurface(s);
-    return std::nullopt;
-  }
+  RWopsPtr out(SDL_AllocRW());
+  if (!out) return std::nullopt;
   out->hidden.unknown.data1 = &bytes;
   out->size = [](SDL_RWops*) -> Sint64 { return -1; };
   out->seek = [](SDL_RWops*, Sint64, int) -> Sint64 { return -1; };
@@ -611,26 +582,25 @@ std::optional<std::string> Renderer::screenshot_png() {
     SDL_FreeRW(rw);
     return 0;
   };
-  const int rc = IMG_SavePNG_RW(s, out, 1);
-  SDL_FreeSurface(s);
+  // The encoder closes the stream.
+  const int rc = IMG_SavePNG_RW(s.get(), out.release(), 1);
   if (rc != 0 || bytes.empty()) return std::nullopt;
   return bytes;
 }
 
 bool Renderer::save_group_jpeg(Node& group, const std::string& path, int quality) {
   const int w = std::max(1, letterbox_.window_width), h = std::max(1, letterbox_.window_height);
-  SDL_Texture* target = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+  const TexturePtr target(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h));
   if (!target) return false;
   flush();
-  SDL_Texture* previous = SDL_GetRenderTarget(renderer_);
-  SDL_SetRenderTarget(renderer_, target);
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  draw_tree(group, target);
-  SDL_Surface* s = read_pixels();
-  SDL_SetRenderTarget(renderer_, previous);
-  SDL_DestroyTexture(target);
-  return save_opaque(s, path, std::clamp(quality, 1, 100));
+  SDL_Texture* previous = SDL_GetRenderTarget(renderer_.get());
+  SDL_SetRenderTarget(renderer_.get(), target.get());
+  SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
+  SDL_RenderClear(renderer_.get());
+  draw_tree(group, target.get());
+  SurfacePtr s = read_pixels();
+  SDL_SetRenderTarget(renderer_.get(), previous);
+  return save_opaque(std::move(s), path, std::clamp(quality, 1, 100));
 }
 
 }  // namespace eng

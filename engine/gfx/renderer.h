@@ -11,6 +11,7 @@
 #include "engine/gfx/fonts.h"
 #include "engine/gfx/image_cache.h"
 #include "engine/gfx/paint.h"
+#include "engine/gfx/sdl_handles.h"
 #include "engine/scene/letterbox.h"
 #include "engine/scene/node.h"
 
@@ -28,7 +29,7 @@ class Renderer : private NodePainter, private CpuSources {
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
 
-  SDL_Renderer* sdl() const { return renderer_; }
+  SDL_Renderer* sdl() const { return renderer_.get(); }
   const std::string& driver_name() const { return driver_; }
   // Whether SDL takes the erase blend; without it canvases compose on the CPU.
   bool supports_custom_blend() const { return custom_blend_; }
@@ -54,7 +55,7 @@ class Renderer : private NodePainter, private CpuSources {
   // the visible screen.
   bool save_group_jpeg(Node& group, const std::string& path, int quality = 90);
   // The window's pixels as they are now (RGBA32), for captures and tests.
-  SDL_Surface* read_pixels();
+  SurfacePtr read_pixels();
 
   // Off-screen surfaces held for canvases: those in use, and the one a gone canvas left spare
   // for the next canvas of its size. Freeing and re-making a window-sized surface on every
@@ -74,7 +75,7 @@ class Renderer : private NodePainter, private CpuSources {
  private:
   struct TextTexture;
   struct CanvasTexture;
-  Renderer(SDL_Renderer* renderer, bool custom_blend);
+  Renderer(RendererPtr renderer, bool custom_blend);
 
   float density() const { return letterbox_.scale(); }
   void begin_frame();
@@ -106,7 +107,7 @@ class Renderer : private NodePainter, private CpuSources {
   void note_if_gone(OwnerId id);
   void drop_gone();
 
-  SDL_Renderer* renderer_;
+  RendererPtr renderer_;
   bool custom_blend_;
   std::string driver_;
   bool split_turned_quads_ = false;
@@ -116,8 +117,8 @@ class Renderer : private NodePainter, private CpuSources {
   bool hd_ = false;  // "-hd" pictures at this letterbox
   std::unique_ptr<ImageCache> images_;
   std::unique_ptr<Fonts> fonts_;
-  SDL_Texture* placeholder_ = nullptr;
-  SDL_Surface* checker_ = nullptr;  // the placeholder for CPU composition
+  TexturePtr placeholder_;
+  SurfacePtr checker_;  // the placeholder for CPU composition
   std::unordered_map<OwnerId, std::unique_ptr<TextTexture>> texts_;
   std::unordered_map<OwnerId, std::unique_ptr<CanvasTexture>> canvases_;
   std::unique_ptr<CanvasTexture> spare_canvas_;

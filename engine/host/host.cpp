@@ -123,11 +123,11 @@ bool init_video(HostState& h, bool headless) {
   }
   Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI;
   flags |= headless ? SDL_WINDOW_HIDDEN : SDL_WINDOW_RESIZABLE;
-  h.window = SDL_CreateWindow("Tavimo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, h.options.width,
-                              h.options.height, flags);
+  h.window.reset(SDL_CreateWindow("Tavimo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, h.options.width,
+                              h.options.height, flags));
   if (!h.window) return false;
-  if (!h.options.software) h.renderer = Renderer::create(h.window, Renderer::Kind::Accelerated);
-  if (!h.renderer) h.renderer = Renderer::create(h.window, Renderer::Kind::Software);
+  if (!h.options.software) h.renderer = Renderer::create(h.window.get(), Renderer::Kind::Accelerated);
+  if (!h.renderer) h.renderer = Renderer::create(h.window.get(), Renderer::Kind::Software);
   if (!h.renderer) return false;
   h.renderer->set_resource_dir(TAVIMO_RESOURCE_DIR);
   return true;
@@ -160,9 +160,8 @@ int run_host(int argc, char** argv, const HostInfo& info, const GameFactory& fac
     if (rc < 0) {
       // No display: play the demo headless so there is something to look at.
       std::cerr << "no display (" << SDL_GetError() << "); running the demo scenario headless\n";
-      if (h.window) SDL_DestroyWindow(h.window);
-      h.window = nullptr;
       h.renderer.reset();
+      h.window.reset();
       SDL_Quit();
       h.options.scenario = info.demo_scenario;
       h.options.out = "tavimo_demo_out";
@@ -171,7 +170,7 @@ int run_host(int argc, char** argv, const HostInfo& info, const GameFactory& fac
     }
   }
   h.renderer.reset();
-  if (h.window) SDL_DestroyWindow(h.window);
+  h.window.reset();
   SDL_Quit();
   if (stop_signal) return stopped_exit_code();
   return rc;

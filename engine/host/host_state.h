@@ -7,11 +7,10 @@
 
 #include "engine/context/engine.h"
 #include "engine/gfx/renderer.h"
+#include "engine/gfx/sdl_handles.h"
 #include "engine/host/alert_panel.h"
 #include "engine/host/host.h"
 #include "engine/host/host_args.h"
-
-struct SDL_Window;
 
 // What the headless runner and the window loop share: one run of the game, the host's own
 // state across runs, and the signal that ends them.
@@ -41,7 +40,8 @@ struct Run {
 
 struct HostState {
   Options options;
-  SDL_Window* window = nullptr;
+  // The renderer goes before its window.
+  WindowPtr window;
   std::unique_ptr<Renderer> renderer;
   int64_t wallclock = 0;
   int64_t elapsed_wall_us = 0;

@@ -31,9 +31,8 @@ std::string fmt(float v) {
 
 int run_window(HostState& h, const GameFactory& factory) {
   if (!init_video(h, false)) return -1;
-  const char* base = SDL_GetPrefPath("Mirovak", "Tavimo");
-  h.documents = base ? base : "./documents";
-  if (base) SDL_free(const_cast<char*>(base));
+  const SdlText base(SDL_GetPrefPath("Mirovak", "Tavimo"));
+  h.documents = base ? base.get() : "./documents";
   std::error_code ec;
   h.temp = (fs::temp_directory_path(ec) / ("tavimo-" + std::to_string(getpid()))).string();
   fs::create_directories(h.temp, ec);
@@ -85,7 +84,7 @@ int run_window(HostState& h, const GameFactory& factory) {
     };
     auto pointer = [&](int finger, TouchPhase phase, float px, float py) {
       int ww = 0, wh = 0, ow = 0, oh = 0;
-      SDL_GetWindowSize(h.window, &ww, &wh);
+      SDL_GetWindowSize(h.window.get(), &ww, &wh);
       SDL_GetRendererOutputSize(h.renderer->sdl(), &ow, &oh);
       const float sx = ww ? static_cast<float>(ow) / ww : 1, sy = wh ? static_cast<float>(oh) / wh : 1;
       const Point p = e.letterbox.window_to_content(px * sx, py * sy);
@@ -128,7 +127,7 @@ int run_window(HostState& h, const GameFactory& factory) {
         case SDL_FINGERMOTION:
         case SDL_FINGERUP: {
           int ww = 0, wh = 0;
-          SDL_GetWindowSize(h.window, &ww, &wh);
+          SDL_GetWindowSize(h.window.get(), &ww, &wh);
           const int finger = ev.type == SDL_FINGERDOWN ? fingers.down(ev.tfinger.fingerId)
                              : ev.type == SDL_FINGERUP ? fingers.up(ev.tfinger.fingerId)
                                                        : fingers.find(ev.tfinger.fingerId);

@@ -102,7 +102,10 @@ class Http {
 
   const Clock& clock_;
   Mode mode_;
-  void* multi_ = nullptr;  // CURLM*, kept out of this header
+  struct MultiFree {
+    void operator()(void* multi) const;
+  };
+  std::unique_ptr<void, MultiFree> multi_;  // CURLM*, kept out of this header
   uint64_t last_id_ = 0;
   int lifetime_token_ = 0;
   bool polling_ = false;
