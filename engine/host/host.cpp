@@ -61,7 +61,6 @@ void start_run(HostState& h, Run& run, const GameFactory& factory, const Letterb
   eo.documents_dir = h.documents;
   eo.temp_dir = h.temp;
   eo.photos_dir = h.photos;
-  Errors::instance().reset();
   run.engine = std::make_unique<Engine>(eo);
   Engine& e = *run.engine;
   // A replay reaches only the server its scenario names (and loopback test servers).

@@ -83,7 +83,6 @@ struct RunOptions {
 class GameRun {
  public:
   explicit GameRun(const fs::path& root, RunOptions o = {}) : root_(root) {
-    eng::Errors::instance().reset();
     eng::EngineOptions eo;
     eo.simulated = true;
     eo.wallclock = o.wallclock;

@@ -50,7 +50,6 @@ class AppRun {
       return true;
     }();
     (void)measurer;
-    eng::Errors::instance().reset();
     eng::EngineOptions eo;
     eo.wallclock = o.wallclock;
     eo.letterbox.window_width = o.width;
@@ -65,7 +64,6 @@ class AppRun {
   ~AppRun() {
     app.reset();
     engine.reset();
-    eng::Errors::instance().reset();
   }
   AppRun(const AppRun&) = delete;
   AppRun& operator=(const AppRun&) = delete;

@@ -38,7 +38,6 @@ class GameRun {
     (void)measurer;
     std::string pattern = (std::filesystem::temp_directory_path() / "tavimo-game-XXXXXX").string();
     dir_ = ::mkdtemp(pattern.data()) ? pattern : std::string();
-    eng::Errors::instance().reset();
     eng::EngineOptions eo;
     eo.seed = o.seed;
     eo.wallclock = 1767225600;
@@ -59,7 +58,6 @@ class GameRun {
   ~GameRun() {
     app.reset();
     engine.reset();
-    eng::Errors::instance().reset();
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
   }
