@@ -56,6 +56,9 @@ struct Http::Transfer {
   int64_t frame = 0;
   HttpRequest req;
   Callback cb;
+  // Answered by a stand-in transport, on the clock, from this time.
+  std::shared_ptr<HttpTransport> transport;
+  double since_ms = 0;
 
   CurlEasyPtr easy;
   CurlListPtr headers;
@@ -218,6 +221,9 @@ uint64_t Http::request(HttpRequest req, Callback cb, OwnerId owner) {
     t->fail("unsupported scheme");
   } else if (!reachable(t->req.url)) {
     t->fail("offline");
+  } else if (transport_) {
+    t->transport = transport_;
+    t->since_ms = clock_.now_ms();
   } else if (!multi_ || !t->start(as_multi(multi_.get()), mode_ == Mode::Replay)) {
     t->release(as_multi(multi_.get()));
     t->fail("cannot start request");
@@ -300,9 +306,22 @@ void Http::finish(Transfer& t, int code) {
   t.done = true;
 }
 
+void Http::ask_transport() {
+  for (auto& [id, t] : transfers_) {
+    if (t->done || !t->transport) continue;
+    if (auto answer = t->transport->answer(t->req)) {
+      t->response = std::move(*answer);
+      t->done = true;
+    } else if (clock_.now_ms() - t->since_ms >= std::max(1, t->req.timeout_ms)) {
+      t->fail("timed out");
+    }
+  }
+}
+
 bool Http::waiting_for_replay(int64_t frame) const {
   for (const auto& [id, t] : transfers_) {
-    if (!t->done && t->frame < frame) return true;
+    // A stand-in transport answers on the clock; waiting for it would never end.
+    if (!t->done && !t->transport && t->frame < frame) return true;
   }
   return false;
 }
@@ -317,6 +336,7 @@ void Http::poll() {
   } reset{polling_};
 
   const int64_t frame = clock_.frame();
+  ask_transport();
   drive();
   if (mode_ == Mode::Replay) {
     while (waiting_for_replay(frame)) {
