@@ -71,11 +71,13 @@ Point Fonts::measure(const std::string& text, float size, float wrap, bool bold)
   return {static_cast<float>(s->w) * k, static_cast<float>(s->h) * k};
 }
 
-void install_text_measurer(const std::string& font_dir) {
+Text::Measurer text_measurer(const std::string& font_dir) {
   auto fonts = std::make_shared<Fonts>(font_dir);
-  Text::set_measurer([fonts](const std::string& text, float size, float wrap, bool bold) {
+  return [fonts](const std::string& text, float size, float wrap, bool bold) {
     return fonts->measure(text, size, wrap, bold);
-  });
+  };
 }
+
+void install_text_measurer(const std::string& font_dir) { Text::set_measurer(text_measurer(font_dir)); }
 
 }  // namespace eng

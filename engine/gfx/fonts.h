@@ -36,7 +36,10 @@ class Fonts {
   bool warned_ = false;
 };
 
-// Makes eng::Text measure with the real faces. Needs no window or renderer.
+// Measures with the real faces, which it opens and keeps until the last copy goes. Needs no
+// window or renderer.
+Text::Measurer text_measurer(const std::string& font_dir = default_font_dir());
+// Makes eng::Text measure with the real faces from now on.
 void install_text_measurer(const std::string& font_dir = default_font_dir());
 
 }  // namespace eng

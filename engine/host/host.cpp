@@ -61,6 +61,7 @@ void start_run(HostState& h, Run& run, const GameFactory& factory, const Letterb
   eo.documents_dir = h.documents;
   eo.temp_dir = h.temp;
   eo.photos_dir = h.photos;
+  run.measurer = std::make_unique<Text::MeasurerScope>(text_measurer(TAVIMO_FONT_DIR));
   run.engine = std::make_unique<Engine>(eo);
   Engine& e = *run.engine;
   // A replay reaches only the server its scenario names (and loopback test servers).
@@ -150,7 +151,6 @@ int run_host(int argc, char** argv, const HostInfo& info, const GameFactory& fac
     return 2;
   }
   install_stop_signals();
-  install_text_measurer(TAVIMO_FONT_DIR);
   int rc;
   if (!h.options.scenario.empty()) {
     rc = run_scenario(h, factory, info);
