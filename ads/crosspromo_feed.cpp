@@ -12,6 +12,8 @@
 #include "ads/server_version.h"
 #include "engine/context/engine.h"
 #include "engine/core/json_text.h"
+#include "engine/gfx/sdl_handles.h"
+#include "engine/platform/files.h"
 #include "engine/platform/system.h"
 #include "shell/load_save.h"
 #include "shell/settings.h"
@@ -94,7 +96,7 @@ bool printable(const std::string& s) {
 }  // namespace
 
 bool CrossPromo::safe_icon_name(const std::string& name) {
-  if (name.empty() || name.size() > 128 || name == "." || name == "..") return false;
+  if (!eng::files::is_plain_name(name) || name.size() > 128) return false;
   for (unsigned char c : name)
     if (!(std::isalnum(c) || c == '.' || c == '-' || c == '_')) return false;
   std::string lower = name;
@@ -371,11 +373,8 @@ bool CrossPromo::icon_acceptable(const std::string& bytes) {
   SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
   if (!rw) return false;
   const bool png = bytes[0] != '\xFF';
-  SDL_Surface* surface = IMG_LoadTyped_RW(rw, 1, png ? "PNG" : "JPG");
-  if (!surface) return false;
-  const bool same = surface->w == size->first && surface->h == size->second;
-  SDL_FreeSurface(surface);
-  return same;
+  const eng::SurfacePtr surface(IMG_LoadTyped_RW(rw, 1, png ? "PNG" : "JPG"));
+  return surface && surface->w == size->first && surface->h == size->second;
 }
 
 uintmax_t CrossPromo::stored_icon_bytes() {
@@ -418,7 +417,7 @@ void CrossPromo::download_icon(const CrossPromoGame& game) {
   }
   if (fileExists(name) || downloading_.count(name)) return;
   auto& e = eng::engine();
-  auto path = eng::System::path_in(e.system.documents_dir, name);
+  auto path = eng::files::path_in(e.system.documents_dir, name);
   if (!path) return;
   // Downloads under way hold their largest size against the store's budget.
   const uintmax_t used = stored_icon_bytes() + reserved_icon_bytes_;

@@ -7,6 +7,7 @@
 #include "ads/crosspromo_feed.h"
 #include "ads/eu_policy.h"
 #include "engine/context/engine.h"
+#include "engine/platform/files.h"
 #include "shell/load_save.h"
 #include "shell/settings.h"
 #include "shell/sound.h"
@@ -49,7 +50,7 @@ void CrossPromo::build(bool from_resources) {
     std::string file;
     if (from_resources) {
       file = "cross/" + name;
-    } else if (auto path = eng::System::path_in(documents, name)) {
+    } else if (auto path = eng::files::path_in(documents, name)) {
       file = *path;
     } else {
       continue;

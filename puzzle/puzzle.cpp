@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "engine/platform/files.h"
 #include "shell/utils.h"
 #include "engine/context/engine.h"
 #include "engine/gfx/renderer.h"
@@ -75,7 +76,7 @@ double rounded(float v) { return std::round(static_cast<double>(v) * 1000.0) / 1
 Puzzle::~Puzzle() {
   teardown();
   // A picture taken for a run that never opened.
-  if (!picture_file_.empty()) eng::System::remove_file(picture_file_);
+  if (!picture_file_.empty()) eng::files::remove_file(picture_file_);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -86,23 +87,23 @@ bool Puzzle::takeSnapshot(eng::Group& group) {
   if (running()) return false;
   auto& e = eng::engine();
   // A picture taken for a run that never opened is replaced, not left behind.
-  if (!picture_file_.empty()) eng::System::remove_file(picture_file_);
+  if (!picture_file_.empty()) eng::files::remove_file(picture_file_);
   picture_file_.clear();
   picture_w_ = picture_h_ = 0;
 
   if (e.system.temp_dir.empty()) return false;
   std::error_code ec;
   std::filesystem::create_directories(e.system.temp_dir, ec);
-  auto path = eng::System::path_in(e.system.temp_dir, picture_name(e.now_ms()));
+  auto path = eng::files::path_in(e.system.temp_dir, picture_name(e.now_ms()));
   if (!path) return false;
   if (!e.system.save_group_jpeg(group, *path)) {
-    eng::System::remove_file(*path);  // a half-written file
+    eng::files::remove_file(*path);  // a half-written file
     return false;
   }
   // Loaded once for its size only.
   auto size = eng::Renderer::image_size(*path);
   if (!size || size->first <= 0 || size->second <= 0) {
-    eng::System::remove_file(*path);
+    eng::files::remove_file(*path);
     return false;
   }
   picture_file_ = *path;
@@ -129,7 +130,7 @@ bool Puzzle::startGame(std::optional<int> columns, std::optional<int> rows, std:
   if (on_done) on_done_ = std::move(on_done);
   set_grid(columns, rows);
 
-  if (picture_file_.empty() || !eng::System::exists(picture_file_)) {
+  if (picture_file_.empty() || !eng::files::exists(picture_file_)) {
     // Nothing to cut: hand control straight back so the caller is not left waiting.
     auto done = std::exchange(on_done_, nullptr);
     if (done) done();
@@ -634,7 +635,7 @@ void Puzzle::teardown() {
   if (!picture_file_.empty()) {
     // The tiles showed it: the renderer's copy goes with the file.
     if (eng::Engine::exists()) eng::engine().system.forget_image(picture_file_);
-    eng::System::remove_file(picture_file_);
+    eng::files::remove_file(picture_file_);
   }
   picture_file_.clear();
   picture_w_ = picture_h_ = 0;

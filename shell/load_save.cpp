@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "engine/platform/files.h"
 #include "engine/platform/system.h"
 
 namespace tavimo {
@@ -158,20 +159,20 @@ json decode_record(const std::string& text) {
 bool Save(const json& record, const std::string& file_name) {
   auto path = file_in(Folder::Documents, file_name);
   if (!path) {
-    eng::System::report_save_failure(file_name, "not a file name of the documents folder");
+    eng::files::report_save_failure(file_name, "not a file name of the documents folder");
     return false;
   }
   auto text = encode_record(record);
   if (!text) {
-    eng::System::report_save_failure(*path, "the record holds a key or text the key-value format cannot store");
+    eng::files::report_save_failure(*path, "the record holds a key or text the key-value format cannot store");
     return false;
   }
-  return eng::System::write_file_atomic(*path, *text);
+  return eng::files::write_file_atomic(*path, *text);
 }
 
 std::optional<json> Load(const std::string& file_name, Folder folder) {
   auto path = file_in(folder, file_name);
-  auto text = path ? eng::System::read_file(*path) : std::nullopt;
+  auto text = path ? eng::files::read_file(*path) : std::nullopt;
   if (!text) {
     debug_print("No data to load yet.");
     return std::nullopt;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <variant>
 
+#include "engine/platform/files.h"
 #include "shell/shell.h"
 #include "engine/core/json_text.h"
 #include "engine/platform/system.h"
@@ -164,7 +165,7 @@ json Settings::to_json() const {
 
 Settings load_settings(const std::string& resource_dir) {
   Settings s;
-  if (auto text = eng::System::read_file(resource_dir + "/settings.json")) {
+  if (auto text = eng::files::read_file(resource_dir + "/settings.json")) {
     const json file = eng::parse_json_bounded(*text).value_or(json());
     if (file.is_object()) {
       for (const auto& [key, value] : file.items()) {

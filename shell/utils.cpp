@@ -7,6 +7,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "engine/platform/files.h"
 #include "shell/shell.h"
 #include "shell/console.h"
 #include "shell/settings.h"
@@ -32,19 +33,8 @@ std::string folder_path(Folder folder) {
 
 std::optional<std::string> file_in(Folder folder, const std::string& name) {
   const std::string dir = folder_path(folder);
-  if (dir.empty() || name.empty() || name.front() == '/' || name.find('\\') != std::string::npos ||
-      name.find('\0') != std::string::npos)
-    return std::nullopt;
-  // Every part of the name must be a plain file name.
-  size_t begin = 0;
-  while (true) {
-    const size_t slash = name.find('/', begin);
-    const std::string part = name.substr(begin, slash == std::string::npos ? std::string::npos : slash - begin);
-    if (part.empty() || part == "." || part == "..") return std::nullopt;
-    if (slash == std::string::npos) break;
-    begin = slash + 1;
-  }
-  return dir + "/" + name;
+  if (dir.empty()) return std::nullopt;
+  return eng::files::relative_path_in(dir, name);
 }
 
 double calcY(double y) {
@@ -71,23 +61,23 @@ bool fileExists(const std::string& file_name, Folder folder) {
 bool saveTable(const json& record, const std::string& file_name) {
   auto path = file_in(Folder::Documents, file_name);
   if (!path) {
-    eng::System::report_save_failure(file_name, "not a file name of the documents folder");
+    eng::files::report_save_failure(file_name, "not a file name of the documents folder");
     return false;
   }
   std::string text;
   try {
     text = record.dump();
   } catch (const json::exception&) {
-    eng::System::report_save_failure(*path, "the record holds a text that is not UTF-8");
+    eng::files::report_save_failure(*path, "the record holds a text that is not UTF-8");
     return false;
   }
-  return eng::System::write_file_atomic(*path, text);
+  return eng::files::write_file_atomic(*path, text);
 }
 
 std::optional<json> loadTable(const std::string& file_name, Folder folder) {
   auto path = file_in(folder, file_name);
   if (!path) return std::nullopt;
-  auto text = eng::System::read_file(*path);
+  auto text = eng::files::read_file(*path);
   if (!text) return std::nullopt;
   return eng::parse_json_bounded(*text);
 }

@@ -123,9 +123,6 @@ Audio::~Audio() {
     Mix_HaltChannel(-1);
     s.device_owner = nullptr;
   }
-  for (auto& [id, sound] : sounds_) {
-    if (sound.chunk != nullptr) Mix_FreeChunk(sound.chunk);
-  }
   sounds_.clear();
   release_session();
 }
@@ -135,22 +132,15 @@ SoundId Audio::load(const std::string& key, const std::string& path) {
   const Session& s = session();
   if (s.open) {
     // We close the file ourselves: the mixer leaks it when it cannot tell the format.
-    Mix_Chunk* chunk = nullptr;
-    if (SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb")) {
-      chunk = Mix_LoadWAV_RW(rw, 0);
-      SDL_RWclose(rw);
-    }
+    ChunkPtr chunk;
+    if (const StreamPtr rw{SDL_RWFromFile(path.c_str(), "rb")}) chunk.reset(Mix_LoadWAV_RW(rw.get(), 0));
     if (chunk == nullptr) {
       std::fprintf(stderr, "audio: cannot load \"%s\" (%s): %s; it plays silence\n", key.c_str(),
                    path.c_str(), Mix_GetError());
     } else {
       sound.length_us = chunk_length_us(*chunk);
       // A simulated run needs only the length.
-      if (backend_ == Backend::Mixer) {
-        sound.chunk = chunk;
-      } else {
-        Mix_FreeChunk(chunk);
-      }
+      if (backend_ == Backend::Mixer) sound.chunk = std::move(chunk);
     }
   } else {
     std::error_code ec;
@@ -171,7 +161,6 @@ void Audio::release(SoundId sound) {
   for (int ch = 1; ch <= channel_count(); ++ch) {
     if (channels_[ch - 1].busy && channels_[ch - 1].sound == sound) stop(ch);
   }
-  if (it->second.chunk != nullptr) Mix_FreeChunk(it->second.chunk);
   sounds_.erase(it);
 }
 
@@ -213,7 +202,7 @@ int Audio::play(SoundId sound, int loops, int channel, OwnerId owner) {
   c.forever = c.loops < 0;
   c.owner = owner;
   if (backend_ == Backend::Mixer && it->second.chunk != nullptr) {
-    if (Mix_PlayChannel(channel - 1, it->second.chunk, c.loops) == channel - 1) {
+    if (Mix_PlayChannel(channel - 1, it->second.chunk.get(), c.loops) == channel - 1) {
       c.real = true;
       if (suspended_) Mix_Pause(channel - 1);
     } else {

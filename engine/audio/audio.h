@@ -4,10 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/mixer_handles.h"
 #include "engine/core/clock.h"
 #include "engine/core/lifetime.h"
-
-struct Mix_Chunk;
 
 namespace eng {
 
@@ -97,7 +96,7 @@ class Audio {
   struct Sound {
     std::string key;
     std::string file;
-    Mix_Chunk* chunk = nullptr;
+    ChunkPtr chunk;
     int64_t length_us = 0;
   };
   struct Channel {

@@ -8,6 +8,7 @@
 #include "engine/platform/alerts.h"
 #include "engine/audio/audio.h"
 #include "engine/core/clock.h"
+#include "engine/core/errors.h"
 #include "engine/net/http.h"
 #include "engine/scene/letterbox.h"
 #include "engine/core/listeners.h"
@@ -60,6 +61,11 @@ class Engine {
 
   static Engine& get();  // the current run's engine
   static bool exists();
+
+  // The run's errors, current from before the first member is made until after the last has
+  // gone, so whatever they report while they come and go lands in this run.
+  Errors errors;
+  Errors::Current errors_are_current{errors};
 
   Clock clock;
   Random random;

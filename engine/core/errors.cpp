@@ -5,10 +5,19 @@
 
 namespace eng {
 
-Errors& Errors::instance() {
-  static Errors errors;
-  return errors;
+namespace {
+Errors* g_current = nullptr;
 }
+
+Errors& Errors::instance() {
+  if (g_current) return *g_current;
+  static Errors outside_a_run;
+  return outside_a_run;
+}
+
+Errors::Current::Current(Errors& errors) : previous_(g_current) { g_current = &errors; }
+
+Errors::Current::~Current() { g_current = previous_; }
 
 void Errors::report(const RuntimeError& error) {
   bool handled = false;

@@ -11,10 +11,26 @@ struct RuntimeError {
   std::string stack;  // where it was caught: "touch", "timer", ...
 };
 
+// Each engine owns the errors of its run (its handler, whether the run failed), so nothing of
+// them outlives the run; code that runs with no engine at all reports to one of its own.
 class Errors {
  public:
   using Handler = std::function<bool(const RuntimeError&)>;
+  // The current run's errors.
   static Errors& instance();
+
+  // While one lives, `errors` are the current ones; the errors current before come back after.
+  class Current {
+   public:
+    explicit Current(Errors& errors);
+    ~Current();
+    Current(const Current&) = delete;
+    Current& operator=(const Current&) = delete;
+
+   private:
+    Errors* previous_;
+  };
+
   void set_handler(Handler h) { handler_ = std::move(h); }
   void clear_handler() { handler_ = nullptr; }
   void report(const RuntimeError& error);

@@ -22,28 +22,21 @@ Fonts::Fonts(std::string font_dir) : dir_(std::move(font_dir)) {
   if (!TTF_WasInit() && TTF_Init() != 0) std::fprintf(stderr, "tavimo: TTF_Init failed: %s\n", TTF_GetError());
 }
 
-Fonts::~Fonts() {
-  // Faces hold FreeType state; close them while the library is still up.
-  if (TTF_WasInit())
-    for (auto& [key, f] : fonts_)
-      if (f) TTF_CloseFont(f);
-}
-
 TTF_Font* Fonts::font(int pixel_size, bool bold) {
   pixel_size = std::max(pixel_size, 1);
   const auto key = std::make_pair(bold, pixel_size);
-  if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
+  if (auto it = fonts_.find(key); it != fonts_.end()) return it->second.get();
   const std::string path = dir_ + (bold ? "/DejaVuSans-Bold.ttf" : "/DejaVuSans.ttf");
   TTF_Font* f = TTF_WasInit() ? TTF_OpenFont(path.c_str(), pixel_size) : nullptr;
   if (!f && !warned_) {
     warned_ = true;
     std::fprintf(stderr, "tavimo: cannot open font %s: %s\n", path.c_str(), TTF_GetError());
   }
-  fonts_[key] = f;
+  fonts_[key].reset(f);
   return f;
 }
 
-SDL_Surface* Fonts::render(const std::string& text, int pixel_size, int wrap_px, bool bold, Text::Align align) {
+SurfacePtr Fonts::render(const std::string& text, int pixel_size, int wrap_px, bool bold, Text::Align align) {
   if (text.empty()) return nullptr;
   TTF_Font* f = font(pixel_size, bold);
   if (!f) return nullptr;
@@ -51,13 +44,9 @@ SDL_Surface* Fonts::render(const std::string& text, int pixel_size, int wrap_px,
                              : align == Text::Align::Right ? TTF_WRAPPED_ALIGN_RIGHT
                                                            : TTF_WRAPPED_ALIGN_LEFT);
   const SDL_Color white{255, 255, 255, 255};
-  SDL_Surface* s = TTF_RenderUTF8_Blended_Wrapped(f, text.c_str(), white, static_cast<Uint32>(std::max(wrap_px, 0)));
-  if (!s) return nullptr;
-  if (s->format->format != SDL_PIXELFORMAT_ARGB8888) {
-    SDL_Surface* c = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
-    SDL_FreeSurface(s);
-    s = c;
-  }
+  SurfacePtr s(TTF_RenderUTF8_Blended_Wrapped(f, text.c_str(), white, static_cast<Uint32>(std::max(wrap_px, 0))));
+  if (s && s->format->format != SDL_PIXELFORMAT_ARGB8888)
+    s.reset(SDL_ConvertSurfaceFormat(s.get(), SDL_PIXELFORMAT_ARGB8888, 0));
   return s;
 }
 
@@ -77,17 +66,18 @@ Point Fonts::measure(const std::string& text, float size, float wrap, bool bold)
     return {static_cast<float>(w) * k, static_cast<float>(h) * k};
   }
   const int wrap_px = wrap > 0 ? std::max(1, static_cast<int>(std::lround(wrap / k))) : 0;
-  std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> s(render(text, px, wrap_px, bold, Text::Align::Left),
-                                                          SDL_FreeSurface);
+  const SurfacePtr s = render(text, px, wrap_px, bold, Text::Align::Left);
   if (!s) return {0, static_cast<float>(TTF_FontHeight(f)) * k};
   return {static_cast<float>(s->w) * k, static_cast<float>(s->h) * k};
 }
 
-void install_text_measurer(const std::string& font_dir) {
+Text::Measurer text_measurer(const std::string& font_dir) {
   auto fonts = std::make_shared<Fonts>(font_dir);
-  Text::set_measurer([fonts](const std::string& text, float size, float wrap, bool bold) {
+  return [fonts](const std::string& text, float size, float wrap, bool bold) {
     return fonts->measure(text, size, wrap, bold);
-  });
+  };
 }
+
+void install_text_measurer(const std::string& font_dir) { Text::set_measurer(text_measurer(font_dir)); }
 
 }  // namespace eng

@@ -1,12 +1,12 @@
 #pragma once
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 
 #include "engine/scene/node.h"
 
-struct SDL_Surface;
-typedef struct _TTF_Font TTF_Font;
+#include "engine/gfx/sdl_handles.h"
 
 namespace eng {
 
@@ -18,26 +18,28 @@ std::string default_font_dir();
 class Fonts {
  public:
   explicit Fonts(std::string font_dir);
-  ~Fonts();
   Fonts(const Fonts&) = delete;
   Fonts& operator=(const Fonts&) = delete;
 
   const std::string& dir() const { return dir_; }
   // nullptr when the face cannot be opened (logged once).
   TTF_Font* font(int pixel_size, bool bold);
-  // Straight-alpha ARGB8888 surface owned by the caller; nullptr for empty text or no font.
+  // Straight-alpha ARGB8888 surface; nullptr for empty text or no font.
   // wrap_px 0 breaks lines only at newlines.
-  SDL_Surface* render(const std::string& text, int pixel_size, int wrap_px, bool bold, Text::Align align);
+  SurfacePtr render(const std::string& text, int pixel_size, int wrap_px, bool bold, Text::Align align);
   // Size in points of text set at `size` points, wrapped at `wrap` points (0: newlines only).
   Point measure(const std::string& text, float size, float wrap, bool bold);
 
  private:
   std::string dir_;
-  std::map<std::pair<bool, int>, TTF_Font*> fonts_;
+  std::map<std::pair<bool, int>, FontPtr> fonts_;
   bool warned_ = false;
 };
 
-// Makes eng::Text measure with the real faces. Needs no window or renderer.
+// Measures with the real faces, which it opens and keeps until the last copy goes. Needs no
+// window or renderer.
+Text::Measurer text_measurer(const std::string& font_dir = default_font_dir());
+// Makes eng::Text measure with the real faces from now on.
 void install_text_measurer(const std::string& font_dir = default_font_dir());
 
 }  // namespace eng

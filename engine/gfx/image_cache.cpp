@@ -31,10 +31,6 @@ void ImageCache::set_resource_dir(std::string dir) {
 void ImageCache::clear() {
   names_[0].clear();
   names_[1].clear();
-  for (auto& [path, p] : by_path_) {
-    if (p->texture) SDL_DestroyTexture(p->texture);
-    if (p->surface) SDL_FreeSurface(p->surface);
-  }
   by_path_.clear();
 }
 
@@ -51,8 +47,6 @@ void ImageCache::forget(const std::string& file) {
     for (auto& names : names_) std::erase_if(names, [p](const auto& entry) { return entry.second == p; });
     auto it = std::find_if(by_path_.begin(), by_path_.end(), [p](const auto& entry) { return entry.second.get() == p; });
     if (it == by_path_.end()) continue;
-    if (p->texture) SDL_DestroyTexture(p->texture);
-    if (p->surface) SDL_FreeSurface(p->surface);
     by_path_.erase(it);
   }
 }
@@ -97,17 +91,15 @@ Picture* ImageCache::load(const std::string& path, bool hd) {
   auto p = std::make_unique<Picture>();
   p->path = path;
   p->hd = hd;
-  SDL_Surface* s = file_exists(path) ? IMG_Load(path.c_str()) : nullptr;
-  if (s) {
+  if (const SurfacePtr s{file_exists(path) ? IMG_Load(path.c_str()) : nullptr}) {
     p->width = s->w;
     p->height = s->h;
-    p->texture = SDL_CreateTextureFromSurface(renderer_, s);
+    p->texture.reset(SDL_CreateTextureFromSurface(renderer_, s.get()));
     if (p->texture) {
-      SDL_SetTextureBlendMode(p->texture, SDL_BLENDMODE_BLEND);
-      SDL_SetTextureScaleMode(p->texture, SDL_ScaleModeLinear);
+      SDL_SetTextureBlendMode(p->texture.get(), SDL_BLENDMODE_BLEND);
+      SDL_SetTextureScaleMode(p->texture.get(), SDL_ScaleModeLinear);
     }
-    if (keep_surfaces_) p->surface = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
-    SDL_FreeSurface(s);
+    if (keep_surfaces_) p->surface.reset(SDL_ConvertSurfaceFormat(s.get(), SDL_PIXELFORMAT_RGBA32, 0));
   }
   if (!p->texture) std::fprintf(stderr, "tavimo: missing image %s\n", path.c_str());
   Picture* raw = p.get();
@@ -125,9 +117,8 @@ float ImageCache::source_scale(Picture& picture) {
     const size_t at = hd.rfind("-hd");
     if (at != std::string::npos) {
       const std::string plain = hd.substr(0, at) + hd.substr(at + 3);
-      if (SDL_Surface* s = file_exists(plain) ? IMG_Load(plain.c_str()) : nullptr) {
+      if (const SurfacePtr s{file_exists(plain) ? IMG_Load(plain.c_str()) : nullptr}) {
         if (s->w > 0) picture.to_1x = static_cast<float>(picture.width) / static_cast<float>(s->w);
-        SDL_FreeSurface(s);
       }
     }
   }

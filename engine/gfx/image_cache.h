@@ -3,9 +3,7 @@
 #include <string>
 #include <unordered_map>
 
-struct SDL_Renderer;
-struct SDL_Texture;
-struct SDL_Surface;
+#include "engine/gfx/sdl_handles.h"
 
 namespace eng {
 
@@ -13,8 +11,8 @@ namespace eng {
 // reported once.
 struct Picture {
   std::string path;                // the file used, or the name that was not found
-  SDL_Texture* texture = nullptr;  // null: missing
-  SDL_Surface* surface = nullptr;  // RGBA32 copy, kept only for CPU composition
+  TexturePtr texture;              // null: missing
+  SurfacePtr surface;              // RGBA32 copy, kept only for CPU composition
   int width = 0, height = 0;       // pixels
   bool hd = false;
   float to_1x = 0;                 // texture pixels per pixel of the 1x picture; 0 until asked

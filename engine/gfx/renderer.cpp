@@ -1,5 +1,7 @@
 #include "engine/gfx/renderer.h"
 
+#include "engine/gfx/cpu_compositor.h"
+
 #include <SDL_image.h>
 
 #include <algorithm>
@@ -12,8 +14,6 @@ namespace eng {
 
 namespace {
 
-Uint8 to_byte(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
-
 SDL_Color to_sdl(const Color& c, float alpha) {
   return {to_byte(c.r), to_byte(c.g), to_byte(c.b), to_byte(c.a * alpha)};
 }
@@ -25,13 +25,6 @@ Affine window_map(const Letterbox& lb) {
 }
 
 float linear_scale(const Affine& m) { return std::sqrt(std::fabs(m.a * m.d - m.b * m.c)); }
-
-Bounds grow(const Bounds& b, float d) {
-  Bounds r{b.x_min - d, b.y_min - d, b.x_max + d, b.y_max + d};
-  if (r.x_min > r.x_max) r.x_min = r.x_max = (b.x_min + b.x_max) / 2;
-  if (r.y_min > r.y_max) r.y_min = r.y_max = (b.y_min + b.y_max) / 2;
-  return r;
-}
 
 // The outline of a box with rounded corners, clockwise on screen from the top edge's right end.
 void rounded_path(const Bounds& b, float r, int segments, std::vector<Point>& out) {
@@ -56,106 +49,6 @@ void rounded_path(const Bounds& b, float r, int segments, std::vector<Point>& ou
   }
 }
 
-bool inside_rounded(Point q, const Bounds& b, float r) {
-  if (q.x < b.x_min || q.x > b.x_max || q.y < b.y_min || q.y > b.y_max) return false;
-  r = std::clamp(r, 0.0f, std::min(b.width(), b.height()) / 2);
-  if (r <= 0) return true;
-  const float cx = std::clamp(q.x, b.x_min + r, b.x_max - r);
-  const float cy = std::clamp(q.y, b.y_min + r, b.y_max - r);
-  const float dx = q.x - cx, dy = q.y - cy;
-  return dx * dx + dy * dy <= r * r;
-}
-
-struct Rgba {
-  float r = 0, g = 0, b = 0, a = 0;  // premultiplied
-};
-
-// Composes premultiplied colour from `shade(local point)` into an RGBA32 surface holding
-// premultiplied colour, for every pixel whose centre maps into `region`.
-template <typename Shade>
-void raster(SDL_Surface* dst, const Affine& m, const Bounds& region, Blend blend, Shade shade) {
-  const auto inv = m.inverse();
-  if (!inv || region.width() <= 0 || region.height() <= 0) return;
-  const Point c[4] = {m.apply({region.x_min, region.y_min}), m.apply({region.x_max, region.y_min}),
-                      m.apply({region.x_max, region.y_max}), m.apply({region.x_min, region.y_max})};
-  float x0 = c[0].x, x1 = c[0].x, y0 = c[0].y, y1 = c[0].y;
-  for (const Point& p : c) {
-    x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
-    y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
-  }
-  const int ix0 = std::max(0, static_cast<int>(std::floor(x0)));
-  const int iy0 = std::max(0, static_cast<int>(std::floor(y0)));
-  const int ix1 = std::min(dst->w, static_cast<int>(std::ceil(x1)));
-  const int iy1 = std::min(dst->h, static_cast<int>(std::ceil(y1)));
-  for (int y = iy0; y < iy1; ++y) {
-    Uint8* row = static_cast<Uint8*>(dst->pixels) + static_cast<ptrdiff_t>(y) * dst->pitch;
-    for (int x = ix0; x < ix1; ++x) {
-      const Point q = inv->apply({static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f});
-      if (!region.contains(q.x, q.y)) continue;
-      const Rgba s = shade(q);
-      if (s.a <= 0) continue;
-      Uint8* d = row + x * 4;
-      const float keep = 1 - s.a;
-      if (blend == Blend::Erase) {
-        for (int k = 0; k < 4; ++k) d[k] = to_byte(static_cast<float>(d[k]) / 255.0f * keep);
-      } else {
-        d[0] = to_byte(s.r + static_cast<float>(d[0]) / 255.0f * keep);
-        d[1] = to_byte(s.g + static_cast<float>(d[1]) / 255.0f * keep);
-        d[2] = to_byte(s.b + static_cast<float>(d[2]) / 255.0f * keep);
-        d[3] = to_byte(s.a + static_cast<float>(d[3]) / 255.0f * keep);
-      }
-    }
-  }
-}
-
-// Nearest texel of an RGBA32 surface at local point q of `box`, which shows surface pixels
-// [u0,u1) x [v0,v1); tinted by `tint` (straight colour). A premultiplied surface is scaled by
-// the tint's alpha only.
-Rgba sample(const SDL_Surface* s, const Bounds& box, const float uv[4], Point q, const Color& tint,
-            bool premultiplied) {
-  const float fu = uv[0] + (q.x - box.x_min) / box.width() * (uv[2] - uv[0]);
-  const float fv = uv[1] + (q.y - box.y_min) / box.height() * (uv[3] - uv[1]);
-  const int tx = std::clamp(static_cast<int>(std::floor(fu)), 0, s->w - 1);
-  const int ty = std::clamp(static_cast<int>(std::floor(fv)), 0, s->h - 1);
-  const Uint8* p = static_cast<const Uint8*>(s->pixels) + static_cast<ptrdiff_t>(ty) * s->pitch + tx * 4;
-  if (premultiplied) {
-    const float k = tint.a / 255.0f;
-    return {p[0] * k, p[1] * k, p[2] * k, p[3] * k};
-  }
-  const float a = static_cast<float>(p[3]) / 255.0f * tint.a;
-  return {static_cast<float>(p[0]) / 255.0f * tint.r * a, static_cast<float>(p[1]) / 255.0f * tint.g * a,
-          static_cast<float>(p[2]) / 255.0f * tint.b * a, a};
-}
-
-Rgba premultiply(const Color& c, float alpha) {
-  const float a = std::clamp(c.a * alpha, 0.0f, 1.0f);
-  return {c.r * a, c.g * a, c.b * a, a};
-}
-
-Rgba over(const Rgba& top, const Rgba& below) {
-  const float k = 1 - top.a;
-  return {top.r + below.r * k, top.g + below.g * k, top.b + below.b * k, top.a + below.a * k};
-}
-
-SDL_Surface* rgba_surface(int w, int h) {
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
-  if (s) std::memset(s->pixels, 0, static_cast<size_t>(s->pitch) * static_cast<size_t>(h));
-  return s;
-}
-
-// 4 x 4 cells of magenta and white.
-SDL_Surface* checker_surface() {
-  SDL_Surface* s = rgba_surface(4, 4);
-  if (!s) return nullptr;
-  for (int y = 0; y < 4; ++y)
-    for (int x = 0; x < 4; ++x) {
-      Uint8* p = static_cast<Uint8*>(s->pixels) + y * s->pitch + x * 4;
-      const bool magenta = (x + y) % 2 == 0;
-      p[0] = 255, p[1] = magenta ? 0 : 255, p[2] = 255, p[3] = 255;
-    }
-  return s;
-}
-
 constexpr float kFullUv[4] = {0, 0, 1, 1};
 
 }  // namespace
@@ -165,46 +58,33 @@ struct Renderer::TextTexture {
   int pixel_size = 0, wrap_px = 0;
   bool bold = false;
   Text::Align align = Text::Align::Left;
-  SDL_Texture* texture = nullptr;
-  SDL_Surface* surface = nullptr;  // RGBA32, CPU composition only
+  TexturePtr texture;
+  SurfacePtr surface;  // RGBA32, CPU composition only
   int w = 0, h = 0;
-  ~TextTexture() {
-    if (texture) SDL_DestroyTexture(texture);
-    if (surface) SDL_FreeSurface(surface);
-  }
 };
 
 struct Renderer::CanvasTexture {
-  SDL_Texture* texture = nullptr;
-  SDL_Surface* surface = nullptr;  // premultiplied RGBA32, CPU composition only
+  TexturePtr texture;
+  SurfacePtr surface;  // premultiplied RGBA32, CPU composition only
   int w = 0, h = 0;
-  ~CanvasTexture() {
-    if (texture) SDL_DestroyTexture(texture);
-    if (surface) SDL_FreeSurface(surface);
-  }
-};
-
-struct Renderer::CpuTarget {
-  SDL_Surface* surface;
 };
 
 std::unique_ptr<Renderer> Renderer::create(SDL_Window* window, Kind kind) {
   if (!window) return nullptr;
   // SDL batches by default only when no driver is named; we name one, so ask for it.
   SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
-  SDL_Renderer* r = nullptr;
+  RendererPtr r;
   if (kind == Kind::Accelerated) {
     for (const char* name : {"opengles2", "opengl"}) {
       SDL_SetHint(SDL_HINT_RENDER_DRIVER, name);
-      r = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+      r.reset(SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE));
       SDL_RendererInfo info;
-      if (r && SDL_GetRendererInfo(r, &info) == 0 && std::strcmp(info.name, name) == 0) break;
-      if (r) SDL_DestroyRenderer(r);
-      r = nullptr;
+      if (r && SDL_GetRendererInfo(r.get(), &info) == 0 && std::strcmp(info.name, name) == 0) break;
+      r.reset();
     }
   } else {
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
-    r = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+    r.reset(SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE));
   }
   SDL_ResetHint(SDL_HINT_RENDER_DRIVER);
   if (!r) return nullptr;
@@ -216,39 +96,37 @@ std::unique_ptr<Renderer> Renderer::create(SDL_Window* window, Kind kind) {
       SDL_ComposeCustomBlendMode(SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD,
                                  SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
   bool custom = false;
-  if (SDL_Texture* probe = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, 1, 1)) {
-    custom = SDL_SetTextureBlendMode(probe, erase) == 0 && SDL_SetTextureBlendMode(probe, premultiplied) == 0;
-    SDL_DestroyTexture(probe);
-  }
-  std::unique_ptr<Renderer> out(new Renderer(r, custom));
+  if (const TexturePtr probe{SDL_CreateTexture(r.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, 1, 1)})
+    custom = SDL_SetTextureBlendMode(probe.get(), erase) == 0 && SDL_SetTextureBlendMode(probe.get(), premultiplied) == 0;
+  std::unique_ptr<Renderer> out(new Renderer(std::move(r), custom));
   out->split_turned_quads_ = kind == Kind::Software;
   out->erase_blend_ = erase;
   out->premultiplied_blend_ = premultiplied;
   return out;
 }
 
-Renderer::Renderer(SDL_Renderer* renderer, bool custom_blend)
-    : renderer_(renderer),
+Renderer::Renderer(RendererPtr renderer, bool custom_blend)
+    : renderer_(std::move(renderer)),
       custom_blend_(custom_blend),
       erase_blend_(SDL_BLENDMODE_BLEND),
       premultiplied_blend_(SDL_BLENDMODE_BLEND),
-      images_(std::make_unique<ImageCache>(renderer, !custom_blend)),
+      images_(std::make_unique<ImageCache>(renderer_.get(), !custom_blend)),
       fonts_(std::make_unique<Fonts>(default_font_dir())) {
 #ifdef TAVIMO_RESOURCE_DIR
   images_->set_resource_dir(TAVIMO_RESOURCE_DIR);
 #endif
   int w = 0, h = 0;
-  SDL_GetRendererOutputSize(renderer_, &w, &h);
+  SDL_GetRendererOutputSize(renderer_.get(), &w, &h);
   SDL_RendererInfo info;
-  driver_ = SDL_GetRendererInfo(renderer_, &info) == 0 ? info.name : "?";
+  driver_ = SDL_GetRendererInfo(renderer_.get(), &info) == 0 ? info.name : "?";
   Letterbox lb;
   lb.window_width = w;
   lb.window_height = h;
   set_letterbox(lb);
-  if (SDL_Surface* s = checker_surface()) {
-    placeholder_ = SDL_CreateTextureFromSurface(renderer_, s);
-    if (placeholder_) SDL_SetTextureScaleMode(placeholder_, SDL_ScaleModeNearest);
-    checker_ = s;
+  checker_ = checker_surface();
+  if (checker_) {
+    placeholder_.reset(SDL_CreateTextureFromSurface(renderer_.get(), checker_.get()));
+    if (placeholder_) SDL_SetTextureScaleMode(placeholder_.get(), SDL_ScaleModeNearest);
   }
   lifetime_token_ = Lifetimes::instance().subscribe([this](OwnerId id) { forget(id); });
   vertices_.reserve(4096);
@@ -256,14 +134,8 @@ Renderer::Renderer(SDL_Renderer* renderer, bool custom_blend)
 }
 
 Renderer::~Renderer() {
+  // What was made with the SDL renderer goes before it (the members after it, in reverse).
   Lifetimes::instance().unsubscribe(lifetime_token_);
-  texts_.clear();
-  canvases_.clear();
-  spare_canvas_.reset();
-  images_.reset();
-  if (placeholder_) SDL_DestroyTexture(placeholder_);
-  if (checker_) SDL_FreeSurface(checker_);
-  SDL_DestroyRenderer(renderer_);
 }
 
 void Renderer::forget(OwnerId id) {
@@ -325,11 +197,9 @@ std::vector<Bounds> Renderer::grid_frames(float w, float h, int cols, int rows) 
 }
 
 std::optional<std::pair<int, int>> Renderer::image_size(const std::string& path) {
-  SDL_Surface* s = IMG_Load(path.c_str());
+  const SurfacePtr s(IMG_Load(path.c_str()));
   if (!s) return std::nullopt;
-  std::pair<int, int> size{s->w, s->h};
-  SDL_FreeSurface(s);
-  return size;
+  return std::pair<int, int>{s->w, s->h};
 }
 
 // ---------------------------------------------------------------------------------------
@@ -346,8 +216,8 @@ void Renderer::flush() {
   if (batch_texture_)
     SDL_SetTextureBlendMode(batch_texture_, batch_blend_);
   else
-    SDL_SetRenderDrawBlendMode(renderer_, batch_blend_);
-  SDL_RenderGeometry(renderer_, batch_texture_, vertices_.data(), static_cast<int>(vertices_.size()),
+    SDL_SetRenderDrawBlendMode(renderer_.get(), batch_blend_);
+  SDL_RenderGeometry(renderer_.get(), batch_texture_, vertices_.data(), static_cast<int>(vertices_.size()),
                      indices_.data(), static_cast<int>(indices_.size()));
   vertices_.clear();
   indices_.clear();
@@ -376,53 +246,34 @@ void Renderer::quad(SDL_Texture* tex, SDL_BlendMode blend, const Bounds& box, co
 
 void Renderer::draw(Node& root) {
   last_root_ = root.weak_from_this();
-  SDL_SetRenderTarget(renderer_, nullptr);
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
+  SDL_SetRenderTarget(renderer_.get(), nullptr);
+  SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
+  SDL_RenderClear(renderer_.get());
   draw_tree(root, nullptr);
 }
 
 void Renderer::draw_tree(Node& root, SDL_Texture* target) {
-  SDL_SetRenderTarget(renderer_, target);
+  SDL_SetRenderTarget(renderer_.get(), target);
   const Affine parent = root.parent() ? root.parent()->world_transform() : Affine{};
-  draw_node(root, window_map(letterbox_) * parent, 1);
+  paint_tree(root, window_map(letterbox_) * parent, 1, *this);
   flush();
   drop_gone();
 }
 
 void Renderer::present() {
   flush();
-  SDL_RenderPresent(renderer_);
+  SDL_RenderPresent(renderer_.get());
 }
 
-void Renderer::draw_node(Node& node, const Affine& parent, float parent_alpha) {
-  if (!node.visible) return;
-  const float alpha = parent_alpha * std::clamp(node.alpha, 0.0f, 1.0f);
-  if (alpha <= 0) return;
-  const Affine m = parent * node.local_transform();
-  switch (node.type()) {
-    case NodeType::Group: {
-      auto& g = static_cast<Group&>(node);
-      for (size_t i = 0; i < g.size(); ++i) draw_node(*g.at(i), m, alpha);
-      break;
-    }
-    case NodeType::Image: draw_image(static_cast<Image&>(node), m, alpha); break;
-    case NodeType::Text: draw_text(static_cast<Text&>(node), m, alpha); break;
-    case NodeType::Rect: {
-      auto& r = static_cast<Rect&>(node);
-      draw_shape(r, m, alpha, r.corner_radius, r.fill, r.stroke_width, r.stroke);
-      break;
-    }
-    case NodeType::Circle: {
-      auto& c = static_cast<Circle&>(node);
-      draw_shape(c, m, alpha, std::max(c.width, c.height), c.fill, c.stroke_width, c.stroke);
-      break;
-    }
-    case NodeType::Canvas: draw_canvas(static_cast<Canvas&>(node), m, alpha); break;
-  }
+void Renderer::paint_rect(Rect& r, const Affine& m, float alpha) {
+  draw_shape(r, m, alpha, r.corner_radius, r.fill, r.stroke_width, r.stroke);
 }
 
-void Renderer::draw_image(Image& image, const Affine& m, float alpha) {
+void Renderer::paint_circle(Circle& c, const Affine& m, float alpha) {
+  draw_shape(c, m, alpha, std::max(c.width, c.height), c.fill, c.stroke_width, c.stroke);
+}
+
+void Renderer::paint_image(Image& image, const Affine& m, float alpha) {
   const Bounds box = image.local_box();
   if (box.width() == 0 || box.height() == 0) return;
   if (image.blend == Blend::Erase && !custom_blend_) return;
@@ -438,12 +289,12 @@ void Renderer::draw_image(Image& image, const Affine& m, float alpha) {
     uv[0] = image.source->x_min * k / w, uv[1] = image.source->y_min * k / h;
     uv[2] = image.source->x_max * k / w, uv[3] = image.source->y_max * k / h;
   }
-  quad(p.texture, image.blend == Blend::Erase ? erase_blend_ : SDL_BLENDMODE_BLEND, box, m, uv,
+  quad(p.texture.get(), image.blend == Blend::Erase ? erase_blend_ : SDL_BLENDMODE_BLEND, box, m, uv,
        {255, 255, 255, to_byte(alpha)});
 }
 
 void Renderer::draw_placeholder(const Bounds& box, const Affine& m, float alpha) {
-  if (placeholder_) quad(placeholder_, SDL_BLENDMODE_BLEND, box, m, kFullUv, {255, 255, 255, to_byte(alpha)});
+  if (placeholder_) quad(placeholder_.get(), SDL_BLENDMODE_BLEND, box, m, kFullUv, {255, 255, 255, to_byte(alpha)});
 }
 
 Renderer::TextTexture* Renderer::text_texture(Text& text, float scale) {
@@ -460,18 +311,17 @@ Renderer::TextTexture* Renderer::text_texture(Text& text, float scale) {
   slot->wrap_px = wrap;
   slot->bold = text.bold();
   slot->align = text.align;
-  SDL_Surface* s = fonts_->render(text.text(), px, wrap, text.bold(), text.align);
+  const SurfacePtr s = fonts_->render(text.text(), px, wrap, text.bold(), text.align);
   if (!s) return nullptr;
   slot->w = s->w;
   slot->h = s->h;
-  slot->texture = SDL_CreateTextureFromSurface(renderer_, s);
+  slot->texture.reset(SDL_CreateTextureFromSurface(renderer_.get(), s.get()));
   if (slot->texture) {
-    SDL_SetTextureBlendMode(slot->texture, SDL_BLENDMODE_BLEND);
-    SDL_SetTextureScaleMode(slot->texture, SDL_ScaleModeLinear);
+    SDL_SetTextureBlendMode(slot->texture.get(), SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(slot->texture.get(), SDL_ScaleModeLinear);
   }
   // Without custom blends the text may also be composed into a canvas on the CPU.
-  if (!custom_blend_) slot->surface = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
-  SDL_FreeSurface(s);
+  if (!custom_blend_) slot->surface.reset(SDL_ConvertSurfaceFormat(s.get(), SDL_PIXELFORMAT_RGBA32, 0));
   return slot.get();
 }
 
@@ -487,13 +337,13 @@ Bounds text_box(const Text& text, float w, float h) {
 }
 }  // namespace
 
-void Renderer::draw_text(Text& text, const Affine& m, float alpha) {
+void Renderer::paint_text(Text& text, const Affine& m, float alpha) {
   if (text.blend == Blend::Erase && !custom_blend_) return;
   const float s = density();
   TextTexture* t = text_texture(text, s);
   if (!t || !t->texture) return;
   const Bounds box = text_box(text, static_cast<float>(t->w) / s, static_cast<float>(t->h) / s);
-  quad(t->texture, text.blend == Blend::Erase ? erase_blend_ : SDL_BLENDMODE_BLEND, box, m, kFullUv,
+  quad(t->texture.get(), text.blend == Blend::Erase ? erase_blend_ : SDL_BLENDMODE_BLEND, box, m, kFullUv,
        to_sdl(text.color, alpha));
 }
 
@@ -567,14 +417,14 @@ Renderer::CanvasTexture& Renderer::canvas_texture(Canvas& canvas, bool& fresh) {
     slot->w = w;
     slot->h = h;
     if (custom_blend_) {
-      slot->texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
-      if (slot->texture) SDL_SetTextureBlendMode(slot->texture, premultiplied_blend_);
+      slot->texture.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h));
+      if (slot->texture) SDL_SetTextureBlendMode(slot->texture.get(), premultiplied_blend_);
     } else {
       slot->surface = rgba_surface(w, h);
-      slot->texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, w, h);
-      if (slot->texture) SDL_SetTextureBlendMode(slot->texture, SDL_BLENDMODE_BLEND);
+      slot->texture.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, w, h));
+      if (slot->texture) SDL_SetTextureBlendMode(slot->texture.get(), SDL_BLENDMODE_BLEND);
     }
-    if (slot->texture) SDL_SetTextureScaleMode(slot->texture, SDL_ScaleModeLinear);
+    if (slot->texture) SDL_SetTextureScaleMode(slot->texture.get(), SDL_ScaleModeLinear);
   }
   return *slot;
 }
@@ -596,159 +446,86 @@ void Renderer::update_canvas(Canvas& canvas) {
   if (custom_blend_) {
     if (ct.texture) {
       flush();
-      SDL_Texture* previous = SDL_GetRenderTarget(renderer_);
-      SDL_SetRenderTarget(renderer_, ct.texture);
+      SDL_Texture* previous = SDL_GetRenderTarget(renderer_.get());
+      SDL_SetRenderTarget(renderer_.get(), ct.texture.get());
       if (full) {
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
-        SDL_RenderClear(renderer_);
+        SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 0);
+        SDL_RenderClear(renderer_.get());
       }
       if (inner.visible)
-        for (size_t i = from; i < inner.size(); ++i) draw_node(*inner.at(i), m, alpha);
+        for (size_t i = from; i < inner.size(); ++i) paint_tree(*inner.at(i), m, alpha, *this);
       flush();
-      SDL_SetRenderTarget(renderer_, previous);
+      SDL_SetRenderTarget(renderer_.get(), previous);
     }
   } else if (ct.surface) {
     if (full) std::memset(ct.surface->pixels, 0, static_cast<size_t>(ct.surface->pitch) * static_cast<size_t>(ct.h));
-    CpuTarget target{ct.surface};
+    CpuCompositor target(ct.surface.get(), *this);
     if (inner.visible && alpha > 0)
-      for (size_t i = from; i < inner.size(); ++i) cpu_draw(target, *inner.at(i), m, alpha);
+      for (size_t i = from; i < inner.size(); ++i) paint_tree(*inner.at(i), m, alpha, target);
     // The surface holds premultiplied colour; the streaming texture takes it straight.
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (ct.texture && SDL_LockTexture(ct.texture, nullptr, &pixels, &pitch) == 0) {
-      for (int y = 0; y < ct.h; ++y) {
-        const Uint8* src = static_cast<const Uint8*>(ct.surface->pixels) + static_cast<ptrdiff_t>(y) * ct.surface->pitch;
-        Uint8* dst = static_cast<Uint8*>(pixels) + static_cast<ptrdiff_t>(y) * pitch;
-        for (int x = 0; x < ct.w; ++x, src += 4, dst += 4) {
-          const int a = src[3];
-          if (a == 0) {
-            std::memset(dst, 0, 4);
-            continue;
-          }
-          for (int k = 0; k < 3; ++k) dst[k] = static_cast<Uint8>(std::min(255, (src[k] * 255 + a / 2) / a));
-          dst[3] = static_cast<Uint8>(a);
-        }
-      }
-      SDL_UnlockTexture(ct.texture);
-    }
+    upload_premultiplied(ct.surface.get(), ct.texture.get());
   }
   canvas.drawn_children = inner.size();
   canvas.clear_requests();
 }
 
-void Renderer::draw_canvas(Canvas& canvas, const Affine& m, float alpha) {
+void Renderer::paint_canvas(Canvas& canvas, const Affine& m, float alpha) {
   update_canvas(canvas);
   auto it = canvases_.find(canvas.id());
   if (it == canvases_.end() || !it->second->texture) return;
   const Uint8 a = to_byte(alpha);
   if (custom_blend_)
-    quad(it->second->texture, premultiplied_blend_, canvas.local_box(), m, kFullUv, {a, a, a, a});
+    quad(it->second->texture.get(), premultiplied_blend_, canvas.local_box(), m, kFullUv, {a, a, a, a});
   else
-    quad(it->second->texture, SDL_BLENDMODE_BLEND, canvas.local_box(), m, kFullUv, {255, 255, 255, a});
+    quad(it->second->texture.get(), SDL_BLENDMODE_BLEND, canvas.local_box(), m, kFullUv, {255, 255, 255, a});
 }
 
-// Composition on the CPU, for renderers that refuse the erase blend. The target holds
-// premultiplied colour, like a canvas texture on the GPU path.
-void Renderer::cpu_draw(CpuTarget& target, Node& node, const Affine& parent, float parent_alpha) {
-  if (!node.visible) return;
-  const float alpha = parent_alpha * std::clamp(node.alpha, 0.0f, 1.0f);
-  if (alpha <= 0) return;
-  const Affine m = parent * node.local_transform();
-  SDL_Surface* dst = target.surface;
-  switch (node.type()) {
-    case NodeType::Group: {
-      auto& g = static_cast<Group&>(node);
-      for (size_t i = 0; i < g.size(); ++i) cpu_draw(target, *g.at(i), m, alpha);
-      break;
-    }
-    case NodeType::Image: {
-      auto& image = static_cast<Image&>(node);
-      const Bounds box = image.local_box();
-      if (box.width() == 0 || box.height() == 0) break;
-      Picture& p = images_->get(image.file, hd_);
-      const Color tint{1, 1, 1, alpha};
-      if (!p.surface) {
-        SDL_Surface* checker = checker_;
-        if (checker)
-          raster(dst, m, box, image.blend, [&](Point q) {
-            const float uv[4] = {0, 0, 4, 4};
-            return sample(checker, box, uv, q, tint, false);
-          });
-        break;
-      }
-      float uv[4] = {0, 0, static_cast<float>(p.surface->w), static_cast<float>(p.surface->h)};
-      if (image.source) {
-        const float k = images_->source_scale(p);
-        uv[0] = image.source->x_min * k, uv[1] = image.source->y_min * k;
-        uv[2] = image.source->x_max * k, uv[3] = image.source->y_max * k;
-      }
-      raster(dst, m, box, image.blend, [&](Point q) { return sample(p.surface, box, uv, q, tint, false); });
-      break;
-    }
-    case NodeType::Text: {
-      auto& text = static_cast<Text&>(node);
-      const float s = density();
-      TextTexture* t = text_texture(text, s);
-      if (!t || !t->surface) break;
-      const Bounds box = text_box(text, static_cast<float>(t->w) / s, static_cast<float>(t->h) / s);
-      const float uv[4] = {0, 0, static_cast<float>(t->w), static_cast<float>(t->h)};
-      const Color tint{text.color.r, text.color.g, text.color.b, text.color.a * alpha};
-      raster(dst, m, box, text.blend, [&](Point q) { return sample(t->surface, box, uv, q, tint, false); });
-      break;
-    }
-    case NodeType::Rect:
-    case NodeType::Circle: {
-      const bool circle = node.type() == NodeType::Circle;
-      const Color fill = circle ? static_cast<Circle&>(node).fill : static_cast<Rect&>(node).fill;
-      const Color stroke = circle ? static_cast<Circle&>(node).stroke : static_cast<Rect&>(node).stroke;
-      const float sw = std::max(circle ? static_cast<Circle&>(node).stroke_width : static_cast<Rect&>(node).stroke_width, 0.0f);
-      const Bounds box = node.local_box();
-      const float r = circle ? std::min(box.width(), box.height()) / 2 : static_cast<Rect&>(node).corner_radius;
-      const float half = sw / 2;
-      const Bounds outer = grow(box, half), inner = grow(box, -half);
-      const Rgba f = premultiply(fill, alpha), st = half > 0 ? premultiply(stroke, alpha) : Rgba{};
-      raster(dst, m, outer, node.blend, [&](Point q) {
-        Rgba out;
-        if (inside_rounded(q, box, r)) out = f;
-        if (st.a > 0 && inside_rounded(q, outer, r + half) && !inside_rounded(q, inner, std::max(r - half, 0.0f)))
-          out = over(st, out);
-        return out;
-      });
-      break;
-    }
-    case NodeType::Canvas: {
-      auto& canvas = static_cast<Canvas&>(node);
-      update_canvas(canvas);
-      auto it = canvases_.find(canvas.id());
-      if (it == canvases_.end() || !it->second->surface) break;
-      SDL_Surface* s = it->second->surface;
-      const Bounds box = canvas.local_box();
-      const float uv[4] = {0, 0, static_cast<float>(s->w), static_cast<float>(s->h)};
-      const Color tint{1, 1, 1, alpha};
-      raster(dst, m, box, canvas.blend, [&](Point q) { return sample(s, box, uv, q, tint, true); });
-      break;
-    }
+// What CPU composition draws from.
+
+const SDL_Surface* Renderer::image_surface(const Image& image, float uv[4]) {
+  Picture& p = images_->get(image.file, hd_);
+  if (!p.surface) return nullptr;
+  uv[0] = 0, uv[1] = 0, uv[2] = static_cast<float>(p.surface->w), uv[3] = static_cast<float>(p.surface->h);
+  if (image.source) {
+    const float k = images_->source_scale(p);
+    uv[0] = image.source->x_min * k, uv[1] = image.source->y_min * k;
+    uv[2] = image.source->x_max * k, uv[3] = image.source->y_max * k;
   }
+  return p.surface.get();
 }
+
+const SDL_Surface* Renderer::text_surface(Text& text, Bounds& box, float uv[4]) {
+  const float s = density();
+  TextTexture* t = text_texture(text, s);
+  if (!t || !t->surface) return nullptr;
+  box = text_box(text, static_cast<float>(t->w) / s, static_cast<float>(t->h) / s);
+  uv[0] = 0, uv[1] = 0, uv[2] = static_cast<float>(t->w), uv[3] = static_cast<float>(t->h);
+  return t->surface.get();
+}
+
+const SDL_Surface* Renderer::canvas_surface(Canvas& canvas) {
+  update_canvas(canvas);
+  auto it = canvases_.find(canvas.id());
+  return it == canvases_.end() ? nullptr : it->second->surface.get();
+}
+
+const SDL_Surface* Renderer::placeholder_surface() { return checker_.get(); }
 
 // ---------------------------------------------------------------------------------------
 // Captures.
 
-SDL_Surface* Renderer::read_pixels() {
+SurfacePtr Renderer::read_pixels() {
   flush();
   int w = 0, h = 0;
-  SDL_Texture* target = SDL_GetRenderTarget(renderer_);
+  SDL_Texture* target = SDL_GetRenderTarget(renderer_.get());
   if (target) {
     SDL_QueryTexture(target, nullptr, nullptr, &w, &h);
   } else {
-    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    SDL_GetRendererOutputSize(renderer_.get(), &w, &h);
   }
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
-  if (!s) return nullptr;
-  if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, s->pixels, s->pitch) != 0) {
-    SDL_FreeSurface(s);
-    return nullptr;
-  }
+  SurfacePtr s(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32));
+  if (s && SDL_RenderReadPixels(renderer_.get(), nullptr, SDL_PIXELFORMAT_RGBA32, s->pixels, s->pitch) != 0)
+    s.reset();
   return s;
 }
 
@@ -761,44 +538,38 @@ void make_opaque(SDL_Surface* s) {
   }
 }
 
-bool save_opaque(SDL_Surface* s, const std::string& path, int jpeg_quality) {
+bool save_opaque(SurfacePtr s, const std::string& path, int jpeg_quality) {
   if (!s) return false;
-  make_opaque(s);
+  make_opaque(s.get());
   int rc = -1;
   if (jpeg_quality > 0) {
     // The JPEG writer takes packed RGB.
-    if (SDL_Surface* rgb = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGB24, 0)) {
-      rc = IMG_SaveJPG(rgb, path.c_str(), jpeg_quality);
-      SDL_FreeSurface(rgb);
-    }
+    if (const SurfacePtr rgb{SDL_ConvertSurfaceFormat(s.get(), SDL_PIXELFORMAT_RGB24, 0)})
+      rc = IMG_SaveJPG(rgb.get(), path.c_str(), jpeg_quality);
   } else {
-    rc = IMG_SavePNG(s, path.c_str());
+    rc = IMG_SavePNG(s.get(), path.c_str());
   }
   if (rc != 0) std::fprintf(stderr, "tavimo: cannot save %s: %s\n", path.c_str(), IMG_GetError());
-  SDL_FreeSurface(s);
   return rc == 0;
 }
 }  // namespace
 
 bool Renderer::save_screenshot_png(const std::string& path) {
   if (auto root = last_root_.lock()) draw(*root);
-  SDL_SetRenderTarget(renderer_, nullptr);
+  SDL_SetRenderTarget(renderer_.get(), nullptr);
   return save_opaque(read_pixels(), path, 0);
 }
 
 std::optional<std::string> Renderer::screenshot_png() {
   if (auto root = last_root_.lock()) draw(*root);
-  SDL_SetRenderTarget(renderer_, nullptr);
-  SDL_Surface* s = read_pixels();
+  SDL_SetRenderTarget(renderer_.get(), nullptr);
+  const SurfacePtr s = read_pixels();
   if (!s) return std::nullopt;
-  make_opaque(s);
+  make_opaque(s.get());
   // A stream that appends to a string: the encoder writes into memory.
   std::string bytes;
-  SDL_RWops* out = SDL_AllocRW();
-  if (!out) {
-    SDL_FreeSurface(s);
-    return std::nullopt;
-  }
+  RWopsPtr out(SDL_AllocRW());
+  if (!out) return std::nullopt;
   out->hidden.unknown.data1 = &bytes;
   out->size = [](SDL_RWops*) -> Sint64 { return -1; };
   out->seek = [](SDL_RWops*, Sint64, int) -> Sint64 { return -1; };
@@ -811,26 +582,25 @@ std::optional<std::string> Renderer::screenshot_png() {
     SDL_FreeRW(rw);
     return 0;
   };
-  const int rc = IMG_SavePNG_RW(s, out, 1);
-  SDL_FreeSurface(s);
+  // The encoder closes the stream.
+  const int rc = IMG_SavePNG_RW(s.get(), out.release(), 1);
   if (rc != 0 || bytes.empty()) return std::nullopt;
   return bytes;
 }
 
 bool Renderer::save_group_jpeg(Node& group, const std::string& path, int quality) {
   const int w = std::max(1, letterbox_.window_width), h = std::max(1, letterbox_.window_height);
-  SDL_Texture* target = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+  const TexturePtr target(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h));
   if (!target) return false;
   flush();
-  SDL_Texture* previous = SDL_GetRenderTarget(renderer_);
-  SDL_SetRenderTarget(renderer_, target);
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  draw_tree(group, target);
-  SDL_Surface* s = read_pixels();
-  SDL_SetRenderTarget(renderer_, previous);
-  SDL_DestroyTexture(target);
-  return save_opaque(s, path, std::clamp(quality, 1, 100));
+  SDL_Texture* previous = SDL_GetRenderTarget(renderer_.get());
+  SDL_SetRenderTarget(renderer_.get(), target.get());
+  SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
+  SDL_RenderClear(renderer_.get());
+  draw_tree(group, target.get());
+  SurfacePtr s = read_pixels();
+  SDL_SetRenderTarget(renderer_.get(), previous);
+  return save_opaque(std::move(s), path, std::clamp(quality, 1, 100));
 }
 
 }  // namespace eng

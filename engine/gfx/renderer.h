@@ -7,16 +7,20 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/gfx/cpu_compositor.h"
 #include "engine/gfx/fonts.h"
 #include "engine/gfx/image_cache.h"
+#include "engine/gfx/paint.h"
+#include "engine/gfx/sdl_handles.h"
 #include "engine/scene/letterbox.h"
 #include "engine/scene/node.h"
 
 namespace eng {
 
 // Draws the display tree with an SDL_Renderer: every node as textured or coloured triangles
-// mapped through the letterbox, batched while the texture and blend stay the same.
-class Renderer {
+// mapped through the letterbox, batched while the texture and blend stay the same. Where SDL
+// refuses the erase blend, canvases compose on the CPU from the same walk of the tree.
+class Renderer : private NodePainter, private CpuSources {
  public:
   // Accelerated: opengles2, else opengl (nullptr when neither opens). Software: SDL's own.
   enum class Kind { Accelerated, Software };
@@ -25,7 +29,7 @@ class Renderer {
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
 
-  SDL_Renderer* sdl() const { return renderer_; }
+  SDL_Renderer* sdl() const { return renderer_.get(); }
   const std::string& driver_name() const { return driver_; }
   // Whether SDL takes the erase blend; without it canvases compose on the CPU.
   bool supports_custom_blend() const { return custom_blend_; }
@@ -51,7 +55,7 @@ class Renderer {
   // the visible screen.
   bool save_group_jpeg(Node& group, const std::string& path, int quality = 90);
   // The window's pixels as they are now (RGBA32), for captures and tests.
-  SDL_Surface* read_pixels();
+  SurfacePtr read_pixels();
 
   // Off-screen surfaces held for canvases: those in use, and the one a gone canvas left spare
   // for the next canvas of its size. Freeing and re-making a window-sized surface on every
@@ -71,18 +75,18 @@ class Renderer {
  private:
   struct TextTexture;
   struct CanvasTexture;
-  struct CpuTarget;
-  Renderer(SDL_Renderer* renderer, bool custom_blend);
+  Renderer(RendererPtr renderer, bool custom_blend);
 
   float density() const { return letterbox_.scale(); }
   void begin_frame();
   void draw_tree(Node& root, SDL_Texture* target);
-  void draw_node(Node& node, const Affine& m, float alpha);
-  void draw_image(Image& image, const Affine& m, float alpha);
-  void draw_text(Text& text, const Affine& m, float alpha);
+  void paint_image(Image& image, const Affine& m, float alpha) override;
+  void paint_text(Text& text, const Affine& m, float alpha) override;
+  void paint_rect(Rect& rect, const Affine& m, float alpha) override;
+  void paint_circle(Circle& circle, const Affine& m, float alpha) override;
+  void paint_canvas(Canvas& canvas, const Affine& m, float alpha) override;
   void draw_shape(Node& node, const Affine& m, float alpha, float radius, const Color& fill, float stroke_width,
                   const Color& stroke);
-  void draw_canvas(Canvas& canvas, const Affine& m, float alpha);
   void draw_placeholder(const Bounds& box, const Affine& m, float alpha);
   void quad(SDL_Texture* tex, SDL_BlendMode blend, const Bounds& box, const Affine& m, const float uv[4],
             SDL_Color color);
@@ -92,7 +96,10 @@ class Renderer {
   TextTexture* text_texture(Text& text, float scale);
   void update_canvas(Canvas& canvas);
   CanvasTexture& canvas_texture(Canvas& canvas, bool& fresh);
-  void cpu_draw(CpuTarget& target, Node& node, const Affine& m, float alpha);
+  const SDL_Surface* image_surface(const Image& image, float uv[4]) override;
+  const SDL_Surface* text_surface(Text& text, Bounds& box, float uv[4]) override;
+  const SDL_Surface* canvas_surface(Canvas& canvas) override;
+  const SDL_Surface* placeholder_surface() override;
   void forget(OwnerId id);
   void release_canvas(std::unique_ptr<CanvasTexture> texture);
   // A node already gone can still be drawn (a removed subtree someone holds); what is made
@@ -100,7 +107,7 @@ class Renderer {
   void note_if_gone(OwnerId id);
   void drop_gone();
 
-  SDL_Renderer* renderer_;
+  RendererPtr renderer_;
   bool custom_blend_;
   std::string driver_;
   bool split_turned_quads_ = false;
@@ -110,8 +117,8 @@ class Renderer {
   bool hd_ = false;  // "-hd" pictures at this letterbox
   std::unique_ptr<ImageCache> images_;
   std::unique_ptr<Fonts> fonts_;
-  SDL_Texture* placeholder_ = nullptr;
-  SDL_Surface* checker_ = nullptr;  // the placeholder for CPU composition
+  TexturePtr placeholder_;
+  SurfacePtr checker_;  // the placeholder for CPU composition
   std::unordered_map<OwnerId, std::unique_ptr<TextTexture>> texts_;
   std::unordered_map<OwnerId, std::unique_ptr<CanvasTexture>> canvases_;
   std::unique_ptr<CanvasTexture> spare_canvas_;

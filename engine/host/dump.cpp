@@ -4,6 +4,8 @@
 #include <cmath>
 #include <filesystem>
 
+#include "engine/platform/files.h"
+
 namespace eng {
 
 namespace fs = std::filesystem;
@@ -90,7 +92,7 @@ json dump_files(const std::string& dir) {
   std::sort(paths.begin(), paths.end());
   for (const auto& p : paths) {
     const std::string name = fs::relative(p, dir, ec).generic_string();
-    auto content = System::read_file(p.string());
+    auto content = files::read_file(p.string());
     if (content && content->size() <= 64 * 1024 && is_text(*content)) files[name] = *content;
     else files[name] = json{{"size", content ? content->size() : 0}};
   }

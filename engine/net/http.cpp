@@ -3,6 +3,8 @@
 #include <curl/curl.h>
 
 #include "engine/core/errors.h"
+#include "engine/net/curl_handles.h"
+#include "engine/platform/files.h"
 #include "engine/platform/system.h"
 
 #include <algorithm>
@@ -37,6 +39,14 @@ bool has_web_scheme(const std::string& url) {
 
 CURLM* as_multi(void* p) { return static_cast<CURLM*>(p); }
 
+// The list keeps its old lines when a line cannot be added.
+void append_header(CurlListPtr& list, const std::string& line) {
+  if (curl_slist* head = curl_slist_append(list.get(), line.c_str())) {
+    (void)list.release();
+    list.reset(head);
+  }
+}
+
 }  // namespace
 
 struct Http::Transfer {
@@ -46,9 +56,12 @@ struct Http::Transfer {
   int64_t frame = 0;
   HttpRequest req;
   Callback cb;
+  // Answered by a stand-in transport, on the clock, from this time.
+  std::shared_ptr<HttpTransport> transport;
+  double since_ms = 0;
 
-  CURL* easy = nullptr;
-  curl_slist* headers = nullptr;
+  CurlEasyPtr easy;
+  CurlListPtr headers;
   char errbuf[CURL_ERROR_SIZE] = {};
   std::string body;
   bool too_large = false;
@@ -76,79 +89,73 @@ struct Http::Transfer {
   }
 
   bool start(CURLM* multi, bool ignore_proxy) {
-    easy = curl_easy_init();
-    if (!easy) return false;
+    easy.reset(curl_easy_init());
+    if (!easy.get()) return false;
     url = req.url;
-    curl_easy_setopt(easy, CURLOPT_PRIVATE, this);
-    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, kProtocols);
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, kProtocols);
+    curl_easy_setopt(easy.get(), CURLOPT_PRIVATE, this);
+    curl_easy_setopt(easy.get(), CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy.get(), CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy.get(), CURLOPT_PROTOCOLS_STR, kProtocols);
+    curl_easy_setopt(easy.get(), CURLOPT_REDIR_PROTOCOLS_STR, kProtocols);
     // Redirects are followed by Http itself, which checks where each one leads.
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(easy.get(), CURLOPT_FOLLOWLOCATION, 0L);
     // An empty proxy is curl's way to say "none", whatever http_proxy and the like say.
-    if (ignore_proxy) curl_easy_setopt(easy, CURLOPT_PROXY, "");
+    if (ignore_proxy) curl_easy_setopt(easy.get(), CURLOPT_PROXY, "");
     // Zero would mean "never" to curl.
     const long timeout = std::max(1, req.timeout_ms);
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, timeout);
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, timeout);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, kLowSpeedBytes);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, kLowSpeedSeconds);
+    curl_easy_setopt(easy.get(), CURLOPT_TIMEOUT_MS, timeout);
+    curl_easy_setopt(easy.get(), CURLOPT_CONNECTTIMEOUT_MS, timeout);
+    curl_easy_setopt(easy.get(), CURLOPT_LOW_SPEED_LIMIT, kLowSpeedBytes);
+    curl_easy_setopt(easy.get(), CURLOPT_LOW_SPEED_TIME, kLowSpeedSeconds);
     // Refuses early when the announced length is too big; on_write catches the rest.
     if (req.max_body_bytes > 0) {
-      curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(req.max_body_bytes));
+      curl_easy_setopt(easy.get(), CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(req.max_body_bytes));
     }
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::on_write);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errbuf);
-    curl_easy_setopt(easy, CURLOPT_USERAGENT, "Tavimo");
+    curl_easy_setopt(easy.get(), CURLOPT_WRITEFUNCTION, &Transfer::on_write);
+    curl_easy_setopt(easy.get(), CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(easy.get(), CURLOPT_ERRORBUFFER, errbuf);
+    curl_easy_setopt(easy.get(), CURLOPT_USERAGENT, "Tavimo");
 
     if (req.method == "GET") {
-      curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+      curl_easy_setopt(easy.get(), CURLOPT_HTTPGET, 1L);
     } else if (req.method == "HEAD") {
-      curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+      curl_easy_setopt(easy.get(), CURLOPT_NOBODY, 1L);
     } else {
-      if (req.method != "POST") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, req.method.c_str());
+      if (req.method != "POST") curl_easy_setopt(easy.get(), CURLOPT_CUSTOMREQUEST, req.method.c_str());
       // Set even when empty, or curl would read the body from standard input.
-      curl_easy_setopt(easy, CURLOPT_POSTFIELDS, req.body.c_str());
-      curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(req.body.size()));
+      curl_easy_setopt(easy.get(), CURLOPT_POSTFIELDS, req.body.c_str());
+      curl_easy_setopt(easy.get(), CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(req.body.size()));
     }
     for (const auto& [name, value] : req.headers) {
-      headers = curl_slist_append(headers, (name + ": " + value).c_str());
+      append_header(headers, name + ": " + value);
     }
     // No "100-continue" round trip: our servers answer small posts directly.
-    if (!req.body.empty()) headers = curl_slist_append(headers, "Expect:");
-    if (headers) curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+    if (!req.body.empty()) append_header(headers, "Expect:");
+    if (headers) curl_easy_setopt(easy.get(), CURLOPT_HTTPHEADER, headers.get());
 
-    return curl_multi_add_handle(multi, easy) == CURLM_OK;
+    return curl_multi_add_handle(multi, easy.get()) == CURLM_OK;
   }
 
   // The same transfer again at another address of the same origin.
   bool restart(CURLM* multi, const std::string& next, long status) {
-    curl_multi_remove_handle(multi, easy);
+    curl_multi_remove_handle(multi, easy.get());
     url = next;
     body.clear();
     too_large = false;
     errbuf[0] = '\0';
-    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy.get(), CURLOPT_URL, url.c_str());
     // As browsers do: a moved or found POST is asked for again with GET.
     if ((status == 301 || status == 302 || status == 303) && req.method != "GET" && req.method != "HEAD") {
-      curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, nullptr);
-      curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+      curl_easy_setopt(easy.get(), CURLOPT_CUSTOMREQUEST, nullptr);
+      curl_easy_setopt(easy.get(), CURLOPT_HTTPGET, 1L);
     }
-    return curl_multi_add_handle(multi, easy) == CURLM_OK;
+    return curl_multi_add_handle(multi, easy.get()) == CURLM_OK;
   }
 
   void release(CURLM* multi) {
-    if (easy) {
-      curl_multi_remove_handle(multi, easy);
-      curl_easy_cleanup(easy);
-      easy = nullptr;
-    }
-    if (headers) {
-      curl_slist_free_all(headers);
-      headers = nullptr;
-    }
+    if (easy.get()) curl_multi_remove_handle(multi, easy.get());
+    easy.reset();
+    headers.reset();
   }
 
   std::string describe(CURLcode code) const {
@@ -168,16 +175,17 @@ Http::Http(const Clock& clock, Mode mode) : clock_(clock), mode_(mode) {
   // since another part of the process may still use curl.
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-  multi_ = curl_multi_init();
+  multi_.reset(curl_multi_init());
   lifetime_token_ = Lifetimes::instance().subscribe([this](OwnerId owner) { cancel_owner(owner); });
 }
 
 Http::~Http() {
   Lifetimes::instance().unsubscribe(lifetime_token_);
-  for (auto& [id, t] : transfers_) t->release(as_multi(multi_));
+  for (auto& [id, t] : transfers_) t->release(as_multi(multi_.get()));
   transfers_.clear();
-  if (multi_) curl_multi_cleanup(as_multi(multi_));
 }
+
+void Http::MultiFree::operator()(void* multi) const { curl_multi_cleanup(as_multi(multi)); }
 
 void Http::restrict_to(std::vector<std::string> prefixes) {
   restricted_ = true;
@@ -213,8 +221,11 @@ uint64_t Http::request(HttpRequest req, Callback cb, OwnerId owner) {
     t->fail("unsupported scheme");
   } else if (!reachable(t->req.url)) {
     t->fail("offline");
-  } else if (!multi_ || !t->start(as_multi(multi_), mode_ == Mode::Replay)) {
-    t->release(as_multi(multi_));
+  } else if (transport_) {
+    t->transport = transport_;
+    t->since_ms = clock_.now_ms();
+  } else if (!multi_ || !t->start(as_multi(multi_.get()), mode_ == Mode::Replay)) {
+    t->release(as_multi(multi_.get()));
     t->fail("cannot start request");
   }
   const uint64_t id = t->id;
@@ -225,7 +236,7 @@ uint64_t Http::request(HttpRequest req, Callback cb, OwnerId owner) {
 void Http::cancel(uint64_t id) {
   auto it = transfers_.find(id);
   if (it == transfers_.end()) return;
-  it->second->release(as_multi(multi_));
+  it->second->release(as_multi(multi_.get()));
   transfers_.erase(it);
 }
 
@@ -241,9 +252,9 @@ void Http::cancel_owner(OwnerId owner) {
 void Http::drive() {
   if (!multi_) return;
   int running = 0;
-  curl_multi_perform(as_multi(multi_), &running);
+  curl_multi_perform(as_multi(multi_.get()), &running);
   int left = 0;
-  while (CURLMsg* msg = curl_multi_info_read(as_multi(multi_), &left)) {
+  while (CURLMsg* msg = curl_multi_info_read(as_multi(multi_.get()), &left)) {
     if (msg->msg != CURLMSG_DONE) continue;
     char* p = nullptr;
     curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &p);
@@ -253,10 +264,10 @@ void Http::drive() {
 
 bool Http::follow_redirect(Transfer& t) {
   char* location = nullptr;
-  if (curl_easy_getinfo(t.easy, CURLINFO_REDIRECT_URL, &location) != CURLE_OK || !location) return false;
+  if (curl_easy_getinfo(t.easy.get(), CURLINFO_REDIRECT_URL, &location) != CURLE_OK || !location) return false;
   const std::string next(location);
   long status = 0;
-  curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
+  curl_easy_getinfo(t.easy.get(), CURLINFO_RESPONSE_CODE, &status);
   const std::string from = origin(t.url);
   if (!has_web_scheme(next)) {
     t.response.error = "unsupported scheme";
@@ -267,12 +278,12 @@ bool Http::follow_redirect(Transfer& t) {
   } else {
     ++t.redirects;
     records_[t.record].final_url = next;
-    if (t.restart(as_multi(multi_), next, status)) return true;
+    if (t.restart(as_multi(multi_.get()), next, status)) return true;
     t.response.error = "cannot start request";
   }
   t.response.status = 0;
   t.body.clear();
-  t.release(as_multi(multi_));
+  t.release(as_multi(multi_.get()));
   t.done = true;
   return true;
 }
@@ -282,7 +293,7 @@ void Http::finish(Transfer& t, int code) {
   if (result == CURLE_OK && follow_redirect(t)) return;
   if (result == CURLE_OK) {
     long status = 0;
-    curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_getinfo(t.easy.get(), CURLINFO_RESPONSE_CODE, &status);
     t.response.status = static_cast<int>(status);
     t.response.body = std::move(t.body);
     if (status == 0) t.response.error = "no answer";
@@ -291,13 +302,26 @@ void Http::finish(Transfer& t, int code) {
     t.response.error = t.describe(result);
   }
   t.body.clear();
-  t.release(as_multi(multi_));
+  t.release(as_multi(multi_.get()));
   t.done = true;
+}
+
+void Http::ask_transport() {
+  for (auto& [id, t] : transfers_) {
+    if (t->done || !t->transport) continue;
+    if (auto answer = t->transport->answer(t->req)) {
+      t->response = std::move(*answer);
+      t->done = true;
+    } else if (clock_.now_ms() - t->since_ms >= std::max(1, t->req.timeout_ms)) {
+      t->fail("timed out");
+    }
+  }
 }
 
 bool Http::waiting_for_replay(int64_t frame) const {
   for (const auto& [id, t] : transfers_) {
-    if (!t->done && t->frame < frame) return true;
+    // A stand-in transport answers on the clock; waiting for it would never end.
+    if (!t->done && !t->transport && t->frame < frame) return true;
   }
   return false;
 }
@@ -312,10 +336,11 @@ void Http::poll() {
   } reset{polling_};
 
   const int64_t frame = clock_.frame();
+  ask_transport();
   drive();
   if (mode_ == Mode::Replay) {
     while (waiting_for_replay(frame)) {
-      curl_multi_poll(as_multi(multi_), nullptr, 0, kReplayWaitSliceMs, nullptr);
+      curl_multi_poll(as_multi(multi_.get()), nullptr, 0, kReplayWaitSliceMs, nullptr);
       drive();
     }
   }
@@ -345,7 +370,7 @@ void Http::deliver(std::unique_ptr<Transfer> t) {
     if (t->req.accept_download) guarded("http", [&] { accepted = t->req.accept_download(r.body); });
     if (!accepted) {
       r.error = "download refused";
-    } else if (!System::write_file_atomic(t->req.download_path, r.body)) {
+    } else if (!files::write_file_atomic(t->req.download_path, r.body)) {
       r.error = "cannot write " + t->req.download_path;
     }
     r.body.clear();
@@ -356,24 +381,19 @@ void Http::deliver(std::unique_ptr<Transfer> t) {
 
 std::string Http::origin(const std::string& url) {
   if (!has_web_scheme(url)) return "";
-  CURLU* u = curl_url();
-  if (!u) return "";
-  std::string out;
-  if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
-    char* scheme = nullptr;
-    char* host = nullptr;
-    char* port = nullptr;
-    if (curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
-        curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
-        curl_url_get(u, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
-      out = std::string(scheme) + "://" + host + ":" + port;
-      std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-    }
-    curl_free(scheme);
-    curl_free(host);
-    curl_free(port);
-  }
-  curl_url_cleanup(u);
+  const CurlUrlPtr u(curl_url());
+  if (!u || curl_url_set(u.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return "";
+  auto part = [&u](CURLUPart which, unsigned int flags) {
+    char* text = nullptr;
+    const bool ok = curl_url_get(u.get(), which, &text, flags) == CURLUE_OK;
+    CurlText owned(text);
+    return ok ? std::move(owned) : CurlText();
+  };
+  const CurlText scheme = part(CURLUPART_SCHEME, 0), host = part(CURLUPART_HOST, 0),
+                 port = part(CURLUPART_PORT, CURLU_DEFAULT_PORT);
+  if (!scheme || !host || !port) return "";
+  std::string out = std::string(scheme.get()) + "://" + host.get() + ":" + port.get();
+  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
   return out;
 }
 

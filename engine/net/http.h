@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,6 +48,16 @@ struct HttpRecord {
   std::string final_url;  // where the answer came from, when a redirect moved the request
 };
 
+// A stand-in for the network that lives on the engine's simulated time: it answers a request
+// when it chooses, or never. A request it leaves unanswered fails with "timed out" once its
+// time-out has passed on the clock, so a server that never answers costs no wall time.
+class HttpTransport {
+ public:
+  virtual ~HttpTransport() = default;
+  // Asked at every poll while the request waits; nullopt: no answer yet.
+  virtual std::optional<HttpResponse> answer(const HttpRequest& request) = 0;
+};
+
 // HTTP on the main thread: libcurl's multi interface, driven from the frame loop,
 // so answers arrive as callbacks inside poll() and no other thread touches game state.
 class Http {
@@ -82,6 +93,10 @@ class Http {
   // status 0, error "offline" (a replay must not depend on whatever the network answers).
   void restrict_to(std::vector<std::string> prefixes);
 
+  // Requests made from now on go to `transport` instead of the network (nullptr: the network
+  // again); restrict_to and the scheme check still apply first.
+  void use_transport(std::shared_ptr<HttpTransport> transport) { transport_ = std::move(transport); }
+
   // Percent-encodes all but RFC 3986's unreserved characters, for query strings.
   static std::string url_encode(const std::string& text);
   // "scheme://host[:port]" of an absolute http(s) address, lower-cased, with the scheme's
@@ -92,6 +107,7 @@ class Http {
   struct Transfer;
 
   void drive();
+  void ask_transport();
   void finish(Transfer& t, int code);
   bool follow_redirect(Transfer& t);
   void deliver(std::unique_ptr<Transfer> t);
@@ -102,12 +118,16 @@ class Http {
 
   const Clock& clock_;
   Mode mode_;
-  void* multi_ = nullptr;  // CURLM*, kept out of this header
+  struct MultiFree {
+    void operator()(void* multi) const;
+  };
+  std::unique_ptr<void, MultiFree> multi_;  // CURLM*, kept out of this header
   uint64_t last_id_ = 0;
   int lifetime_token_ = 0;
   bool polling_ = false;
   std::map<uint64_t, std::unique_ptr<Transfer>> transfers_;
   std::vector<HttpRecord> records_;
+  std::shared_ptr<HttpTransport> transport_;
   bool restricted_ = false;
   std::vector<std::string> allowed_prefixes_;
 };

@@ -24,20 +24,6 @@ class System {
   // The key the platform reports for "back": the hardware key, or "q" in the desktop simulator.
   std::string back_key_name() const { return device.simulator ? "q" : "back"; }
 
-  // A file name from outside input joined to a folder; nothing when it would leave the folder
-  // (absolute, "..", empty, or a path separator).
-  static std::optional<std::string> path_in(const std::string& dir, const std::string& name);
-  static bool exists(const std::string& path);
-  static bool remove_file(const std::string& path);
-  // Writes a temporary file in the same folder, flushes it to disk, renames it over the old
-  // one and syncs the folder, so the rename itself survives a crash: a crash or a full disk
-  // leaves the old file whole. Every failure is reported (report_save_failure); false exactly
-  // when the old file is still in place (a folder that fails to sync is only reported).
-  static bool write_file_atomic(const std::string& path, const std::string& content);
-  // One line on the error output naming the file and the reason, whatever the debug setting:
-  // a failed save is never silent, and the same file failing the same way is told once.
-  static void report_save_failure(const std::string& file, const std::string& reason);
-  static std::optional<std::string> read_file(const std::string& path);
   // Valid UTF-8 (what a JSON text can carry unchanged).
   static bool is_utf8(const std::string& text);
 

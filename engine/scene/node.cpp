@@ -252,6 +252,10 @@ Text::Measurer& measurer() {
 
 void Text::set_measurer(Measurer m) { measurer() = std::move(m); }
 
+Text::MeasurerScope::MeasurerScope(Measurer m) : previous_(std::move(measurer())) { measurer() = std::move(m); }
+
+Text::MeasurerScope::~MeasurerScope() { measurer() = std::move(previous_); }
+
 std::shared_ptr<Text> Text::create(const std::string& text, float font_size, Color color, float wrap_width,
                                    bool bold) {
   auto t = std::shared_ptr<Text>(new Text());

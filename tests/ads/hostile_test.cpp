@@ -1,10 +1,11 @@
 // A hostile or broken server: the ad manager and the promotion strip ask it for settings, the
 // games list and icons while holding good saved files. Whatever it answers, the game keeps
 // running, nothing is written outside the documents folder, and the saved files stay readable.
+#include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <cstdlib>
-#include <mutex>
+#include <memory>
+#include <optional>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -90,28 +91,10 @@ struct HostileCase {
   std::string icon_absent;  // an icon name that must not be stored
 };
 
-// The server never answers (until the test ends).
-struct Silence {
-  std::mutex m;
-  std::condition_variable cv;
-  bool released = false;
-  Handler handler() {
-    return [this](const httplib::Request&, httplib::Response& res) {
-      std::unique_lock lock(m);
-      cv.wait_for(lock, std::chrono::seconds(30), [this] { return released; });
-      res.set_content("{}", "application/json");
-    };
-  }
-  void release() {
-    {
-      std::lock_guard lock(m);
-      released = true;
-    }
-    cv.notify_all();
-  }
+// The server never answers: every request times out on the run's clock.
+struct NeverAnswers : eng::HttpTransport {
+  std::optional<eng::HttpResponse> answer(const eng::HttpRequest&) override { return std::nullopt; }
 };
-
-Silence g_silence;
 
 std::vector<HostileCase> cases() {
   std::vector<HostileCase> c;
@@ -217,7 +200,7 @@ std::vector<HostileCase> cases() {
     one.version_after = 0;
     c.push_back(one);
   }
-  c.push_back({"never_answers", g_silence.handler(), g_silence.handler(), nullptr, false, 50, -1});
+  c.push_back({"never_answers", nullptr, nullptr, nullptr, false, 16000, -1});
   return c;
 }
 
@@ -269,6 +252,7 @@ TEST_P(Hostile, TheGameKeepsRunningAndItsFilesStayWhole) {
   const std::string settings_before = read_text(run.doc(tavimo::kAdSettingsFile));
   const std::string list_before = read_text(run.doc(tavimo::kCrossPromoFile));
 
+  if (c.name == "never_answers") run.e().http->use_transport(std::make_shared<NeverAnswers>());
   auto ads = std::make_unique<tavimo::LibAds>(std::make_shared<tavimo::RecordingPlugin>());
   auto strip_group = eng::Group::create();
   run.e().stage->insert(strip_group);
@@ -276,8 +260,13 @@ TEST_P(Hostile, TheGameKeepsRunningAndItsFilesStayWhole) {
   ASSERT_TRUE(strip->init(tavimo::CrossPromoParams{.size_x = 58.5f, .size_y = 81, .parent_group = strip_group,
                                                    .item_callback = [](int) {}, .start_x = 29}));
   run.wait_ms(c.run_ms);
-  if (c.name == "never_answers") g_silence.release();
 
+  if (c.name == "never_answers") {
+    // The requests were made and timed out on the clock; none was answered.
+    const auto& records = run.e().http->records();
+    EXPECT_TRUE(std::any_of(records.begin(), records.end(), [](const eng::HttpRecord& r) { return r.status == 0; }));
+    EXPECT_TRUE(std::none_of(records.begin(), records.end(), [](const eng::HttpRecord& r) { return r.status > 0; }));
+  }
   // The manager still serves the settings it had.
   EXPECT_TRUE(ads->settings_ready() || c.name == "never_answers");
   EXPECT_EQ(ads->settings, good_settings());

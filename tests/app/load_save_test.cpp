@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/platform/files.h"
 #include "shell/database.h"
 #include "shell/load_save.h"
 #include "engine/platform/system.h"
@@ -133,7 +134,7 @@ class SavedFiles : public ::testing::Test {
   SavedFiles() : run_(RunOptions{.start = false}) {}
   std::string path(const std::string& name) const { return run_.documents() + "/" + name; }
   std::string content(const std::string& name) const {
-    return eng::System::read_file(path(name)).value_or("<missing>");
+    return eng::files::read_file(path(name)).value_or("<missing>");
   }
   void write_raw(const std::string& name, const std::string& bytes) {
     std::ofstream(path(name), std::ios::binary) << bytes;

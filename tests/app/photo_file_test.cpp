@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/platform/files.h"
 #include "engine/platform/system.h"
 #include "tests/app/file_faults.h"
 #include "tests/app/shell_fixture.h"
@@ -55,7 +56,7 @@ TEST_P(PhotoFile, AFailedStepSavesNoPhotoAndLeavesNothing) {
   // The next one goes through, whole.
   const auto next = run_.e().system.capture_to_photos();
   ASSERT_TRUE(next);
-  EXPECT_EQ(eng::System::read_file(*next), screen_);
+  EXPECT_EQ(eng::files::read_file(*next), screen_);
   EXPECT_EQ(pictures(), (std::vector<std::string>{"Tavimo 0001.png", "Tavimo 0002.png"}));
 }
 
@@ -74,7 +75,7 @@ TEST_P(PhotoFile, ACrashAtTheStepLeavesNoTornPhoto) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), testing::kCrashExitCode) << "the crash was not injected";
   EXPECT_EQ(pictures(), std::vector<std::string>{"Tavimo 0001.png"});
-  EXPECT_EQ(eng::System::read_file(library_ + "/Tavimo 0001.png"), picture('a'));
+  EXPECT_EQ(eng::files::read_file(library_ + "/Tavimo 0001.png"), picture('a'));
 }
 
 INSTANTIATE_TEST_SUITE_P(EachStep, PhotoFile, ::testing::ValuesIn(testing::kFileSteps),

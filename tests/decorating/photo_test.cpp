@@ -8,6 +8,7 @@
 #include "ads/lib_ads.h"
 #include "ads/mirovak.h"
 #include "dish_fixture.h"
+#include "engine/platform/files.h"
 
 namespace tavimo::dish_test {
 namespace {
@@ -86,7 +87,7 @@ TEST_P(Photo, PictureHasTheLogoAndNoButtonsBannerOrFlashThenAllComesBack) {
   EXPECT_FALSE(at.flash);
   EXPECT_EQ(at.banner, "hide");
   ASSERT_EQ(d.engine->system.photos().size(), 1u);
-  EXPECT_EQ(eng::System::read_file(d.engine->system.photos()[0]), std::string(kPngBytes));
+  EXPECT_EQ(eng::files::read_file(d.engine->system.photos()[0]), std::string(kPngBytes));
 
   // Straight after, in the same handler: buttons back, logo gone, the flash fading in.
   for (const char* b : kButtons) EXPECT_TRUE(g.objects[b]->visible) << b;
@@ -157,7 +158,7 @@ TEST(Photo, SuccessOnlyForAPhotoSavedWhole) {
         EXPECT_EQ(alert->title, "Success");
         EXPECT_EQ(alert->message, d.app->settings.gallery_save_message);
         ASSERT_EQ(d.engine->system.photos().size(), 1u);
-        EXPECT_EQ(eng::System::read_file(d.engine->system.photos()[0]), c.capture);
+        EXPECT_EQ(eng::files::read_file(d.engine->system.photos()[0]), c.capture);
       } else {
         EXPECT_EQ(alert->title, "Photo not saved");
         EXPECT_EQ(alert->message, "The photo could not be saved.");

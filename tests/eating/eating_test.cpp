@@ -243,13 +243,10 @@ class Screen {
   bool ok() const { return renderer_ != nullptr; }
   Rgba pixel(eng::Node& root, int x, int y) {
     renderer_->draw(root);
-    SDL_Surface* s = renderer_->read_pixels();
-    SDL_Surface* c = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
-    SDL_FreeSurface(s);
+    const eng::SurfacePtr s = renderer_->read_pixels();
+    const eng::SurfacePtr c(SDL_ConvertSurfaceFormat(s.get(), SDL_PIXELFORMAT_RGBA32, 0));
     const auto* p = static_cast<const uint8_t*>(c->pixels) + y * c->pitch + x * 4;
-    Rgba out{p[0], p[1], p[2], p[3]};
-    SDL_FreeSurface(c);
-    return out;
+    return Rgba{p[0], p[1], p[2], p[3]};
   }
 
  private:

@@ -7,6 +7,7 @@
 
 #include "ads/crosspromo.h"
 #include "ads/eu_policy.h"
+#include "engine/platform/files.h"
 #include "shell/database.h"
 #include "shell/load_save.h"
 #include "engine/platform/system.h"
@@ -92,8 +93,8 @@ class LeavingTheApp : public ::testing::TestWithParam<Case> {
         EXPECT_TRUE(Save(CrossPromo::games_record({game}), kCrossPromoFile));
         EXPECT_TRUE(Save({{"version", 1}, {"cross_dialog", 1}, {"last_update", e().clock.wall_seconds()}},
                          kCrossPromoVersionFile));
-        const auto icon = eng::System::read_file(std::string(TAVIMO_RESOURCE_DIR) + "/cross/pizza.png");
-        EXPECT_TRUE(icon && eng::System::write_file_atomic(run_.documents() + "/g1.png", *icon));
+        const auto icon = eng::files::read_file(std::string(TAVIMO_RESOURCE_DIR) + "/cross/pizza.png");
+        EXPECT_TRUE(icon && eng::files::write_file_atomic(run_.documents() + "/g1.png", *icon));
         start();
         expect_top("Game 1");
         e().alerts.answer(2);

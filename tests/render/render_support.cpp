@@ -30,7 +30,7 @@ std::string temp_dir() {
 
 void write_png(const std::string& path, int w, int h, const std::function<Rgba8(int, int)>& f) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+  const eng::SurfacePtr s(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32));
   ASSERT_NE(s, nullptr);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
@@ -38,8 +38,7 @@ void write_png(const std::string& path, int w, int h, const std::function<Rgba8(
       auto* p = static_cast<uint8_t*>(s->pixels) + y * s->pitch + x * 4;
       for (int k = 0; k < 4; ++k) p[k] = static_cast<uint8_t>(c[k]);
     }
-  ASSERT_EQ(IMG_SavePNG(s, path.c_str()), 0) << IMG_GetError();
-  SDL_FreeSurface(s);
+  ASSERT_EQ(IMG_SavePNG(s.get(), path.c_str()), 0) << IMG_GetError();
 }
 
 ::testing::AssertionResult near_rgb(const Rgba8& got, const Rgba8& want, int tolerance) {
@@ -54,9 +53,9 @@ RenderFixture::~RenderFixture() { close(); }
 
 void RenderFixture::open(eng::Renderer::Kind kind, int w, int h) {
   close();
-  window_ = SDL_CreateWindow("render test", 0, 0, w, h, SDL_WINDOW_HIDDEN);
+  window_.reset(SDL_CreateWindow("render test", 0, 0, w, h, SDL_WINDOW_HIDDEN));
   ASSERT_NE(window_, nullptr) << SDL_GetError();
-  renderer_ = eng::Renderer::create(window_, kind);
+  renderer_ = eng::Renderer::create(window_.get(), kind);
   ASSERT_NE(renderer_, nullptr) << kind_name(kind) << ": " << SDL_GetError();
   renderer_->set_resource_dir(temp_dir());
   eng::Letterbox lb;
@@ -67,8 +66,7 @@ void RenderFixture::open(eng::Renderer::Kind kind, int w, int h) {
 
 void RenderFixture::close() {
   renderer_.reset();
-  if (window_) SDL_DestroyWindow(window_);
-  window_ = nullptr;
+  window_.reset();
 }
 
 Shot RenderFixture::draw(eng::Node& root) {

@@ -26,7 +26,7 @@ inline Rgba8 solid(int r, int g, int b, int a = 255) { return {r, g, b, a}; }
 class Shot {
  public:
   // Takes the surface, in any format.
-  explicit Shot(SDL_Surface* s) : s_(rgba(s), SDL_FreeSurface) {}
+  explicit Shot(eng::SurfacePtr s) : s_(rgba(std::move(s))) {}
   bool ok() const { return s_ != nullptr; }
   int w() const { return s_->w; }
   int h() const { return s_->h; }
@@ -36,13 +36,11 @@ class Shot {
   }
 
  private:
-  static SDL_Surface* rgba(SDL_Surface* s) {
+  static eng::SurfacePtr rgba(eng::SurfacePtr s) {
     if (!s || s->format->format == SDL_PIXELFORMAT_RGBA32) return s;
-    SDL_Surface* c = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
-    SDL_FreeSurface(s);
-    return c;
+    return eng::SurfacePtr(SDL_ConvertSurfaceFormat(s.get(), SDL_PIXELFORMAT_RGBA32, 0));
   }
-  std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> s_;
+  eng::SurfacePtr s_;
 };
 
 ::testing::AssertionResult near_rgb(const Rgba8& got, const Rgba8& want, int tolerance = 3);
@@ -58,7 +56,7 @@ class RenderFixture {
   Shot draw(eng::Node& root);
 
  private:
-  SDL_Window* window_ = nullptr;
+  eng::WindowPtr window_;
   std::unique_ptr<eng::Renderer> renderer_;
 };
 

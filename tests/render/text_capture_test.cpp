@@ -79,7 +79,7 @@ TEST_P(TextCaptureTest, ScreenshotDrawsTheTreeAsItIsNow) {
   button->visible = false;  // hidden just for the capture, without a frame in between
   const std::string path = render_test::temp_dir() + "/shot.png";
   ASSERT_TRUE(fx.r().save_screenshot_png(path));
-  render_test::Shot shot(IMG_Load(path.c_str()));
+  render_test::Shot shot(eng::SurfacePtr(IMG_Load(path.c_str())));
   ASSERT_TRUE(shot.ok());
   EXPECT_EQ(shot.w(), 320);
   EXPECT_EQ(shot.h(), 480);
@@ -106,7 +106,7 @@ TEST_P(TextCaptureTest, GroupJpegHoldsOnlyTheGroupAtScreenDensity) {
   fx.r().draw(*root);
   const std::string path = render_test::temp_dir() + "/group.jpg";
   ASSERT_TRUE(fx.r().save_group_jpeg(*main_group, path));
-  render_test::Shot shot(IMG_Load(path.c_str()));
+  render_test::Shot shot(eng::SurfacePtr(IMG_Load(path.c_str())));
   ASSERT_TRUE(shot.ok());
   EXPECT_EQ(shot.w(), 640);
   EXPECT_EQ(shot.h(), 960);

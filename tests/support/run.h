@@ -62,7 +62,6 @@ class Run {
   // Makes the engine (and the App) anew on the same folders: a restart of the game.
   void open() {
     close();
-    eng::Errors::instance().reset();
     eng::EngineOptions eo;
     eo.simulated = setup_.simulated;
     eo.seed = setup_.seed;
@@ -83,7 +82,6 @@ class Run {
   void close() {
     app.reset();
     engine.reset();
-    eng::Errors::instance().reset();
   }
 
   // One frame of 1/60 s on the simulated clock.

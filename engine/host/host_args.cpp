@@ -1,0 +1,110 @@
+#include "engine/host/host_args.h"
+
+#include <charconv>
+#include <sstream>
+
+#include "engine/platform/system.h"
+
+namespace eng::host {
+
+namespace {
+
+// A whole number that fills the whole text, in the range of T.
+template <typename T>
+bool parse_whole(const std::string& text, T& out) {
+  auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+  return ec == std::errc() && p == text.data() + text.size();
+}
+
+}  // namespace
+
+bool parse_args(int argc, char** argv, Options& o, std::string& error) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= argc) {
+        error = a + " needs a value";
+        return false;
+      }
+      out = argv[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--scenario") {
+      if (!value(o.scenario)) return false;
+    } else if (a == "--out") {
+      if (!value(o.out)) return false;
+    } else if (a == "--record") {
+      if (!value(o.record)) return false;
+    } else if (a == "--server") {
+      if (!value(o.server)) return false;
+    } else if (a == "--size") {
+      const size_t x = value(v) ? v.find('x') : std::string::npos;
+      if (x == std::string::npos || !parse_whole(v.substr(0, x), o.width) || !parse_whole(v.substr(x + 1), o.height) ||
+          o.width < 16 || o.height < 16 || o.width > 8192 || o.height > 8192) {
+        error = "--size needs WxH from 16x16 to 8192x8192, e.g. 640x960";
+        return false;
+      }
+    } else if (a == "--seed") {
+      if (!value(v)) return false;
+      if (!parse_whole(v, o.seed)) {
+        error = "--seed needs a whole number from 0 to 2^64 - 1";
+        return false;
+      }
+    } else if (a == "--setting") {
+      if (!value(v) || v.find('=') == std::string::npos) {
+        error = "--setting needs KEY=VALUE";
+        return false;
+      }
+      o.settings.emplace_back(v.substr(0, v.find('=')), v.substr(v.find('=') + 1));
+    } else if (a == "--software") {
+      o.software = true;
+    } else if (a == "--help" || a == "-h") {
+      error = "usage: tavimo [--size WxH] [--record FILE] [--server URL] [--setting KEY=VALUE]... [--seed N]\n"
+              "       tavimo --scenario FILE --out DIR";
+      return false;
+    } else {
+      error = "unknown argument " + a;
+      return false;
+    }
+  }
+  // A recording writes these into its scenario, whose lines are UTF-8.
+  for (const auto& [k, v] : o.settings)
+    if (!System::is_utf8(k) || !System::is_utf8(v)) {
+      error = "--setting " + k + ": not UTF-8 text";
+      return false;
+    }
+  if (!System::is_utf8(o.server)) {
+    error = "--server: not UTF-8 text";
+    return false;
+  }
+  if (!o.record.empty()) {
+    // Each must come back unchanged from its scenario line, or the replay would differ.
+    auto words = [](const std::string& line) {
+      std::istringstream in(line.substr(0, line.find('#')));
+      std::vector<std::string> w;
+      for (std::string t; in >> t;) w.push_back(t);
+      return w;
+    };
+    for (const auto& [k, v] : o.settings) {
+      const auto w = words("setting " + k + " " + v);
+      std::string value;
+      for (size_t j = 2; j < w.size(); ++j) value += (j > 2 ? " " : "") + w[j];
+      if (w.size() < 3 || w[1] != k || value != v) {
+        error = "--record cannot carry --setting " + k + ": a scenario line would read it differently";
+        return false;
+      }
+    }
+    if (!o.server.empty() && words("server " + o.server) != std::vector<std::string>{"server", o.server}) {
+      error = "--record cannot carry --server " + o.server + ": a scenario line would read it differently";
+      return false;
+    }
+  }
+  if (!o.scenario.empty() && o.out.empty()) {
+    error = "--scenario needs --out DIR";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace eng::host

@@ -1,0 +1,61 @@
+#pragma once
+#include <csignal>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/context/engine.h"
+#include "engine/gfx/renderer.h"
+#include "engine/gfx/sdl_handles.h"
+#include "engine/host/alert_panel.h"
+#include "engine/host/host.h"
+#include "engine/host/host_args.h"
+
+// What the headless runner and the window loop share: one run of the game, the host's own
+// state across runs, and the signal that ends them.
+namespace eng::host {
+
+// The signal that asked the run to end, 0 while none did.
+extern volatile std::sig_atomic_t stop_signal;
+
+// One run of the game on one engine.
+struct Run {
+  // Texts measure with this run's faces until everything of the run has gone.
+  std::unique_ptr<Text::MeasurerScope> measurer;
+  std::unique_ptr<Engine> engine;
+  std::unique_ptr<Game> game;
+  GroupPtr overlay;
+  std::unique_ptr<AlertPanel> panel;
+  GroupPtr root;
+
+  ~Run() { end(); }
+  void end() {
+    game.reset();
+    panel.reset();
+    if (root) root->detach(*engine->stage);
+    overlay.reset();
+    root.reset();
+    engine.reset();
+    measurer.reset();
+  }
+};
+
+struct HostState {
+  Options options;
+  // The renderer goes before its window.
+  WindowPtr window;
+  std::unique_ptr<Renderer> renderer;
+  int64_t wallclock = 0;
+  int64_t elapsed_wall_us = 0;
+  std::string documents, temp, photos;
+  std::vector<std::vector<std::string>> start_commands;  // game lines given before `start`
+};
+
+void start_run(HostState& h, Run& run, const GameFactory& factory, const Letterbox& lb, int64_t wallclock);
+void draw(HostState& h, Run& run);
+// Opens the window (hidden when headless) and its renderer; false with SDL's error set.
+bool init_video(HostState& h, bool headless);
+Letterbox letterbox_for(int w, int hgt);
+
+}  // namespace eng::host

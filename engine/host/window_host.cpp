@@ -1,0 +1,199 @@
+#include "engine/host/window_host.h"
+
+#include <SDL.h>
+
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <iostream>
+#include <sstream>
+
+#include <unistd.h>
+
+#include "engine/core/errors.h"
+#include "engine/host/scenario.h"
+
+namespace eng::host {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string fmt(float v) {
+  std::ostringstream s;
+  s << std::round(v * 100) / 100;
+  return s.str();
+}
+
+}  // namespace
+
+int run_window(HostState& h, const GameFactory& factory) {
+  if (!init_video(h, false)) return -1;
+  const SdlText base(SDL_GetPrefPath("Mirovak", "Tavimo"));
+  h.documents = base ? base.get() : "./documents";
+  std::error_code ec;
+  h.temp = (fs::temp_directory_path(ec) / ("tavimo-" + std::to_string(getpid()))).string();
+  fs::create_directories(h.temp, ec);
+  const char* home = std::getenv("HOME");
+  h.photos = (fs::path(home ? home : ".") / "Pictures" / "Tavimo").string();
+  h.wallclock = static_cast<int64_t>(std::time(nullptr));
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+
+  int w = 0, hh = 0;
+  SDL_GetRendererOutputSize(h.renderer->sdl(), &w, &hh);
+  Letterbox lb = letterbox_for(w, hh);
+  h.renderer->set_letterbox(lb);
+  ScenarioRecorder rec;
+  if (!h.options.record.empty()) {
+    RecordingStart start{h.options.width, h.options.height, h.options.seed, h.wallclock,
+                         h.options.settings,  h.options.server, h.documents};
+    std::string why;
+    if (!rec.open(h.options.record, start, why)) std::cerr << why << "\n";
+  }
+
+  auto run = std::make_unique<Run>();
+  start_run(h, *run, factory, lb, h.wallclock);
+  FingerNumbers fingers;
+  bool mouse_down = false;
+  const Uint64 freq = SDL_GetPerformanceFrequency();
+  const Uint64 t0 = SDL_GetPerformanceCounter();
+  Uint64 held_ticks = 0;   // real time spent suspended, left out of the frame pacing
+  Uint64 held_since = 0;
+  bool quit = false;
+  while (!quit && !stop_signal && !run->engine->system.exit_requested()) {
+    Engine& e = *run->engine;
+    const int64_t next_frame = e.clock.frame() + 1;
+    auto suspend = [&] {
+      if (e.suspended()) return;
+      rec.line(next_frame, "suspend");
+      held_since = SDL_GetPerformanceCounter();
+      e.send_app_event(AppEvent::Suspend);
+    };
+    auto resume = [&] {
+      if (!e.suspended()) return;
+      const Uint64 ticks = SDL_GetPerformanceCounter() - held_since;
+      held_ticks += ticks;
+      const auto us = static_cast<int64_t>(static_cast<double>(ticks) * 1e6 / static_cast<double>(freq));
+      // The wall clock moved on while the game stood still (before listeners read it).
+      e.clock.pass_wall_time(us);
+      rec.held(us);
+      rec.line(next_frame, "resume");
+      e.send_app_event(AppEvent::Resume);
+    };
+    auto pointer = [&](int finger, TouchPhase phase, float px, float py) {
+      int ww = 0, wh = 0, ow = 0, oh = 0;
+      SDL_GetWindowSize(h.window.get(), &ww, &wh);
+      SDL_GetRendererOutputSize(h.renderer->sdl(), &ow, &oh);
+      const float sx = ww ? static_cast<float>(ow) / ww : 1, sy = wh ? static_cast<float>(oh) / wh : 1;
+      const Point p = e.letterbox.window_to_content(px * sx, py * sy);
+      if (e.alerts.is_open()) {
+        if (phase == TouchPhase::Ended) {
+          if (int b = run->panel->button_at(p.x, p.y)) {
+            rec.line(next_frame, "alert " + std::to_string(b));
+            e.alerts.answer(b);
+          }
+        }
+        return;
+      }
+      e.touch.queue({finger, phase, p.x, p.y});
+      const char* op = phase == TouchPhase::Began ? "down" : phase == TouchPhase::Moved ? "move"
+                       : phase == TouchPhase::Ended ? "up" : "cancel";
+      if (phase == TouchPhase::Cancelled) rec.line(next_frame, "cancel " + std::to_string(finger));
+      else rec.line(next_frame, std::string(op) + " " + std::to_string(finger) + " " + fmt(p.x) + " " + fmt(p.y));
+    };
+    SDL_Event ev;
+    while (SDL_PollEvent(&ev)) {
+      switch (ev.type) {
+        case SDL_QUIT: quit = true; break;
+        case SDL_MOUSEBUTTONDOWN:
+          if (ev.button.which != SDL_TOUCH_MOUSEID && ev.button.button == SDL_BUTTON_LEFT) {
+            mouse_down = true;
+            pointer(0, TouchPhase::Began, static_cast<float>(ev.button.x), static_cast<float>(ev.button.y));
+          }
+          break;
+        case SDL_MOUSEMOTION:
+          if (mouse_down && ev.motion.which != SDL_TOUCH_MOUSEID)
+            pointer(0, TouchPhase::Moved, static_cast<float>(ev.motion.x), static_cast<float>(ev.motion.y));
+          break;
+        case SDL_MOUSEBUTTONUP:
+          if (mouse_down && ev.button.button == SDL_BUTTON_LEFT) {
+            mouse_down = false;
+            pointer(0, TouchPhase::Ended, static_cast<float>(ev.button.x), static_cast<float>(ev.button.y));
+          }
+          break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+          int ww = 0, wh = 0;
+          SDL_GetWindowSize(h.window.get(), &ww, &wh);
+          const int finger = ev.type == SDL_FINGERDOWN ? fingers.down(ev.tfinger.fingerId)
+                             : ev.type == SDL_FINGERUP ? fingers.up(ev.tfinger.fingerId)
+                                                       : fingers.find(ev.tfinger.fingerId);
+          if (finger == 0) break;
+          const TouchPhase phase = ev.type == SDL_FINGERDOWN ? TouchPhase::Began
+                                   : ev.type == SDL_FINGERUP ? TouchPhase::Ended : TouchPhase::Moved;
+          pointer(finger, phase, ev.tfinger.x * static_cast<float>(ww), ev.tfinger.y * static_cast<float>(wh));
+          break;
+        }
+        case SDL_KEYDOWN:
+          if (!ev.key.repeat) {
+            std::string name;
+            name = SDL_GetKeyName(ev.key.keysym.sym);
+            for (auto& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+            // Escape and the hardware back key stand for the platform's back key.
+            if (ev.key.keysym.scancode == SDL_SCANCODE_AC_BACK || ev.key.keysym.sym == SDLK_ESCAPE)
+              name = e.system.back_key_name();
+            if (e.alerts.is_open() && name == e.system.back_key_name()) {
+              rec.line(next_frame, "alert dismiss");
+              e.alerts.dismiss();
+              break;
+            }
+            rec.line(next_frame, "key " + (name == e.system.back_key_name() ? std::string("back") : name));
+            e.queue_key({name, true});
+            e.queue_key({name, false});
+          }
+          break;
+        case SDL_WINDOWEVENT:
+          if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+            SDL_GetRendererOutputSize(h.renderer->sdl(), &w, &hh);
+            e.letterbox = letterbox_for(w, hh);
+            h.renderer->set_letterbox(e.letterbox);
+          } else if (ev.window.event == SDL_WINDOWEVENT_MINIMIZED || ev.window.event == SDL_WINDOWEVENT_HIDDEN) {
+            suspend();
+          } else if (ev.window.event == SDL_WINDOWEVENT_RESTORED || ev.window.event == SDL_WINDOWEVENT_MAXIMIZED ||
+                     ev.window.event == SDL_WINDOWEVENT_SHOWN) {
+            // A minimised window may come back maximised, or only as shown again.
+            resume();
+          }
+          break;
+        case SDL_APP_WILLENTERBACKGROUND: suspend(); break;
+        case SDL_APP_DIDENTERFOREGROUND: resume(); break;
+        default: break;
+      }
+    }
+    if (e.suspended()) {
+      // Frozen: no frame, no drawing; sleep until the next event.
+      SDL_WaitEventTimeout(nullptr, 250);
+      continue;
+    }
+    // Fixed 60 Hz steps keep a windowed session replayable from its recording.
+    e.clock.advance_frame();
+    e.run_frame(1.0 / 60.0);
+    if (Errors::instance().failed()) return 1;
+    draw(h, *run);
+    h.renderer->present();
+    const double due = static_cast<double>(Clock::frame_start_us(e.clock.frame())) / 1e6;
+    const double real = static_cast<double>(SDL_GetPerformanceCounter() - t0 - held_ticks) / static_cast<double>(freq);
+    if (due > real) SDL_Delay(static_cast<Uint32>((due - real) * 1000));
+  }
+  rec.finish(run->engine->clock.frame());
+  run->engine->send_app_event(AppEvent::Exit);
+  run.reset();
+  h.renderer.reset();
+  fs::remove_all(h.temp, ec);
+  return 0;
+}
+
+}  // namespace eng::host
