@@ -73,7 +73,7 @@ TEST_P(Photo, PictureHasTheLogoAndNoButtonsBannerOrFlashThenAllComesBack) {
     return std::string(kPngBytes);
   };
   const size_t cameras = d.sounds_played("camera");
-  d.ops().save_photo();
+  save_photo(d.g());
 
   ASSERT_TRUE(at.captured);
   EXPECT_TRUE(at.logo_on_top);
@@ -120,7 +120,7 @@ TEST(Photo, ButtonsTheSceneNeverMadeAreSkipped) {
     d.g().objects[b]->remove_self();
     d.g().objects.erase(b);
   }
-  d.ops().save_photo();
+  save_photo(d.g());
   EXPECT_TRUE(d.g().objects["button_home"]->visible);
   EXPECT_FALSE(d.g().objects.count("button_puzzle"));
   ASSERT_TRUE(d.engine->alerts.top());
@@ -150,7 +150,7 @@ TEST(Photo, SuccessOnlyForAPhotoSavedWhole) {
       Dish d({.photos_dir = dir.string()});
       d.engine->system.capture_screen_png = [&] { return c.capture; };
       const size_t cameras = d.sounds_played("camera");
-      d.ops().save_photo();
+      save_photo(d.g());
       const eng::AlertRecord* alert = d.engine->alerts.top();
       ASSERT_TRUE(alert);
       if (c.saved) {
