@@ -99,18 +99,15 @@ class Dish : public tavimo::testing::Run, public Frame {
     touch(eng::TouchPhase::Ended, x, y, finger);
   }
 
-  // Step 3 then 4 as the frame builds them.
+  // Step 3 then 4 as the frame sets them up.
   void serve() {
     state->current_step = 3;
-    setup_plate_step(*state);
-    show_item_selector(*state, std::nullopt);
-    build_item_selector(*state, 3);
+    make_plate_step(*state)->set_up();
   }
   void decorate() {
     serve();
     state->current_step = 4;
-    show_item_selector(*state, std::nullopt);
-    build_item_selector(*state, 4);
+    make_decorate_step(*state)->set_up();
   }
   // Step 5 as the frame begins it.
   void begin_eating() {
