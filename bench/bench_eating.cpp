@@ -59,24 +59,23 @@ struct Dish {
       main->insert(layer);
       g.layers[name] = layer;
     }
-    tavimo::install_plate_step(g);
     tavimo::install_eating(g);
     tavimo::install_selector(g);
     tavimo::install_placing(g);
     g.current_step = 4;
-    g.ops.setup_plate_step();
+    setup_plate_step(g);
     const char* rows[] = {"candy-1", "candy-6", "sprinkles-2", "candy-8", "sprinkles-4"};
     auto& e = eng::engine();
     for (int i = 0; i < decorations; ++i) {
-      g.ops.select_item(row_named(rows[i % 5]));
+      select_item(g, row_named(rows[i % 5]));
       const float x = static_cast<float>(e.random_range(70, 250)), y = static_cast<float>(e.random_range(200, 380));
       g.layer("back_group").on_touch({1, eng::TouchPhase::Began, x, y, x, y, nullptr});
       g.layer("back_group").on_touch({1, eng::TouchPhase::Ended, x, y, x, y, nullptr});
     }
     g.current_step = 5;
     g.remove_dish_touch();
-    g.ops.create_eat_particles();
-    g.ops.start_eating();
+    create_eat_particles(g);
+    start_eating(g);
   }
   ~Dish() {
     state.reset();

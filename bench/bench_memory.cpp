@@ -87,15 +87,14 @@ struct Session {
       main->insert(layer);
       g.layers[name] = layer;
     }
-    tavimo::install_plate_step(g);
     tavimo::install_eating(g);
     tavimo::install_selector(g);
     tavimo::install_placing(g);
     g.current_step = 4;
-    g.ops.setup_plate_step();
+    setup_plate_step(g);
     const char* rows[] = {"candy-1", "candy-6", "sprinkles-2", "candy-8", "sprinkles-4"};
     for (int i = 0; i < 20; ++i) {
-      g.ops.select_item(row_named(rows[i % 5]));
+      select_item(g, row_named(rows[i % 5]));
       const float x = static_cast<float>(engine->random_range(70, 250));
       const float y = static_cast<float>(engine->random_range(200, 380));
       g.layer("back_group").on_touch({1, eng::TouchPhase::Began, x, y, x, y, nullptr});
@@ -123,8 +122,8 @@ struct Session {
   void visit() {
     GameState& g = *state;
     g.current_step = 5;
-    g.ops.create_eat_particles();
-    g.ops.start_eating();
+    create_eat_particles(g);
+    start_eating(g);
     for (int i = 0; i < 40; ++i) {
       if (i % 10 == 5) {
         const float x = static_cast<float>(100 + 12 * (i / 10)), y = 290;
@@ -133,7 +132,7 @@ struct Session {
       frame();
     }
     g.current_step = 4;
-    g.ops.backToLobby();
+    backToLobby(g);
     for (int i = 0; i < 20; ++i) frame();
   }
 };

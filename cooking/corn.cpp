@@ -7,6 +7,7 @@
 #include "shell/utils.h"
 #include "cooking/bowl_physics.h"
 #include "decorating/items.h"
+#include "decorating/selector.h"
 #include "engine/context/engine.h"
 #include "ui/touch_module.h"
 
@@ -68,7 +69,7 @@ struct CornStep final : Step, std::enable_shared_from_this<CornStep> {
   void setup(std::weak_ptr<CornStep> self) {
     clear_cob();
     for (const char* name : kStepObjects) game.remove_object(name);
-    call(game.ops.hide_item_selector, std::optional<bool>(true));
+    hide_item_selector(game, true);
     game.kernels_left = 1;
 
     eng::Group& back = game.layer("back_group");

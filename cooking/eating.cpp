@@ -1,11 +1,13 @@
 #include "cooking/eating.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "shell/sound.h"
 #include "shell/utils.h"
+#include "decorating/selector.h"
 #include "decorating/toys.h"
 #include "engine/context/engine.h"
 #include "ui/touch_module.h"
@@ -109,7 +111,7 @@ void show_mmm_banner(Eating& m) {
   banner_step(m.weak_from_this(), banner, 0);
 }
 
-void create_eat_particles(GameState& state) {
+void make_eat_particles(GameState& state) {
   auto& e = eng::engine();
   eng::ParticleType t;
   t.images = {"colored_dot_1.png", "colored_dot_2.png", "colored_dot_1.png"};
@@ -162,7 +164,7 @@ void attach_toy_touch(GameState& state, const PlacedItemPtr& item) {
   };
 }
 
-void start_eating(GameState& state) {
+void take_dish_to_canvas(GameState& state) {
   auto& e = eng::engine();
   eng::Group& eat = state.layer("eat_group");
   if (eat.size() > 0 && !state.snapshot) {
@@ -197,7 +199,7 @@ void start_eating(GameState& state) {
   }
 }
 
-void stop_item_animations(GameState& state) {
+void stop_copies(GameState& state) {
   for (const auto& item : state.placed_items) {
     if (!item) continue;
     item->cancel_motion(eng::engine().timers, eng::engine().tweens);
@@ -252,16 +254,15 @@ void end_eating(Eating& m) {
 
 void back_to_lobby(Eating& m) {
   GameState& state = m.state;
-  auto& ops = state.ops;
-  stop_item_animations(state);
+  stop_copies(state);
   auto& e = eng::engine();
   e.particles.remove_all();
   e.particles.set_auto_update(true);
   end_eating(m);
   state.current_step = 4;
   state.current_scene = "lobby";
-  if (ops.show_item_selector) ops.show_item_selector(false);
-  if (ops.build_item_selector) ops.build_item_selector(4);
+  show_item_selector(state, false);
+  build_item_selector(state, 4);
   state.frame.update_nav_buttons();
 }
 
@@ -290,16 +291,8 @@ bool touch_bite(GameState& state, const eng::TouchEvent& event) {
 }
 
 void install_eating(GameState& state) {
-  auto m = std::make_shared<Eating>(state);
+  state.add_part<Eating>(state);
   GameState* s = &state;
-  auto& ops = state.ops;
-  ops.show_mmm_banner = [m] { show_mmm_banner(*m); };
-  ops.remove_mmm_banner = [m] { remove_mmm_banner(*m); };
-  ops.create_eat_particles = [s] { create_eat_particles(*s); };
-  ops.start_eating = [s] { start_eating(*s); };
-  ops.stop_item_animations = [s] { stop_item_animations(*s); };
-  ops.end_eating = [m] { end_eating(*m); };
-  ops.backToLobby = [m] { back_to_lobby(*m); };
   state.state_writers.push_back([s](nlohmann::json& j) {
     size_t bites = 0;
     if (s->snapshot)
@@ -308,5 +301,67 @@ void install_eating(GameState& state) {
     j["eating"] = {{"canvas", s->snapshot != nullptr}, {"bites", bites}, {"banner", s->objects.count("mmm") > 0}};
   });
 }
+
+// Each does nothing before install_eating.
+void show_mmm_banner(GameState& state) {
+  if (Eating* m = state.part<Eating>()) show_mmm_banner(*m);
+}
+void remove_mmm_banner(GameState& state) {
+  if (Eating* m = state.part<Eating>()) remove_mmm_banner(*m);
+}
+void create_eat_particles(GameState& state) {
+  if (state.part<Eating>()) make_eat_particles(state);
+}
+void start_eating(GameState& state) {
+  if (state.part<Eating>()) take_dish_to_canvas(state);
+}
+void stop_item_animations(GameState& state) {
+  if (state.part<Eating>()) stop_copies(state);
+}
+void end_eating(GameState& state) {
+  if (Eating* m = state.part<Eating>()) end_eating(*m);
+}
+void backToLobby(GameState& state) {
+  if (Eating* m = state.part<Eating>()) back_to_lobby(*m);
+}
+
+namespace {
+
+// Step 5: the dish is eaten. Back returns to the decorating with the dish as it was.
+class EatStep final : public Step {
+ public:
+  explicit EatStep(GameState& g) : g_(g) {}
+  void set_up() override {
+    show_item_selector(g_, std::nullopt);
+    build_item_selector(g_, GameState::step_count);
+  }
+  void begin() override {
+    playSound("success");
+    show_mmm_banner(g_);
+    create_eat_particles(g_);
+    g_.current_scene = "eating";
+    start_eating(g_);
+    clear_item_selector(g_);
+    hide_item_selector(g_, false);
+  }
+  void tear_down() override {
+    remove_mmm_banner(g_);
+    backToLobby(g_);
+  }
+  void reset() override {
+    stop_item_animations(g_);
+    auto& e = eng::engine();
+    e.particles.remove_all();
+    e.particles.set_auto_update(true);
+    end_eating(g_);
+  }
+
+ private:
+  GameState& g_;
+};
+
+}  // namespace
+
+std::shared_ptr<Step> make_eat_step(GameState& state) { return std::make_shared<EatStep>(state); }
 
 }  // namespace tavimo

@@ -7,8 +7,6 @@
 
 namespace tavimo {
 
-namespace {
-
 // Everything happens in this one handler: the screen is not redrawn between the steps, so the
 // player never sees the buttons go or the logo come.
 void save_photo(GameState& state) {
@@ -46,13 +44,6 @@ void save_photo(GameState& state) {
   logo->remove_self();
   if (saved) e.show_alert("Success", settings().gallery_save_message, {"OK"}, [](int) {});
   else e.show_alert("Photo not saved", "The photo could not be saved.", {"OK"}, [](int) {});
-}
-
-}  // namespace
-
-void install_photo(GameState& state) {
-  GameState* s = &state;
-  state.ops.save_photo = [s] { save_photo(*s); };
 }
 
 }  // namespace tavimo

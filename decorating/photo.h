@@ -5,7 +5,7 @@
 
 namespace tavimo {
 
-// Puts save_photo into the game scene's table.
-void install_photo(GameState& state);
+// Takes the photo and tells the player whether it was saved.
+void save_photo(GameState& state);
 
 }  // namespace tavimo

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "shell/utils.h"
 #include "decorating/items.h"
 #include "decorating/plate.h"
+#include "decorating/selector.h"
 #include "decorating/toys.h"
 #include "engine/context/engine.h"
 #include "ui/touch_module.h"
@@ -67,7 +69,7 @@ PlacedItemPtr make_copy(GameState& state, const Item& row, const std::string& pi
   return item;
 }
 
-void remove_placed_item(GameState& state, size_t index) {
+void remove_copy(GameState& state, size_t index) {
   if (index < 1 || index > state.placed_items.size()) return;
   PlacedItemPtr item = state.placed_items[index - 1];
   if (item) {
@@ -80,9 +82,9 @@ void remove_placed_item(GameState& state, size_t index) {
   if (state.dragged_item == index || state.dragged_item > state.placed_items.size()) state.dragged_item = 0;
 }
 
-void clear_dish(GameState& state) {
+void clear_copies(GameState& state) {
   const std::string scene = state.current_scene;
-  for (size_t i = state.placed_items.size(); i >= 1; --i) remove_placed_item(state, i);
+  for (size_t i = state.placed_items.size(); i >= 1; --i) remove_copy(state, i);
   state.dragged_item = 0;
   clear_plate_step(state);
   state.current_scene = scene;
@@ -105,12 +107,12 @@ void select_item(Placing& m, int index) {
   GameState& state = m.state;
   if (!valid_index(index)) return;
   state.selected_item = index;
-  if (state.ops.close_item_menu) state.ops.close_item_menu();
+  close_item_menu(state);
   const Item& row = item_at(index);
   if (row.is_out_image_fixed) {
     for (size_t i = state.placed_items.size(); i >= 1; --i)
       if (state.placed_items[i - 1] && state.placed_items[i - 1]->step == state.current_step)
-        remove_placed_item(state, i);
+        remove_copy(state, i);
   }
   playSound("button");
   if (row.out_image.empty()) return;
@@ -255,14 +257,50 @@ double placing_band_top(const GameState& state) { return calcY(75) + state.dish_
 double placing_band_bottom() { return calcYBottom(420); }
 
 void install_placing(GameState& state) {
-  auto m = std::make_shared<Placing>(state);
   GameState* s = &state;
+  state.add_part<Placing>(state);
   state.dish_top_offset = settings().showAds ? 0 : -50;
-  auto& ops = state.ops;
-  ops.select_item = [m](int index) { select_item(*m, index); };
-  ops.remove_placed_item = [s](size_t index) { remove_placed_item(*s, index); };
-  ops.clear_dish = [s] { clear_dish(*s); };
   state.state_writers.push_back([s](nlohmann::json& j) { write_state(*s, j); });
 }
+
+void select_item(GameState& state, int index) {
+  if (Placing* m = state.part<Placing>()) select_item(*m, index);
+}
+
+void remove_placed_item(GameState& state, size_t index) {
+  if (state.part<Placing>()) remove_copy(state, index);
+}
+
+void clear_dish(GameState& state) {
+  if (state.part<Placing>()) clear_copies(state);
+}
+
+namespace {
+
+// Step 4: the bar of decoration categories over the plate scene.
+class DecorateStep final : public Step {
+ public:
+  explicit DecorateStep(GameState& g) : g_(g) {}
+  void set_up() override {
+    show_item_selector(g_, std::nullopt);
+    build_item_selector(g_, 4);
+  }
+  void tear_down() override {}
+  // Back takes the newest copy off the dish first; with none left it leaves the step.
+  bool back() override {
+    if (g_.placed_items.empty()) return false;
+    remove_placed_item(g_, g_.placed_items.size());
+    return true;
+  }
+  void resume() override {}
+  void reset() override { clear_dish(g_); }
+
+ private:
+  GameState& g_;
+};
+
+}  // namespace
+
+std::shared_ptr<Step> make_decorate_step(GameState& state) { return std::make_shared<DecorateStep>(state); }
 
 }  // namespace tavimo

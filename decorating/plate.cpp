@@ -1,8 +1,11 @@
 #include "decorating/plate.h"
 
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "shell/sound.h"
+#include "decorating/selector.h"
 #include "engine/context/engine.h"
 
 namespace tavimo {
@@ -23,6 +26,8 @@ eng::ImagePtr add_image(GameState& state, const std::string& name, const std::st
   return img;
 }
 
+}  // namespace
+
 void setup_plate_step(GameState& state) {
   // A scene left over from before would otherwise stay on screen unreachable once its name is
   // taken by the new one.
@@ -34,8 +39,6 @@ void setup_plate_step(GameState& state) {
   popcorn->rotation = static_cast<float>(eng::engine().random_range(0, 360));
 }
 
-}  // namespace
-
 void set_plate(GameState& state, int k) {
   state.remove_object("plate");
   playSound("button");
@@ -46,10 +49,34 @@ void clear_plate_step(GameState& state) {
   for (const char* name : kSceneObjects) state.remove_object(name);
 }
 
-void install_plate_step(GameState& state) {
-  GameState* s = &state;
-  state.ops.setup_plate_step = [s] { setup_plate_step(*s); };
-  state.ops.clear_plate_step = [s] { clear_plate_step(*s); };
-}
+namespace {
+
+// Step 3: the plate scene with the bar of plates. Home puts the bar away with the top row shown.
+class PlateStep final : public Step {
+ public:
+  explicit PlateStep(GameState& g) : g_(g) {}
+  void set_up() override {
+    setup_plate_step(g_);
+    show_item_selector(g_, std::nullopt);
+    build_item_selector(g_, 3);
+  }
+  void tear_down() override {
+    clear_item_selector(g_);
+    hide_item_selector(g_, true);
+    clear_plate_step(g_);
+  }
+  void resume() override { build_item_selector(g_, 3); }
+  void reset() override {
+    clear_item_selector(g_);
+    show_item_selector(g_, false);
+  }
+
+ private:
+  GameState& g_;
+};
+
+}  // namespace
+
+std::shared_ptr<Step> make_plate_step(GameState& state) { return std::make_shared<PlateStep>(state); }
 
 }  // namespace tavimo

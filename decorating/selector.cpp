@@ -8,6 +8,7 @@
 #include "shell/sound.h"
 #include "shell/utils.h"
 #include "decorating/items.h"
+#include "decorating/placing.h"
 #include "decorating/plate.h"
 #include "engine/context/engine.h"
 #include "ui/ui.h"
@@ -248,7 +249,7 @@ void fill_item_page(Selector& m, const std::string& parent, int count) {
     const Item& row = item_at(index);
     ui::ButtonOptions b = button_faces("menu_icobg", 120, 120, at);
     b.onRelease = [s, index](const eng::TouchEvent&) {
-      if (s->ops.select_item) s->ops.select_item(index);
+      select_item(*s, index);
       return true;
     };
     auto button = ui::newButton(b);
@@ -346,20 +347,33 @@ void selector_touch(Selector& m, const std::string& name, bool selectable) {
 }  // namespace
 
 void install_selector(GameState& state) {
-  auto m = std::make_shared<Selector>(state);
+  Selector& sel = state.add_part<Selector>(state);
+  Selector* mp = &sel;
   if (state.item_menu_page < 1) state.item_menu_page = 1;
-  auto& ops = state.ops;
-  ops.create_selector_bar = [m] { create_selector_bar(*m); };
-  ops.build_item_selector = [m](int step) { build_item_selector(*m, step); };
-  ops.clear_item_selector = [m] { clear_item_selector(*m); };
-  ops.show_item_selector = [m](std::optional<bool> flag) { show_item_selector(*m, flag); };
-  ops.hide_item_selector = [m](std::optional<bool> flag) { hide_item_selector(*m, flag); };
-  ops.close_item_menu = [m] { close_item_menu(*m); };
-  Selector* mp = m.get();
   state.state_writers.push_back([mp](nlohmann::json& j) {
     j["item_menu_page"] = mp->state.item_menu_page;
     j["item_menu"] = mp->menu_bg ? nlohmann::json(mp->menu_parent) : nlohmann::json(nullptr);
   });
+}
+
+// Each does nothing when the selector is not installed.
+void create_selector_bar(GameState& state) {
+  if (Selector* m = state.part<Selector>()) create_selector_bar(*m);
+}
+void build_item_selector(GameState& state, int step) {
+  if (Selector* m = state.part<Selector>()) build_item_selector(*m, step);
+}
+void clear_item_selector(GameState& state) {
+  if (Selector* m = state.part<Selector>()) clear_item_selector(*m);
+}
+void show_item_selector(GameState& state, std::optional<bool> flag) {
+  if (Selector* m = state.part<Selector>()) show_item_selector(*m, flag);
+}
+void hide_item_selector(GameState& state, std::optional<bool> flag) {
+  if (Selector* m = state.part<Selector>()) hide_item_selector(*m, flag);
+}
+void close_item_menu(GameState& state) {
+  if (Selector* m = state.part<Selector>()) close_item_menu(*m);
 }
 
 }  // namespace tavimo

@@ -6,13 +6,24 @@
 // The menu (menu_group) shows four icons a page with arrows to the neighbouring pages.
 // Named nodes, for tests and dumps: "selector", "selector_button", "selector_icon",
 // "menu_bg", "menu_close", "menu_back", "menu_next", "menu_button", "menu_icon".
+#include <optional>
+
 #include "play/game_state.h"
 
 namespace tavimo {
 
-// Puts this module's operations into the game scene's table: create_selector_bar,
-// build_item_selector, clear_item_selector, show_item_selector, hide_item_selector and
-// close_item_menu. Adds item_menu_page and the open menu's category to the dumped state.
+// Makes this module's state for the scene. Adds item_menu_page and the open menu's category to
+// the dumped state.
 void install_selector(GameState& state);
+
+// The bar and the menus; each does nothing before install_selector.
+void create_selector_bar(GameState& state);
+// The bar's icons for the step's rows.
+void build_item_selector(GameState& state, int step);
+void clear_item_selector(GameState& state);
+// The bar slides in or out; the flag false also hides or shows the top row of buttons.
+void show_item_selector(GameState& state, std::optional<bool> flag);
+void hide_item_selector(GameState& state, std::optional<bool> flag);
+void close_item_menu(GameState& state);
 
 }  // namespace tavimo

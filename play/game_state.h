@@ -1,12 +1,12 @@
 #pragma once
-// The state every step of the game scene shares, and the operations of the frame's table that
-// the steps may call. The frame creates one GameState per scene and hands it to each step by
+// The state every step of the game scene shares. The frame creates one GameState per scene and hands it to each step by
 // reference; steps include this header, never each other's internals.
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <typeindex>
 #include <utility>
 #include <vector>
 
@@ -96,36 +96,6 @@ class Frame {
   virtual void hide_nav_buttons() = 0;
 };
 
-// The operations of the frame's table, filled in by the module that owns each one when the
-// game scene is built. The frame calls them at fixed moments of the step machine.
-struct GameOps {
-  // Plate scene.
-  std::function<void()> setup_plate_step, clear_plate_step;
-  // Eating.
-  std::function<void()> show_mmm_banner, remove_mmm_banner, create_eat_particles, start_eating,
-      stop_item_animations, end_eating, backToLobby;
-  // Selector bar and item menus. show/hide take the optional flag of the bar.
-  std::function<void()> create_selector_bar, clear_item_selector, close_item_menu;
-  std::function<void(int step)> build_item_selector;
-  std::function<void(std::optional<bool> flag)> show_item_selector, hide_item_selector;
-  // Placing.
-  std::function<void(size_t index)> remove_placed_item;  // index from 1
-  std::function<void()> clear_dish;
-  std::function<void(int index)> select_item;  // catalogue index; an item-menu icon calls it
-  // Photo.
-  std::function<void()> save_photo;
-  // Puzzle: keeps a picture of the group, then opens inside parent and calls on_done once.
-  std::function<void(eng::Group& group)> takeSnapshot;
-  std::function<void(int columns, int rows, int level, const eng::GroupPtr& parent, std::function<void()> on_done)>
-      startGame;
-};
-
-// Calls an operation of the table; one that no module installed does nothing.
-template <typename Op, typename... Args>
-void call(const Op& op, Args&&... args) {
-  if (op) op(std::forward<Args>(args)...);
-}
-
 struct GameState {
   static constexpr int step_count = 5;
 
@@ -159,7 +129,22 @@ struct GameState {
   bool dish_touch_installed = false;
   double dish_top_offset = 0;  // -50 with ads off: the placing band reaches higher
 
-  GameOps ops;
+  // Each module's own state for this scene, one per type, made by the module's install and
+  // destroyed with the scene's state, newest first.
+  template <typename T, typename... Args>
+  T& add_part(Args&&... args) {
+    auto made = std::make_shared<T>(std::forward<Args>(args)...);
+    T& ref = *made;
+    parts_.emplace_back(std::type_index(typeid(T)), std::move(made));
+    return ref;
+  }
+  // The module's state, nullptr when the module was not installed.
+  template <typename T>
+  T* part() const {
+    for (const auto& [type, value] : parts_)
+      if (type == std::type_index(typeid(T))) return static_cast<T*>(value.get());
+    return nullptr;
+  }
 
   eng::Group& layer(const std::string& name) { return *layers.at(name); }
   // Placing's dish handler lives on back_group as its touch handler; installing twice installs
@@ -207,6 +192,17 @@ struct GameState {
 
   // Each step adds its own keys to the dumped state (pot_stage, heater_on, puzzle, ...).
   std::vector<std::function<void(nlohmann::json&)>> state_writers;
+
+  ~GameState() {
+    while (!parts_.empty()) {
+      auto last = std::move(parts_.back().second);
+      parts_.pop_back();
+      last.reset();
+    }
+  }
+
+ private:
+  std::vector<std::pair<std::type_index, std::shared_ptr<void>>> parts_;
 };
 
 }  // namespace tavimo

@@ -20,6 +20,8 @@ class Step {
   virtual bool back() { return false; }
   // Entered again going back from the following step.
   virtual void resume() { set_up(); }
+  // The game goes home: drops what the step left behind. The frame asks the last step first.
+  virtual void reset() {}
   // Adds the step's own keys to the dumped state.
   virtual void dump(nlohmann::json&) const {}
 };

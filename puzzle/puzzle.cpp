@@ -674,16 +674,26 @@ nlohmann::json Puzzle::dump() const {
 
 // ---------------------------------------------------------------------------------------
 
-void install_puzzle(GameState& state) {
-  auto puzzle = std::make_shared<Puzzle>();
-  state.ops.takeSnapshot = [puzzle](eng::Group& group) { puzzle->takeSnapshot(group); };
-  state.ops.startGame = [puzzle](int columns, int rows, int level, const eng::GroupPtr& parent,
-                                 std::function<void()> on_done) {
-    puzzle->startGame(columns, rows, level, parent, std::move(on_done));
-  };
-  state.state_writers.push_back([puzzle](nlohmann::json& j) {
-    if (puzzle->running()) j["puzzle"] = puzzle->dump();
+namespace {
+
+class ScenePuzzle final : public PuzzleGame {
+ public:
+  void takeSnapshot(eng::Group& group) override { puzzle.takeSnapshot(group); }
+  void startGame(int columns, int rows, int level, const eng::GroupPtr& parent,
+                 std::function<void()> on_done) override {
+    puzzle.startGame(columns, rows, level, parent, std::move(on_done));
+  }
+  Puzzle puzzle;
+};
+
+}  // namespace
+
+std::shared_ptr<PuzzleGame> install_puzzle(GameState& state) {
+  auto game = std::make_shared<ScenePuzzle>();
+  state.state_writers.push_back([game](nlohmann::json& j) {
+    if (game->puzzle.running()) j["puzzle"] = game->puzzle.dump();
   });
+  return game;
 }
 
 }  // namespace tavimo

@@ -157,7 +157,18 @@ class Puzzle {
   std::unique_ptr<eng::Owner> owner_;
 };
 
-// Puts this module's operations into the game scene's table, and its state into the dump.
-void install_puzzle(GameState& state);
+// What the game scene asks of the puzzle.
+class PuzzleGame {
+ public:
+  virtual ~PuzzleGame() = default;
+  // Keeps a picture of the group for the next puzzle.
+  virtual void takeSnapshot(eng::Group& group) = 0;
+  // Opens the puzzle inside parent; on_done is called once, when it closes.
+  virtual void startGame(int columns, int rows, int level, const eng::GroupPtr& parent,
+                         std::function<void()> on_done) = 0;
+};
+
+// The scene's puzzle; while it runs its state goes into the dump.
+std::shared_ptr<PuzzleGame> install_puzzle(GameState& state);
 
 }  // namespace tavimo

@@ -29,71 +29,6 @@ struct ButtonFace {
   float width, height;
 };
 
-// The plate, decorating and eating steps, over the operations their modules put in the table.
-class PlateStep final : public Step {
- public:
-  explicit PlateStep(GameState& g) : g_(g) {}
-  void set_up() override {
-    call(g_.ops.setup_plate_step);
-    call(g_.ops.show_item_selector, std::optional<bool>());
-    call(g_.ops.build_item_selector, 3);
-  }
-  void tear_down() override {
-    call(g_.ops.clear_item_selector);
-    call(g_.ops.hide_item_selector, std::optional<bool>(true));
-    call(g_.ops.clear_plate_step);
-  }
-  void resume() override { call(g_.ops.build_item_selector, 3); }
-
- private:
-  GameState& g_;
-};
-
-class DecorateStep final : public Step {
- public:
-  explicit DecorateStep(GameState& g) : g_(g) {}
-  void set_up() override {
-    call(g_.ops.show_item_selector, std::optional<bool>());
-    call(g_.ops.build_item_selector, 4);
-  }
-  void tear_down() override {}
-  // Back takes the newest copy off the dish first; with none left it leaves the step.
-  bool back() override {
-    if (g_.placed_items.empty()) return false;
-    call(g_.ops.remove_placed_item, g_.placed_items.size());
-    return true;
-  }
-  void resume() override {}
-
- private:
-  GameState& g_;
-};
-
-class EatStep final : public Step {
- public:
-  explicit EatStep(GameState& g) : g_(g) {}
-  void set_up() override {
-    call(g_.ops.show_item_selector, std::optional<bool>());
-    call(g_.ops.build_item_selector, GameState::step_count);
-  }
-  void begin() override {
-    playSound("success");
-    call(g_.ops.show_mmm_banner);
-    call(g_.ops.create_eat_particles);
-    g_.current_scene = "eating";
-    call(g_.ops.start_eating);
-    call(g_.ops.clear_item_selector);
-    call(g_.ops.hide_item_selector, std::optional<bool>(false));
-  }
-  void tear_down() override {
-    call(g_.ops.remove_mmm_banner);
-    call(g_.ops.backToLobby);
-  }
-
- private:
-  GameState& g_;
-};
-
 }  // namespace
 
 GameScene::GameScene() : state_(std::make_unique<GameState>(*this)) {}
@@ -117,17 +52,14 @@ void GameScene::create(eng::Group& view) {
     g.layers[name] = layer;
   }
 
-  steps_ = {make_corn_step(g), make_stove_step(g), std::make_shared<PlateStep>(g), std::make_shared<DecorateStep>(g),
-            std::make_shared<EatStep>(g)};
-  install_plate_step(g);
+  steps_ = {make_corn_step(g), make_stove_step(g), make_plate_step(g), make_decorate_step(g), make_eat_step(g)};
   install_eating(g);
   install_selector(g);
   install_placing(g);
-  install_photo(g);
-  install_puzzle(g);
+  puzzle_ = install_puzzle(g);
 
   create_buttons();
-  call(g.ops.create_selector_bar);
+  create_selector_bar(g);
   update_nav_buttons();
 
   if (Shell* app = Shell::current())
@@ -184,7 +116,7 @@ void GameScene::create_buttons() {
     add({"button_puzzle", "button_minigame", 55, 50}, 0.11f * width, top, false,
         unless_busy([this] { start_puzzle(); }));
     add({"button_screenshot", "button_photo", 55, 50}, 0.305f * width, top, false,
-        unless_busy([this] { call(state_->ops.save_photo); }));
+        unless_busy([this] { save_photo(*state_); }));
   }
   add({"button_home", "button_home", 55, 50}, 0.89f * width, top, false, unless_busy([this] {
         reset_game();
@@ -259,7 +191,7 @@ void GameScene::onBackButtonPressed() {
   // With an item menu open the back key is the menu's close button and nothing more (the key
   // has made the click already).
   if (g.item_menu_open) {
-    call(g.ops.close_item_menu);
+    close_item_menu(g);
     return;
   }
   step_back();
@@ -277,7 +209,7 @@ void GameScene::start_puzzle() {
   logo->x = vis.x_min;
   logo->y = vis.y_min;
   g.layer("interface_group").insert(logo);
-  if (g.ops.takeSnapshot) g.ops.takeSnapshot(g.layer("main_group"));
+  if (puzzle_) puzzle_->takeSnapshot(g.layer("main_group"));
   g.set_picture_buttons_visible(true);
   logo->remove_self();
 
@@ -288,22 +220,16 @@ void GameScene::start_puzzle() {
     state_->overlay_busy = false;
     lib_ads::show_interstitial("minigame_puzzle");
   };
-  if (!g.ops.startGame) {
+  if (!puzzle_) {
     on_done();  // no puzzle to wait for
     return;
   }
-  g.ops.startGame(2, 3, 1, g.layers.at("interface_group"), on_done);
+  puzzle_->startGame(2, 3, 1, g.layers.at("interface_group"), on_done);
 }
 
 void GameScene::reset_game() {
   GameState& g = *state_;
-  call(g.ops.stop_item_animations);
-  E().particles.remove_all();
-  E().particles.set_auto_update(true);
-  call(g.ops.end_eating);
-  call(g.ops.clear_dish);
-  call(g.ops.clear_item_selector);
-  call(g.ops.show_item_selector, std::optional<bool>(false));
+  for (auto it = steps_.rbegin(); it != steps_.rend(); ++it) (*it)->reset();
   g.current_step = 1;
   update_nav_buttons();
 }
@@ -327,7 +253,7 @@ void GameScene::enter() {
 void GameScene::exit() {
   GameState& g = *state_;
   g.remove_dish_touch();
-  call(g.ops.close_item_menu);
+  close_item_menu(g);
   if (app_listener_) E().app_listeners.remove(app_listener_);
   app_listener_ = 0;
   reset_game();

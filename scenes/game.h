@@ -1,9 +1,10 @@
 #pragma once
 // The scene "game": its nine layers, the fixed buttons, the shared state and the five-step
 // machine behind next, back and home. The frame drives its list of steps through the Step
-// interface; the later steps still reach their modules through GameState::ops.
+// interface.
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -11,6 +12,7 @@
 #include "engine/context/engine.h"
 #include "play/game_state.h"
 #include "play/step.h"
+#include "puzzle/puzzle.h"
 
 namespace tavimo {
 
@@ -36,6 +38,9 @@ class GameScene : public eng::Scene, public Frame {
   void on_system_event(eng::AppEvent event);
 
   GameState& state() { return *state_; }
+  // The steps the frame drives, in order, and the puzzle it opens; a test may put its own in.
+  std::vector<std::shared_ptr<Step>>& steps() { return steps_; }
+  void set_puzzle(std::shared_ptr<PuzzleGame> puzzle) { puzzle_ = std::move(puzzle); }
   const GameState& state() const { return *state_; }
   // The shared state and every step's keys, as the scenario dump shows them.
   nlohmann::json dump_state() const;
@@ -49,6 +54,7 @@ class GameScene : public eng::Scene, public Frame {
 
   std::unique_ptr<GameState> state_;
   std::vector<std::shared_ptr<Step>> steps_;  // in order, one per step of the machine
+  std::shared_ptr<PuzzleGame> puzzle_;
   int app_listener_ = 0;
   int64_t top_row_acted_us_ = -1;  // when a photo, puzzle or home press last acted
   int state_provider_ = 0;

@@ -200,10 +200,13 @@ class CookingLeave : public Cooking, public ::testing::WithParamInterface<Leavin
 TEST_P(CookingLeave, StopsPhysicsTimersBubblesAndSoundsAndRemovesEverything) {
   GameState& g = run.g();
   if (GetParam().by_next) {
-    // The later steps are not this step's: with none installed the check sees only ours.
-    g.ops.setup_plate_step = nullptr;
-    g.ops.show_item_selector = nullptr;
-    g.ops.build_item_selector = nullptr;
+    // The later steps are not this step's: with a plate step that shows nothing the check sees
+    // only ours.
+    struct NoPlate final : Step {
+      void set_up() override {}
+      void tear_down() override {}
+    };
+    run.scene().steps().at(2) = std::make_shared<NoPlate>();
   }
   run.wait(1000);  // the cob's hints and the bar's fade-in are over
   const size_t timers_at_rest = run.e().timers.count();

@@ -62,12 +62,10 @@ class Dish : public tavimo::testing::Run, public Frame {
       g.layer("interface_group").insert(b);
       g.objects[name] = b;
     }
-    install_plate_step(g);
     install_eating(g);
     install_selector(g);
     install_placing(g);
-    install_photo(g);
-    g.ops.create_selector_bar();
+    create_selector_bar(g);
   }
 
   // The scene's state goes before the App and the engine.
@@ -86,7 +84,6 @@ class Dish : public tavimo::testing::Run, public Frame {
   }
 
   GameState& g() { return *state; }
-  GameOps& ops() { return state->ops; }
 
   // Runs frames until at least ms of simulated time have passed.
   void wait(double ms) {
@@ -102,33 +99,30 @@ class Dish : public tavimo::testing::Run, public Frame {
     touch(eng::TouchPhase::Ended, x, y, finger);
   }
 
-  // Step 3 then 4 as the frame builds them.
+  // Step 3 then 4 as the frame sets them up.
   void serve() {
     state->current_step = 3;
-    ops().setup_plate_step();
-    ops().show_item_selector(std::nullopt);
-    ops().build_item_selector(3);
+    make_plate_step(*state)->set_up();
   }
   void decorate() {
     serve();
     state->current_step = 4;
-    ops().show_item_selector(std::nullopt);
-    ops().build_item_selector(4);
+    make_decorate_step(*state)->set_up();
   }
   // Step 5 as the frame begins it.
   void begin_eating() {
     state->current_step = 5;
     state->remove_dish_touch();
-    ops().show_mmm_banner();
-    ops().create_eat_particles();
+    show_mmm_banner(*state);
+    create_eat_particles(*state);
     state->current_scene = "eating";
-    ops().start_eating();
-    ops().clear_item_selector();
-    ops().hide_item_selector(false);
+    start_eating(*state);
+    clear_item_selector(*state);
+    hide_item_selector(*state, false);
   }
   // One free copy of a row at a point, finger lifted.
   PlacedItemPtr place(const std::string& row, float x, float y) {
-    ops().select_item(row_named(row));
+    select_item(*state, row_named(row));
     tap(x, y);
     return state->placed_items.empty() ? nullptr : state->placed_items.back();
   }

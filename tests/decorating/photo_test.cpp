@@ -74,7 +74,7 @@ TEST_P(Photo, PictureHasTheLogoAndNoButtonsBannerOrFlashThenAllComesBack) {
     return std::string(kPngBytes);
   };
   const size_t cameras = d.sounds_played("camera");
-  d.ops().save_photo();
+  save_photo(d.g());
 
   ASSERT_TRUE(at.captured);
   EXPECT_TRUE(at.logo_on_top);
@@ -121,7 +121,7 @@ TEST(Photo, ButtonsTheSceneNeverMadeAreSkipped) {
     d.g().objects[b]->remove_self();
     d.g().objects.erase(b);
   }
-  d.ops().save_photo();
+  save_photo(d.g());
   EXPECT_TRUE(d.g().objects["button_home"]->visible);
   EXPECT_FALSE(d.g().objects.count("button_puzzle"));
   ASSERT_TRUE(d.engine->alerts.top());
@@ -151,7 +151,7 @@ TEST(Photo, SuccessOnlyForAPhotoSavedWhole) {
       Dish d({.photos_dir = dir.string()});
       d.engine->system.capture_screen_png = [&] { return c.capture; };
       const size_t cameras = d.sounds_played("camera");
-      d.ops().save_photo();
+      save_photo(d.g());
       const eng::AlertRecord* alert = d.engine->alerts.top();
       ASSERT_TRUE(alert);
       if (c.saved) {

@@ -12,7 +12,7 @@ TEST(Placing, EachTouchMakesOneCopyAtItsPointHalfSeeThroughUntilLifted) {
   Dish d;
   d.decorate();
   GameState& g = d.g();
-  d.ops().select_item(row_named("candy-7"));
+  select_item(d.g(), row_named("candy-7"));
   ASSERT_TRUE(g.dish_touch_installed);
   const eng::Point points[] = {{100, 200}, {220, 330}, {30, 400}};
   for (size_t i = 0; i < std::size(points); ++i) {
@@ -41,7 +41,7 @@ TEST(Placing, ADragPastTheBandsTopLeavesTheCopyAtTheLastPointInside) {
   Dish d;
   d.decorate();
   GameState& g = d.g();
-  d.ops().select_item(row_named("candy-7"));
+  select_item(d.g(), row_named("candy-7"));
   d.touch(TouchPhase::Began, 160, 300);
   d.touch(TouchPhase::Moved, 150, 200);
   d.touch(TouchPhase::Moved, 140, 100);  // above calcY(75) = 125
@@ -59,7 +59,7 @@ TEST(Placing, WithTwoFingersOnTheDishEveryCopyEndsOpaqueAndOnlyItsFingerMovesIt)
   Dish d;
   d.decorate();
   GameState& g = d.g();
-  d.ops().select_item(row_named("candy-7"));
+  select_item(d.g(), row_named("candy-7"));
   d.touch(TouchPhase::Began, 100, 200, 1);
   d.touch(TouchPhase::Began, 220, 330, 2);
   ASSERT_EQ(g.placed_items.size(), 2u);
@@ -83,7 +83,7 @@ TEST(Placing, ACopyHeldWhenTheDishStopsTakingTouchesIsLetGo) {
   Dish d;
   d.decorate();
   GameState& g = d.g();
-  d.ops().select_item(row_named("candy-7"));
+  select_item(d.g(), row_named("candy-7"));
   d.touch(TouchPhase::Began, 100, 200, 1);
   ASSERT_EQ(g.dragged_item, 1u);
   g.remove_dish_touch();  // another finger pressed next meanwhile
@@ -103,7 +103,7 @@ TEST_P(PlacingBand, TopEdgeFollowsTheBannerRoomAndTheAdsSetting) {
   Dish d({.show_ads = c.show_ads});
   d.decorate();
   GameState& g = d.g();
-  d.ops().select_item(row_named("candy-7"));
+  select_item(d.g(), row_named("candy-7"));
   // Right of the bar's icons, which take their own touches.
   d.tap(316, c.outside);
   EXPECT_TRUE(g.placed_items.empty());
@@ -124,7 +124,7 @@ TEST(Placing, AFixedChoiceReplacesEveryCopyOfTheStepAndDeadensTheDish) {
   d.place("candy-7", 100, 200);
   d.place("sprinkles-4", 200, 300);
   ASSERT_EQ(g.placed_items.size(), 2u);
-  d.ops().select_item(row_named("sauce-1"));
+  select_item(d.g(), row_named("sauce-1"));
   ASSERT_EQ(g.placed_items.size(), 1u);
   const auto& sauce = g.placed_items[0];
   EXPECT_EQ(sauce->title, "sauce-1");
@@ -137,7 +137,7 @@ TEST(Placing, AFixedChoiceReplacesEveryCopyOfTheStepAndDeadensTheDish) {
   // Free copies after a fixed one stay with it; a second fixed choice takes them all.
   d.place("candy-7", 120, 220);
   EXPECT_EQ(g.placed_items.size(), 2u);
-  d.ops().select_item(row_named("sauce-4"));
+  select_item(d.g(), row_named("sauce-4"));
   ASSERT_EQ(g.placed_items.size(), 1u);
   EXPECT_EQ(g.placed_items[0]->title, "sauce-4");
 }
@@ -145,7 +145,7 @@ TEST(Placing, AFixedChoiceReplacesEveryCopyOfTheStepAndDeadensTheDish) {
 TEST(Placing, FixedCopiesHonourTheirReferencePoint) {
   Dish d;
   d.decorate();
-  d.ops().select_item(row_named("sauce-4"));  // "top_center" at (160, 200), 150 x 110
+  select_item(d.g(), row_named("sauce-4"));  // "top_center" at (160, 200), 150 x 110
   const eng::Bounds b = d.g().placed_items[0]->group->content_bounds();
   EXPECT_FLOAT_EQ(b.x_min, 85);
   EXPECT_FLOAT_EQ(b.y_min, 200);
@@ -213,13 +213,13 @@ TEST(Placing, RemovingFromTheEndTakesTheNewestFirst) {
   auto c = d.place("toy-4", 200, 300);
   for (auto expect : {c, b, a}) {
     const size_t n = g.placed_items.size();
-    d.ops().remove_placed_item(n);
+    remove_placed_item(d.g(), n);
     EXPECT_EQ(g.placed_items.size(), n - 1);
     EXPECT_TRUE(expect->group->removed());
     EXPECT_EQ(expect->group->parent(), nullptr);
     for (const auto& kept : g.placed_items) EXPECT_FALSE(kept->group->removed());
   }
-  d.ops().remove_placed_item(1);  // nothing left: nothing happens
+  remove_placed_item(d.g(), 1);  // nothing left: nothing happens
   EXPECT_TRUE(g.placed_items.empty());
 }
 
@@ -227,10 +227,10 @@ TEST(Placing, RemovingTheCopyUnderTheFingerEndsTheDrag) {
   Dish d;
   d.decorate();
   GameState& g = d.g();
-  d.ops().select_item(row_named("candy-7"));
+  select_item(d.g(), row_named("candy-7"));
   d.touch(TouchPhase::Began, 160, 300);
   ASSERT_EQ(g.dragged_item, 1u);
-  d.ops().remove_placed_item(1);  // the back key while the finger is down
+  remove_placed_item(d.g(), 1);  // the back key while the finger is down
   EXPECT_EQ(g.dragged_item, 0u);
   d.touch(TouchPhase::Moved, 170, 310);
   d.touch(TouchPhase::Ended, 170, 310);
@@ -244,7 +244,7 @@ TEST(Placing, ClearDishRemovesEveryCopyAndThePlateSceneKeepingTheScene) {
   d.place("candy-7", 100, 200);
   d.place("toy-2", 200, 300);
   g.current_scene = "lobby";
-  d.ops().clear_dish();
+  clear_dish(d.g());
   EXPECT_TRUE(g.placed_items.empty());
   for (const char* name : {"scene_bg", "plate_shadow", "plate", "popcorn"}) EXPECT_EQ(g.objects.count(name), 0u) << name;
   EXPECT_TRUE(g.layer("eat_group").children().empty());
@@ -257,7 +257,7 @@ TEST(Placing, TheDumpShowsTheChoiceTheDragAndEveryCopy) {
   Dish d;
   d.decorate();
   auto copy = d.place("candy-9", 100, 200);
-  d.ops().select_item(row_named("candy-7"));
+  select_item(d.g(), row_named("candy-7"));
   d.touch(TouchPhase::Began, 120, 220);
   nlohmann::json j = nlohmann::json::object();
   for (const auto& w : d.g().state_writers) w(j);

@@ -85,7 +85,7 @@ TEST(SelectorBar, ClearingCancelsPendingPopIns) {
   d.serve();
   const size_t timers = d.engine->timers.count();
   ASSERT_GT(timers, 0u);
-  d.ops().clear_item_selector();
+  clear_item_selector(d.g());
   EXPECT_EQ(d.engine->timers.count(), 0u);
   EXPECT_EQ(d.engine->tweens.count(), 0u);
   EXPECT_TRUE(d.named("selector_group", "selector_icon").empty());
@@ -96,16 +96,16 @@ TEST(SelectorBar, ShowAndHideSwitchTheEatingButtonsOnlyWithFlagFalse) {
   Dish d;
   GameState& g = d.g();
   auto shown = [&] { return g.objects["button_home"]->visible; };
-  d.ops().hide_item_selector(false);
+  hide_item_selector(d.g(), false);
   EXPECT_FALSE(g.objects["selector"]->visible);
   EXPECT_TRUE(shown());
   EXPECT_TRUE(g.objects["button_puzzle"]->visible && g.objects["button_screenshot"]->visible);
-  d.ops().show_item_selector(std::nullopt);
+  show_item_selector(d.g(), std::nullopt);
   EXPECT_TRUE(g.objects["selector"]->visible);
   EXPECT_TRUE(shown());
-  d.ops().show_item_selector(false);
+  show_item_selector(d.g(), false);
   EXPECT_FALSE(shown());
-  d.ops().hide_item_selector(true);
+  hide_item_selector(d.g(), true);
   EXPECT_FALSE(g.objects["selector"]->visible);
   EXPECT_FALSE(shown());
 }

@@ -121,7 +121,7 @@ Resting resting(const PlacedItem& item) {
 TEST(Eating, BackToDecoratingPutsEveryCopyBackAndThrowsTheBitesAway) {
   Dish d;
   d.decorate();
-  d.ops().select_item(row_named("sauce-1"));
+  select_item(d.g(), row_named("sauce-1"));
   d.place("candy-9", 100, 200);
   d.place("toy-1", 80, 350);
   d.place("toy-2", 240, 380);
@@ -147,8 +147,8 @@ TEST(Eating, BackToDecoratingPutsEveryCopyBackAndThrowsTheBitesAway) {
   ASSERT_NE(tower->top_images.at(7)->x, 0) << "a ring is in flight";
 
   g.current_step = 4;
-  d.ops().remove_mmm_banner();
-  d.ops().backToLobby();
+  remove_mmm_banner(d.g());
+  backToLobby(d.g());
   EXPECT_EQ(g.current_step, 4);
   EXPECT_EQ(g.current_scene, "lobby");
   EXPECT_FALSE(g.snapshot);
@@ -194,10 +194,10 @@ TEST(Eating, LeavingEarlyLeavesNoBannerNoHintAndNoCrumbs) {
   d.begin_eating();
   d.wait(300);
   // Home while the banner still stands.
-  d.ops().stop_item_animations();
-  d.ops().end_eating();
-  d.ops().clear_dish();
-  d.ops().clear_item_selector();
+  stop_item_animations(d.g());
+  end_eating(d.g());
+  clear_dish(d.g());
+  clear_item_selector(d.g());
   EXPECT_EQ(d.g().objects.count("mmm"), 0u);
   EXPECT_EQ(d.engine->timers.count(), 0u);
   EXPECT_EQ(d.engine->tweens.count(), 0u);
@@ -265,7 +265,7 @@ TEST(EatingOnScreen, ABiteCutsAHoleThroughWhichThePlateShows) {
   if (!screen.ok()) GTEST_SKIP() << "no accelerated offscreen renderer";
   Dish d;
   d.decorate();
-  d.ops().select_item(row_named("sauce-1"));
+  select_item(d.g(), row_named("sauce-1"));
   d.begin_eating();
   d.wait(1800);
   GameState& g = d.g();

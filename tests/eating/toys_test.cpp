@@ -172,7 +172,7 @@ TEST_P(ToyRemoval, LeavesNoTimerTransitionOrSound) {
   t.d.wait(200);
   const int channel = t.toy->sound;
   ASSERT_FALSE(t.idle());
-  t.d.ops().remove_placed_item(1);
+  remove_placed_item(t.d.g(), 1);
   EXPECT_TRUE(t.d.g().placed_items.empty());
   EXPECT_TRUE(t.idle());
   if (channel > 0) {
@@ -218,7 +218,7 @@ TEST_P(ToyChannel, StopsOnlyTheToysOwnSound) {
     for (int f = 0; f < 600 && t.toy->timer; ++f) t.d.frames(1);
     ASSERT_EQ(t.toy->timer, 0u);
   } else {
-    t.d.ops().end_eating();
+    end_eating(t.d.g());
   }
   EXPECT_EQ(t.toy->sound, 0);
   if (c.sound_over) {
@@ -246,7 +246,7 @@ TEST(Toys, BackToDecoratingDuringThePopAwayKeepsTheToyShown) {
   t.tap_toy();
   t.d.wait(1250 + 590);  // the bounce's last step is about to end
   t.d.g().current_step = 4;
-  t.d.ops().backToLobby();
+  backToLobby(t.d.g());
   t.d.wait(500);
   EXPECT_TRUE(t.toy->group->visible);
   EXPECT_FLOAT_EQ(t.toy->group->x_scale, *t.toy->originalScaleX);

@@ -110,53 +110,52 @@ TEST(GameFrame, BackKeyStepsBackUnlessAnOverlayIsOpen) {
   EXPECT_EQ(run.state()["current_step"], 1);
 }
 
-// The steps beyond the stove are other modules' work: their operations are replaced by
-// recorders here, so what is checked is the order in which the frame calls them.
+// The steps beyond the stove are other modules' work: the frame is given recording steps in
+// their place, so what is checked is the order in which the frame calls them.
 struct Recorder {
   std::vector<std::string> calls;
   std::vector<std::string> take() { return std::exchange(calls, {}); }
 };
 
-std::string flag_text(std::optional<bool> f) { return f ? (*f ? "(true)" : "(false)") : "()"; }
+class RecordingStep final : public Step {
+ public:
+  RecordingStep(int k, GameState& g, Recorder& r) : k_(k), g_(g), r_(r) {}
+  void set_up() override { log("set_up"); }
+  void tear_down() override { log("tear_down"); }
+  void next() override { log("next"); }
+  // Eating shows the top row of buttons, as the real step's selector does.
+  void begin() override {
+    log("begin");
+    if (k_ == GameState::step_count) g_.set_top_row_visible(true);
+  }
+  // Decorating keeps the back press while copies are left, taking the newest off.
+  bool back() override {
+    log("back");
+    if (k_ != 4 || g_.placed_items.empty()) return false;
+    g_.placed_items.pop_back();
+    return true;
+  }
+  void resume() override { log("resume"); }
+  void reset() override {
+    log("reset");
+    if (k_ == GameState::step_count) g_.set_top_row_visible(false);
+  }
 
-void record_later_steps(GameState& g, Recorder& r) {
-  auto plain = [&r](const char* name) { return [&r, name] { r.calls.push_back(name); }; };
-  for (auto [op, name] : std::initializer_list<std::pair<std::function<void()>*, const char*>>{
-           {&g.ops.setup_plate_step, "setup_plate_step"},
-           {&g.ops.clear_plate_step, "clear_plate_step"},
-           {&g.ops.show_mmm_banner, "show_mmm_banner"},
-           {&g.ops.remove_mmm_banner, "remove_mmm_banner"},
-           {&g.ops.create_eat_particles, "create_eat_particles"},
-           {&g.ops.start_eating, "start_eating"},
-           {&g.ops.stop_item_animations, "stop_item_animations"},
-           {&g.ops.end_eating, "end_eating"},
-           {&g.ops.clear_item_selector, "clear_item_selector"},
-           {&g.ops.close_item_menu, "close_item_menu"},
-           {&g.ops.clear_dish, "clear_dish"}})
-    *op = plain(name);
-  g.ops.backToLobby = [&r, &g] {
-    r.calls.push_back("backToLobby");
-    g.current_step = 4;
-  };
-  g.ops.build_item_selector = [&r](int step) { r.calls.push_back("build_item_selector(" + std::to_string(step) + ")"); };
-  // The selector's flag false also shows or hides the top row of buttons.
-  auto top_row = [&g](bool shown) {
-    for (const char* name : {"button_puzzle", "button_screenshot", "button_home"})
-      if (auto b = g.object<eng::Node>(name)) b->visible = shown;
-  };
-  g.ops.show_item_selector = [&r, top_row](std::optional<bool> f) {
-    r.calls.push_back("show_item_selector" + flag_text(f));
-    if (f && !*f) top_row(false);
-  };
-  g.ops.hide_item_selector = [&r, top_row](std::optional<bool> f) {
-    r.calls.push_back("hide_item_selector" + flag_text(f));
-    if (f && !*f) top_row(true);
-  };
-  g.ops.remove_placed_item = [&r, &g](size_t index) {
-    r.calls.push_back("remove_placed_item(" + std::to_string(index) + ")");
-    g.placed_items.erase(g.placed_items.begin() + static_cast<long>(index) - 1);
-  };
+ private:
+  void log(const char* what) { r_.calls.push_back(std::to_string(k_) + "." + what); }
+  int k_;
+  GameState& g_;
+  Recorder& r_;
+};
+
+void record_later_steps(GameRun& run, Recorder& r) {
+  auto& steps = run.scene().steps();
+  ASSERT_EQ(steps.size(), static_cast<size_t>(GameState::step_count));
+  for (int k = 3; k <= GameState::step_count; ++k)
+    steps[static_cast<size_t>(k - 1)] = std::make_shared<RecordingStep>(k, run.g(), r);
 }
+
+using Calls = std::vector<std::string>;
 
 void finish_cooking_by_taps(GameRun& run) {
   run.pour_oil();
@@ -168,7 +167,7 @@ void finish_cooking_by_taps(GameRun& run) {
 TEST(GameFrame, StepMachineCallsTheLaterStepsInOrder) {
   GameRun run;
   Recorder r;
-  record_later_steps(run.g(), r);
+  record_later_steps(run, r);
   run.to_stove();
   EXPECT_TRUE(r.take().empty());
   finish_cooking_by_taps(run);
@@ -176,23 +175,18 @@ TEST(GameFrame, StepMachineCallsTheLaterStepsInOrder) {
 
   run.press("button_next");
   EXPECT_EQ(run.state()["current_step"], 3);
-  EXPECT_FALSE(run.obj("cook_pot"));
-  EXPECT_EQ(r.take(), (std::vector<std::string>{"setup_plate_step", "show_item_selector()", "build_item_selector(3)"}));
+  EXPECT_FALSE(run.obj("cook_pot"));  // the stove's own next took it down
+  EXPECT_EQ(r.take(), (Calls{"3.set_up", "3.begin"}));
   EXPECT_TRUE(run.shown("button_next"));
   EXPECT_TRUE(run.shown("button_back"));
 
   run.press("button_next");
   EXPECT_EQ(run.state()["current_step"], 4);
-  EXPECT_EQ(r.take(), (std::vector<std::string>{"show_item_selector()", "build_item_selector(4)"}));
+  EXPECT_EQ(r.take(), (Calls{"3.next", "4.set_up", "4.begin"}));
 
-  const size_t success_before = run.plays("success");
   run.press("button_next");
   EXPECT_EQ(run.state()["current_step"], 5);
-  EXPECT_EQ(run.state()["current_scene"], "eating");
-  EXPECT_EQ(run.plays("success"), success_before + 1);
-  EXPECT_EQ(r.take(), (std::vector<std::string>{"show_item_selector()", "build_item_selector(5)", "show_mmm_banner",
-                                                "create_eat_particles", "start_eating", "clear_item_selector",
-                                                "hide_item_selector(false)"}));
+  EXPECT_EQ(r.take(), (Calls{"4.next", "5.set_up", "5.begin"}));
   EXPECT_FALSE(run.shown("button_next"));
   EXPECT_TRUE(run.shown("button_back"));
   EXPECT_TRUE(run.shown("button_home"));
@@ -200,16 +194,17 @@ TEST(GameFrame, StepMachineCallsTheLaterStepsInOrder) {
   // Back from eating, then three placed items go newest first before step 3 comes back.
   run.press("button_back");
   EXPECT_EQ(run.state()["current_step"], 4);
-  EXPECT_EQ(r.take(), (std::vector<std::string>{"remove_mmm_banner", "backToLobby"}));
+  EXPECT_EQ(r.take(), (Calls{"5.back", "5.tear_down", "4.resume"}));
   for (int i = 0; i < 3; ++i) run.g().placed_items.push_back(std::make_shared<PlacedItem>());
   for (int left = 3; left >= 1; --left) {
     run.press("button_back");
     EXPECT_EQ(run.state()["current_step"], 4);
-    EXPECT_EQ(r.take(), (std::vector<std::string>{"remove_placed_item(" + std::to_string(left) + ")"}));
+    EXPECT_EQ(run.g().placed_items.size(), static_cast<size_t>(left - 1));
+    EXPECT_EQ(r.take(), (Calls{"4.back"}));
   }
   run.press("button_back");
   EXPECT_EQ(run.state()["current_step"], 3);
-  EXPECT_EQ(r.take(), (std::vector<std::string>{"build_item_selector(3)"}));
+  EXPECT_EQ(r.take(), (Calls{"4.back", "4.tear_down", "3.resume"}));
 
   // Back from the plate builds a fresh stove.
   run.press("button_back");
@@ -217,14 +212,14 @@ TEST(GameFrame, StepMachineCallsTheLaterStepsInOrder) {
   EXPECT_EQ(run.state()["cook_progress"], 0);
   EXPECT_EQ(run.state()["pot_stage"], 0);
   EXPECT_TRUE(run.obj("cook_pot"));
-  EXPECT_EQ(r.take(), (std::vector<std::string>{"clear_item_selector", "hide_item_selector(true)", "clear_plate_step"}));
+  EXPECT_EQ(r.take(), (Calls{"3.back", "3.tear_down"}));
   EXPECT_FALSE(run.shown("button_next"));
 }
 
-TEST(GameFrame, HomeInEatingClearsTheDishAndTheNextEntryStartsAtStepOne) {
+TEST(GameFrame, HomeInEatingResetsTheLaterStepsLastFirstAndTheNextEntryStartsAtStepOne) {
   GameRun run;
   Recorder r;
-  record_later_steps(run.g(), r);
+  record_later_steps(run, r);
   run.to_stove();
   finish_cooking_by_taps(run);
   for (int i = 0; i < 3; ++i) run.press("button_next");
@@ -232,9 +227,12 @@ TEST(GameFrame, HomeInEatingClearsTheDishAndTheNextEntryStartsAtStepOne) {
   r.take();
   run.press("button_home");
   EXPECT_EQ(run.e().scenes.current_name(), "menu");
-  const auto calls = r.take();
-  EXPECT_NE(std::find(calls.begin(), calls.end(), "clear_dish"), calls.end());
-  EXPECT_NE(std::find(calls.begin(), calls.end(), "end_eating"), calls.end());
+  const Calls calls = r.take();
+  // Leaving the scene resets once more; each reset goes from the last step to the first.
+  ASSERT_GE(calls.size(), 3u);
+  EXPECT_EQ(Calls(calls.begin(), calls.begin() + 3), (Calls{"5.reset", "4.reset", "3.reset"}));
+  EXPECT_EQ(calls.size() % 3, 0u);
+  for (size_t i = 0; i < calls.size(); ++i) EXPECT_EQ(calls[i], calls[i % 3]) << i;
   EXPECT_FALSE(run.shown("button_home"));
   run.e().scenes.go_to("game");
   run.frame();
@@ -243,27 +241,38 @@ TEST(GameFrame, HomeInEatingClearsTheDishAndTheNextEntryStartsAtStepOne) {
   EXPECT_EQ(run.cob_kernels().size(), 33u);
 }
 
-TEST(GameFrame, PuzzleBlocksTheBackKeyAndTopButtonsUntilItCloses) {
-  GameRun run;
-  Recorder r;
-  record_later_steps(run.g(), r);
-  GameState& g = run.g();
-  bool logo_in_picture = false, buttons_in_picture = true;
-  g.ops.takeSnapshot = [&](eng::Group& group) {
+// Stands in for the puzzle: checks what the frame hands it and keeps the closing call.
+struct FakePuzzle final : PuzzleGame {
+  explicit FakePuzzle(GameState& state) : g(state) {}
+  void takeSnapshot(eng::Group& group) override {
     EXPECT_EQ(&group, &g.layer("main_group"));
     for (const auto& c : g.layer("interface_group").children()) {
       if (c->name == "logo_small") logo_in_picture = c->visible;
       if (c->name == "button_back" || c->name == "button_home") buttons_in_picture = buttons_in_picture && c->visible;
     }
-  };
-  std::function<void()> close;
-  g.ops.startGame = [&](int columns, int rows, int level, const eng::GroupPtr& parent, std::function<void()> on_done) {
+  }
+  void startGame(int columns, int rows, int level, const eng::GroupPtr& parent, std::function<void()> on_done) override {
     EXPECT_EQ(columns, 2);
     EXPECT_EQ(rows, 3);
     EXPECT_EQ(level, 1);
     EXPECT_EQ(parent, g.layers.at("interface_group"));
-    close = on_done;
-  };
+    close = std::move(on_done);
+  }
+  GameState& g;
+  bool logo_in_picture = false, buttons_in_picture = true;
+  std::function<void()> close;
+};
+
+TEST(GameFrame, PuzzleBlocksTheBackKeyAndTopButtonsUntilItCloses) {
+  GameRun run;
+  Recorder r;
+  record_later_steps(run, r);
+  GameState& g = run.g();
+  auto puzzle = std::make_shared<FakePuzzle>(g);
+  run.scene().set_puzzle(puzzle);
+  const bool& logo_in_picture = puzzle->logo_in_picture;
+  const bool& buttons_in_picture = puzzle->buttons_in_picture;
+  std::function<void()>& close = puzzle->close;
   run.to_stove();
   finish_cooking_by_taps(run);
   for (int i = 0; i < 3; ++i) run.press("button_next");

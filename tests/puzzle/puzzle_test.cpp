@@ -709,16 +709,16 @@ TEST_F(PuzzleTest, InstalledOperationsRunThePuzzleAndDumpItWhileItRuns) {
     void hide_nav_buttons() override {}
   } frame;
   GameState state(frame);
-  install_puzzle(state);
-  ASSERT_TRUE(state.ops.takeSnapshot && state.ops.startGame);
+  const auto game = install_puzzle(state);
+  ASSERT_TRUE(game);
   auto written = [&] {
     nlohmann::json j = nlohmann::json::object();
     for (auto& w : state.state_writers) w(j);
     return j;
   };
   EXPECT_FALSE(written().contains("puzzle"));
-  state.ops.takeSnapshot(*scene);
-  state.ops.startGame(2, 3, 1, parent, [this] { ++done; });
+  game->takeSnapshot(*scene);
+  game->startGame(2, 3, 1, parent, [this] { ++done; });
   run_ms(3000);
   const nlohmann::json p = written()["puzzle"];
   EXPECT_EQ(p["columns"], 2);

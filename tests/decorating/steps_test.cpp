@@ -1,0 +1,79 @@
+// The plate, decorating and eating steps as the frame drives them, over the real modules.
+#include <gtest/gtest.h>
+
+#include "dish_fixture.h"
+
+namespace tavimo::dish_test {
+namespace {
+
+TEST(LaterSteps, EachStepDrivesItsModulesInTheFramesOrder) {
+  Dish d;
+  GameState& g = d.g();
+  const auto plate = make_plate_step(g);
+  const auto decorate = make_decorate_step(g);
+  const auto eat = make_eat_step(g);
+  const auto bar = [&] { return d.named("selector_group", "selector_button").size(); };
+
+  g.current_step = 3;
+  plate->set_up();
+  plate->begin();
+  EXPECT_TRUE(g.objects.count("plate"));
+  EXPECT_TRUE(g.objects.count("popcorn"));
+  EXPECT_EQ(bar(), bar_rows(3).size());
+
+  g.current_step = 4;
+  plate->next();
+  decorate->set_up();
+  EXPECT_TRUE(g.objects.count("plate")) << "the plate scene stays under the decorating";
+  EXPECT_EQ(bar(), bar_rows(4).size());
+  ASSERT_TRUE(d.place("candy-7", 100, 200));
+  ASSERT_TRUE(d.place("candy-7", 220, 330));
+  for (size_t left = 1; left <= 2; ++left) {
+    EXPECT_TRUE(decorate->back());
+    EXPECT_EQ(g.placed_items.size(), 2 - left);
+  }
+  EXPECT_FALSE(decorate->back()) << "with no copy left back leaves the step";
+  ASSERT_TRUE(d.place("candy-7", 100, 200));
+
+  g.current_step = GameState::step_count;
+  decorate->next();
+  eat->set_up();
+  eat->begin();
+  EXPECT_EQ(d.sounds_played("success"), 1u);
+  EXPECT_TRUE(g.objects.count("mmm"));
+  EXPECT_TRUE(g.snapshot);
+  EXPECT_EQ(g.current_scene, "eating");
+  EXPECT_EQ(bar(), 0u);
+
+  // Back: the banner and the canvas go, the decorating bar comes back.
+  eat->tear_down();
+  EXPECT_EQ(g.current_step, 4);
+  EXPECT_EQ(g.current_scene, "lobby");
+  EXPECT_FALSE(g.objects.count("mmm"));
+  EXPECT_FALSE(g.snapshot);
+  EXPECT_EQ(bar(), bar_rows(4).size());
+  decorate->resume();
+  EXPECT_EQ(g.placed_items.size(), 1u);
+
+  // Home from eating: the last step first, then the dish, then the bar.
+  g.current_step = GameState::step_count;
+  eat->begin();
+  ASSERT_TRUE(g.snapshot);
+  eat->reset();
+  EXPECT_FALSE(g.snapshot);
+  decorate->reset();
+  EXPECT_TRUE(g.placed_items.empty());
+  plate->reset();
+  EXPECT_EQ(bar(), 0u);
+
+  // Back from the plate takes the plate scene down.
+  g.current_step = 3;
+  plate->resume();
+  EXPECT_EQ(bar(), bar_rows(3).size());
+  plate->tear_down();
+  EXPECT_EQ(bar(), 0u);
+  for (const char* name : {"scene_bg", "plate_shadow", "plate", "popcorn"}) EXPECT_FALSE(g.objects.count(name)) << name;
+}
+
+}  // namespace
+}  // namespace tavimo::dish_test
