@@ -7,8 +7,7 @@
 
 namespace tavimo {
 
-std::optional<std::string> AdPacing::refusal(const std::string& placement, const nlohmann::json& entry,
-                                             int64_t now) {
+std::optional<std::string> AdPacing::refusal(const std::string& placement, const nlohmann::json& entry, int64_t now) {
   if (last_ad_time_) {
     const int64_t since = std::llabs(now - *last_ad_time_);
     if (since < kGlobalInterval)

@@ -164,8 +164,8 @@ void LibAds::request_settings() {
             "&store=" + eng::Http::url_encode(s.targetPlatform) + "&version=" + std::to_string(version);
   req.timeout_ms = kSettingsTimeoutMs;
   req.max_body_bytes = kSettingsMaxBytes;
-  eng::engine().http->request(std::move(req), [this](const eng::HttpResponse& r) { on_settings_answer(r); },
-                              owner_.id());
+  eng::engine().http->request(
+      std::move(req), [this](const eng::HttpResponse& r) { on_settings_answer(r); }, owner_.id());
 }
 
 void LibAds::on_settings_answer(const eng::HttpResponse& response) {

@@ -35,8 +35,7 @@ bool entry_well_formed(const nlohmann::json& entry);
 // Whether a record is usable for this app and target ("a" and "s" as they must be).
 bool valid(const nlohmann::json& settings, const std::string& app_id, const std::string& platform);
 // The well-formed entry of a placement on a platform; nullptr when there is none.
-const nlohmann::json* placement(const nlohmann::json& settings, const std::string& platform,
-                                const std::string& name);
+const nlohmann::json* placement(const nlohmann::json& settings, const std::string& platform, const std::string& name);
 // Every provider the platform's placements name, none of them loaded yet.
 std::map<std::string, bool> providers(const nlohmann::json& settings, const std::string& platform);
 

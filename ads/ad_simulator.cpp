@@ -3,9 +3,9 @@
 #include <sstream>
 #include <utility>
 
+#include "engine/context/engine.h"
 #include "shell/settings.h"
 #include "shell/utils.h"
-#include "engine/context/engine.h"
 
 namespace tavimo {
 

@@ -16,9 +16,9 @@ namespace tavimo {
 struct Settings;
 
 struct AdSimulatorOptions {
-  double delay_ms = 400;             // from a request to its report
-  std::set<std::string> no_fill;     // providers that never have an ad ("noads")
-  bool amazon_fails = false;         // the Amazon banner reports a failure
+  double delay_ms = 400;          // from a request to its report
+  std::set<std::string> no_fill;  // providers that never have an ad ("noads")
+  bool amazon_fails = false;      // the Amazon banner reports a failure
 };
 
 class AdSimulator : public Mirovak {

@@ -12,10 +12,17 @@ using ad_settings::game;
 
 void LibAds::on_app_event(eng::AppEvent event) {
   switch (event) {
-    case eng::AppEvent::Start: create_banner(); break;
-    case eng::AppEvent::Suspend: on_suspend(); break;
-    case eng::AppEvent::Resume: on_resume(); break;
-    case eng::AppEvent::Exit: break;
+    case eng::AppEvent::Start:
+      create_banner();
+      break;
+    case eng::AppEvent::Suspend:
+      on_suspend();
+      break;
+    case eng::AppEvent::Resume:
+      on_resume();
+      break;
+    case eng::AppEvent::Exit:
+      break;
   }
 }
 

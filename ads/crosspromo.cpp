@@ -1,8 +1,8 @@
 #include "ads/crosspromo.h"
 
 #include "engine/context/engine.h"
-#include "shell/shell.h"
 #include "shell/settings.h"
+#include "shell/shell.h"
 #include "shell/utils.h"
 #include "ui/remove.h"
 

@@ -15,8 +15,8 @@
 
 #include "ads/crosspromo_feed.h"
 #include "ads/crosspromo_strip.h"
-#include "engine/net/http.h"
 #include "engine/core/lifetime.h"
+#include "engine/net/http.h"
 #include "engine/scene/node.h"
 #include "engine/scene/timers.h"
 #include "ui/lib_object.h"

@@ -54,7 +54,8 @@ constexpr int kMaxIconSide = 1024;
 constexpr size_t kMaxGames = 64;
 
 std::string replace_all(std::string s, const std::string& from, const std::string& to) {
-  for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) s.replace(at, from.size(), to);
+  for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
+    s.replace(at, from.size(), to);
   return s;
 }
 
@@ -246,7 +247,8 @@ void CrossPromo::request_list(bool afresh) {
             "&app=" + eng::Http::url_encode(s.more_games_app_id) + "&version=" + std::to_string(v);
   req.timeout_ms = kListTimeoutMs;
   req.max_body_bytes = kListMaxBytes;
-  e.http->request(std::move(req), [this](const eng::HttpResponse& r) { on_list_answer(r); }, owner_.id());
+  e.http->request(
+      std::move(req), [this](const eng::HttpResponse& r) { on_list_answer(r); }, owner_.id());
   if (!dots_ && group_) {
     dots_ = lib_loading::new_loading_dots({.cnt = 5, .spacing = 30, .time = 1000});
     dots_->name = "loading_dots";
@@ -270,7 +272,8 @@ void CrossPromo::on_list_answer(const eng::HttpResponse& response) {
     return;
   }
   int64_t version = 0;
-  if (auto stored = version_record(); stored && stored->contains("version")) version = server_version((*stored)["version"]);
+  if (auto stored = version_record(); stored && stored->contains("version"))
+    version = server_version((*stored)["version"]);
   if (auto v = body.find("version"); v != body.end()) version = server_version(*v);
   std::vector<CrossPromoGame> games;
   if (auto g = body.find("games"); g != body.end() && !g->is_null()) {

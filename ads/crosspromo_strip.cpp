@@ -74,9 +74,7 @@ void CrossPromo::build(bool from_resources) {
   }
 }
 
-double CrossPromo::screen_x(const eng::Node& icon) const {
-  return group_->to_content({icon.x, icon.y}).x;
-}
+double CrossPromo::screen_x(const eng::Node& icon) const { return group_->to_content({icon.x, icon.y}).x; }
 
 void CrossPromo::set_screen_x(eng::Node& icon, double x) {
   const double origin = group_->to_content({0, 0}).x;

@@ -1,9 +1,9 @@
 #include "ads/eu_policy.h"
 
+#include "engine/context/engine.h"
 #include "shell/load_save.h"
 #include "shell/settings.h"
 #include "shell/utils.h"
-#include "engine/context/engine.h"
 #include "ui/parental_gate.h"
 
 namespace tavimo::eu_policy {
@@ -36,10 +36,11 @@ void show() {
   if (settings().debug) debug_print("EU POLICY: -- show eu_policy");
   if (load_eu_privacy() != 1) return;
   eng::engine().show_alert("Notice", message(), {"Close message", "See details"}, [](int index) {
-    if (index == 1) Save({{"is_first_run", 0}}, kPolicyFile);
+    if (index == 1)
+      Save({{"is_first_run", 0}}, kPolicyFile);
     else if (index == 2)  // the page leaves the app: behind the gate
-      parental_gate::show_dialog(parental_gate::DialogOptions{
-          .success_callback = [] { eng::engine().system.open_url(details_url()); }});
+      parental_gate::show_dialog(
+          parental_gate::DialogOptions{.success_callback = [] { eng::engine().system.open_url(details_url()); }});
   });
 }
 

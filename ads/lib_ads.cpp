@@ -5,9 +5,9 @@
 
 #include "ads/ad_simulator.h"
 #include "ads/lib_mirovak_win.h"
+#include "engine/net/http.h"
 #include "shell/shell.h"
 #include "shell/utils.h"
-#include "engine/net/http.h"
 
 namespace tavimo {
 
@@ -31,13 +31,14 @@ constexpr int kBootupAfterDebug = 60;
 
 }  // namespace
 
-LibAds::LibAds() : LibAds([] {
-  std::shared_ptr<Mirovak> plugin = take_registered_mirovak();
-  const Settings& s = game();
-  if (s.targetPlatform == "windows") return std::shared_ptr<Mirovak>(std::make_shared<LibMirovakWin>());
-  if (!plugin && ad_simulator_wanted(s)) plugin = std::make_shared<AdSimulator>(ad_simulator_options(s));
-  return plugin;
-}()) {}
+LibAds::LibAds()
+    : LibAds([] {
+        std::shared_ptr<Mirovak> plugin = take_registered_mirovak();
+        const Settings& s = game();
+        if (s.targetPlatform == "windows") return std::shared_ptr<Mirovak>(std::make_shared<LibMirovakWin>());
+        if (!plugin && ad_simulator_wanted(s)) plugin = std::make_shared<AdSimulator>(ad_simulator_options(s));
+        return plugin;
+      }()) {}
 
 LibAds::LibAds(std::shared_ptr<Mirovak> plugin) : plugin_(std::move(plugin)) {
   eng::engine().locals.get<CurrentManager>().manager = this;
@@ -118,10 +119,11 @@ void LibAds::init() {
 
   refresh_or_follow_up();
 
-  if (plugin_) plugin_listener_ = plugin_->events.add([this](const PluginEvent& e) {
-    on_plugin_event(e);
-    return false;
-  });
+  if (plugin_)
+    plugin_listener_ = plugin_->events.add([this](const PluginEvent& e) {
+      on_plugin_event(e);
+      return false;
+    });
   auto& engine = eng::engine();
   app_listener_ = engine.app_listeners.add([this](eng::AppEvent e) {
     on_app_event(e);

@@ -61,7 +61,8 @@ struct Stage {
     dir = (std::filesystem::temp_directory_path() / "tavimo_bench_display").string();
     std::filesystem::create_directories(dir);
     write_png(dir + "/table.png", 360, 570, 90, 60, 30);
-    for (int k = 0; k < kKinds; ++k) write_png(dir + "/kernel" + std::to_string(k) + ".png", 30, 30, 250, 230, static_cast<Uint8>(60 * k));
+    for (int k = 0; k < kKinds; ++k)
+      write_png(dir + "/kernel" + std::to_string(k) + ".png", 30, 30, 250, 230, static_cast<Uint8>(60 * k));
     renderer->set_resource_dir(dir);
 
     auto table = eng::Image::create("table.png", 360, 570);
@@ -73,7 +74,8 @@ struct Stage {
       return static_cast<float>((seed >> 8) & 0xffff) / 65535.0f;
     };
     for (int i = 0; i < kSprites; ++i) {
-      Sprite s{20 + next() * 280, 40 + next() * 400, next() * 360, next() * 6 - 3, static_cast<int>(next() * kKinds) % kKinds};
+      Sprite s{20 + next() * 280, 40 + next() * 400, next() * 360, next() * 6 - 3,
+               static_cast<int>(next() * kKinds) % kKinds};
       sprites.push_back(s);
       auto img = eng::Image::create("kernel" + std::to_string(s.kind) + ".png", 30, 30);
       img->x = s.x, img->y = s.y, img->rotation = s.rotation;

@@ -13,9 +13,9 @@
 #include <string>
 
 #include "cooking/eating.h"
-#include "decorating/plate.h"
 #include "decorating/items.h"
 #include "decorating/placing.h"
+#include "decorating/plate.h"
 #include "decorating/selector.h"
 #include "engine/context/engine.h"
 #include "engine/gfx/renderer.h"

@@ -11,8 +11,8 @@
 #include <memory>
 #include <vector>
 
-#include "engine/scene/node.h"
 #include "engine/physics/physics.h"
+#include "engine/scene/node.h"
 
 namespace {
 
@@ -168,8 +168,14 @@ void BM_PhysicsWrapperVsBox2D(benchmark::State& state) {
   state.counters["mismatched_circles"] = diff;
 }
 
-BENCHMARK_TEMPLATE(BM_PhysicsPile, BareWorld)->Name("BM_PhysicsBareBox2D")->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_PhysicsPile, WrappedWorld)->Name("BM_PhysicsWrapper")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_PhysicsPile, BareWorld)
+    ->Name("BM_PhysicsBareBox2D")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_PhysicsPile, WrappedWorld)
+    ->Name("BM_PhysicsWrapper")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PhysicsWrapperVsBox2D)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace

@@ -5,10 +5,10 @@
 #include <numbers>
 #include <utility>
 
-#include "shell/sound.h"
 #include "cooking/corn.h"
 #include "decorating/items.h"
 #include "engine/scene/geometry.h"
+#include "shell/sound.h"
 
 namespace tavimo {
 
@@ -19,7 +19,7 @@ constexpr double kFullBarMs = 26000;
 constexpr double kPopSoundGapMs = 100;
 constexpr double kPushCircleMs = 100;
 constexpr float kFlyRadius = 5, kFlyDensity = 0.1f;
-constexpr double kFlySpinDraw = 0.05;      // the largest spin the draw gives
+constexpr double kFlySpinDraw = 0.05;       // the largest spin the draw gives
 constexpr double kFastestFlySpinDeg = 360;  // degrees a second at that draw
 
 eng::Engine& E() { return eng::engine(); }
@@ -82,8 +82,8 @@ void corn_cook_particles(StoveStep& s) {
     kernel->x_scale = kernel->y_scale = 0.7f;
     kernel->rotation = static_cast<float>(rr(0, 360));
     bowl.insert(kernel);
-    const auto body = E().physics.add_body(
-        kernel, eng::BodyType::Dynamic, {circle(static_cast<float>(row.image_height) / 2 * 0.7f, 0.1f, 0.2f, 0.1f)});
+    const auto body = E().physics.add_body(kernel, eng::BodyType::Dynamic,
+                                           {circle(static_cast<float>(row.image_height) / 2 * 0.7f, 0.1f, 0.2f, 0.1f)});
     const float ix = rr(-5, 5) / 100.0f, iy = rr(-5, 5) / 100.0f;
     E().physics.apply_linear_impulse(body, ix, iy, kernel->x, kernel->y);
     s.game.corn_pieces.push_back(kernel);
@@ -117,8 +117,8 @@ void start_cooking(StoveStep& s) {
     s.stove_tweens.tween_progress_bar = e.tweens.to(bar, {.x_scale = 1}, {.time_ms = ms});
   }
   auto pot = s.obj("cook_pot");
-  s.stove_timers.cooking_timer =
-      e.timers.start(kTickMs, [&s](const eng::TimerEvent&) { cooking_tick(s); }, 0, pot ? pot->id() : 0);
+  s.stove_timers.cooking_timer = e.timers.start(
+      kTickMs, [&s](const eng::TimerEvent&) { cooking_tick(s); }, 0, pot ? pot->id() : 0);
 }
 
 void cooking_tick(StoveStep& s) {
@@ -157,8 +157,8 @@ void pop_corn(StoveStep& s, int n) {
   kernel->remove_self();
 
   const Item& row = item_at(cob_kernel_count + 3 + rr(1, 4));
-  auto piece =
-      eng::Image::create(row.image_file_name, static_cast<float>(row.image_width), static_cast<float>(row.image_height));
+  auto piece = eng::Image::create(row.image_file_name, static_cast<float>(row.image_width),
+                                  static_cast<float>(row.image_height));
   piece->x = x;
   piece->y = y;
   piece->rotation = static_cast<float>(rr(0, 360));

@@ -3,12 +3,12 @@
 #include <array>
 #include <memory>
 
-#include "shell/sound.h"
-#include "shell/utils.h"
 #include "cooking/bowl_physics.h"
 #include "decorating/items.h"
 #include "decorating/selector.h"
 #include "engine/context/engine.h"
+#include "shell/sound.h"
+#include "shell/utils.h"
 #include "ui/touch_module.h"
 
 namespace tavimo {
@@ -20,8 +20,8 @@ constexpr std::array<int, 11> bottom_row_columns = {4, 5, 6, 7, 8, 9, 3, 2, 10, 
 constexpr std::array<int, 11> top_row_columns = {8, 7, 6, 5, 4, 3, 9, 10, 2, 1, 11};
 constexpr std::array<int, 11> middle_row_columns = {6, 7, 5, 4, 8, 9, 3, 2, 10, 11, 1};
 
-constexpr eng::Point kCob{160, 200};          // bottom centre of the cob
-constexpr eng::Point kBowlBottom{160, 400};   // bottom centre of the bowl
+constexpr eng::Point kCob{160, 200};         // bottom centre of the cob
+constexpr eng::Point kBowlBottom{160, 400};  // bottom centre of the bowl
 constexpr float kBowlWidth = 259, kBowlHeight = 136;
 
 const char* const kStepObjects[] = {"scene_bg", "bowl_shadow", "bowl_back", "bowl_front", "corn"};
@@ -54,8 +54,8 @@ struct CornStep final : Step, std::enable_shared_from_this<CornStep> {
 
   void add_kernel(int row, float x, float y, std::weak_ptr<CornStep> self) {
     const Item& it = item_at(row);
-    auto kernel = eng::Image::create(it.image_file_name, static_cast<float>(it.image_width),
-                                     static_cast<float>(it.image_height));
+    auto kernel =
+        eng::Image::create(it.image_file_name, static_cast<float>(it.image_width), static_cast<float>(it.image_height));
     kernel->x = x + static_cast<float>(it.offset_x);
     kernel->y = y + static_cast<float>(it.offset_y);
     game.layer("back_group").insert(kernel);
@@ -77,16 +77,14 @@ struct CornStep final : Step, std::enable_shared_from_this<CornStep> {
     add_object("scene_bg", "images/bg_scene1.png", 360, 570, 160, 240, back);
     add_object("bowl_shadow", "images/bg_scene_shadow.png", 145, 50, kBowlBottom.x, kBowlBottom.y, bowl);
     add_object("bowl_back", "images/bowl_b.png", kBowlWidth, kBowlHeight, kBowlBottom.x, kBowlBottom.y, bowl, true);
-    auto front =
-        add_object("bowl_front", "images/bowl_f.png", kBowlWidth, kBowlHeight, kBowlBottom.x, kBowlBottom.y, bowl, true);
+    auto front = add_object("bowl_front", "images/bowl_f.png", kBowlWidth, kBowlHeight, kBowlBottom.x, kBowlBottom.y,
+                            bowl, true);
     auto corn = add_object("corn", "images/corn_empty.png", 250, 70, kCob.x, kCob.y, back, true);
 
     // Later kernels lie over earlier ones: each row runs from its outer columns inwards.
     cob_kernels.assign(cob_kernel_count, nullptr);
-    for (int j = 11; j >= 1; --j)
-      add_kernel(j, kCob.x - 126 + 22.0f * bottom_row_columns[j - 1], kCob.y - 8, self);
-    for (int j = 11; j >= 1; --j)
-      add_kernel(11 + j, kCob.x - 124 + 21.0f * top_row_columns[j - 1], kCob.y - 60, self);
+    for (int j = 11; j >= 1; --j) add_kernel(j, kCob.x - 126 + 22.0f * bottom_row_columns[j - 1], kCob.y - 8, self);
+    for (int j = 11; j >= 1; --j) add_kernel(11 + j, kCob.x - 124 + 21.0f * top_row_columns[j - 1], kCob.y - 60, self);
     for (int j = 11; j >= 1; --j)
       add_kernel(22 + j, kCob.x - 137 + 22.6f * middle_row_columns[j - 1], kCob.y - 34, self);
 
@@ -104,8 +102,10 @@ struct CornStep final : Step, std::enable_shared_from_this<CornStep> {
     // The later hints wait on the cob, so a tear-down before they are due cancels them.
     const auto hint = [](float x, float y) { touch_module::start(x, static_cast<float>(calcYBottom(y))); };
     hint(100, 150);
-    E().timers.after(200, [hint] { hint(150, 170); }, corn->id());
-    E().timers.after(400, [hint] { hint(200, 140); }, corn->id());
+    E().timers.after(
+        200, [hint] { hint(150, 170); }, corn->id());
+    E().timers.after(
+        400, [hint] { hint(200, 140); }, corn->id());
   }
 
   bool touchCorn(int row, const eng::TouchEvent& ev) {

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "shell/sound.h"
-#include "shell/utils.h"
 #include "decorating/selector.h"
 #include "decorating/toys.h"
 #include "engine/context/engine.h"
+#include "shell/sound.h"
+#include "shell/utils.h"
 #include "ui/touch_module.h"
 
 namespace tavimo {
@@ -59,8 +59,11 @@ void start_hints(Eating& m) {
   auto& e = eng::engine();
   for (const Hint& h : kHints) {
     const float x = h.x, y = static_cast<float>(calcYBottom(h.y));
-    if (h.delay_ms <= 0) touch_module::start(x, y);
-    else e.timers.after(h.delay_ms, [x, y] { touch_module::start(x, y); }, m.hints->id());
+    if (h.delay_ms <= 0)
+      touch_module::start(x, y);
+    else
+      e.timers.after(
+          h.delay_ms, [x, y] { touch_module::start(x, y); }, m.hints->id());
   }
 }
 

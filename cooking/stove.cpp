@@ -3,9 +3,9 @@
 #include <cmath>
 #include <numbers>
 
-#include "shell/sound.h"
 #include "cooking/cooking.h"
 #include "engine/scene/geometry.h"
+#include "shell/sound.h"
 
 namespace tavimo {
 
@@ -18,8 +18,8 @@ constexpr float kWallRadius = 82;
 constexpr int kWallSegments = 36;
 constexpr int kFade = 200;
 
-const char* const kStepObjects[] = {"scene_bg", "scene_bg_shelf", "cook_button", "cook_flame", "cook_pot",
-                                    "oil_bowl", "cook_oil",       "corn_bowl",   "cook_corn",  "pot_cover",
+const char* const kStepObjects[] = {"scene_bg", "scene_bg_shelf",  "cook_button", "cook_flame", "cook_pot",
+                                    "oil_bowl", "cook_oil",        "corn_bowl",   "cook_corn",  "pot_cover",
                                     "pot_oil",  "progress_bar_bg", "progress_bar"};
 
 eng::Engine& E() { return eng::engine(); }
@@ -97,7 +97,8 @@ void hint_next(StoveStep& s, const Draggable& touched) {
     case 3:
       if (is_oil || is_corn) pulse_heater_if_off(s);
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -162,8 +163,10 @@ bool touch_draggable(StoveStep& s, const Draggable& d, const eng::TouchEvent& ev
   if (s.pot_stage != d.turn) {
     if (ev.phase == eng::TouchPhase::Began) {
       // On its way home the bowl glides on and shakes once it arrives.
-      if (d.content && on_way_home(s, d)) s.shake_when_home.insert(d.name);
-      else shake_with_content(s, d);
+      if (d.content && on_way_home(s, d))
+        s.shake_when_home.insert(d.name);
+      else
+        shake_with_content(s, d);
       playSound("wrong");
       hint_next(s, d);
     }
@@ -405,12 +408,12 @@ void pulse_object(const eng::NodePtr& object, float base_scale, float peak_scale
   auto& tw = E().tweens;
   std::weak_ptr<eng::Node> target = object;
   auto step = [target](float s, std::function<void()> next) {
-    if (auto node = target.lock()) E().tweens.to(node, {.x_scale = s, .y_scale = s}, {.time_ms = 150, .on_complete = next});
+    if (auto node = target.lock())
+      E().tweens.to(node, {.x_scale = s, .y_scale = s}, {.time_ms = 150, .on_complete = next});
   };
   tw.to(object, {.x_scale = peak_scale, .y_scale = peak_scale},
-        {.time_ms = 150, .on_complete = [=] {
-           step(base_scale, [=] { step(peak_scale, [=] { step(base_scale, {}); }); });
-         }});
+        {.time_ms = 150,
+         .on_complete = [=] { step(base_scale, [=] { step(peak_scale, [=] { step(base_scale, {}); }); }); }});
 }
 
 void animate_flame(StoveStep& s, bool on) {
@@ -422,30 +425,30 @@ void animate_flame(StoveStep& s, bool on) {
   e.tweens.cancel(s.stove_tweens.flame_transition);
   if (!on) {
     s.stove_tweens.flame_transition =
-        e.tweens.to(flame, {.x_scale = 1, .y_scale = 1}, {.time_ms = 250, .on_complete = [&s] { s.stove_tweens.flame_transition = 0; }});
+        e.tweens.to(flame, {.x_scale = 1, .y_scale = 1},
+                    {.time_ms = 250, .on_complete = [&s] { s.stove_tweens.flame_transition = 0; }});
     return;
   }
-  s.stove_tweens.flame_transition = e.tweens.to(
-      flame, {.x_scale = 1.26f, .y_scale = 1.26f},
-      {.time_ms = 300, .on_complete = [&s] {
-         auto f = s.obj("cook_flame");
-         if (!f) return;
-         s.stove_tweens.flame_transition = E().tweens.to(
-             f, {.x_scale = 1.1f, .y_scale = 1.1f},
-             {.time_ms = 250, .on_complete = [&s] {
-                auto f2 = s.obj("cook_flame");
-                if (!f2) return;
-                s.flame_step = 0.05f;
-                flicker(s);
-                s.stove_timers.flame_timer = E().timers.start(
-                    360,
-                    [&s](const eng::TimerEvent&) {
-                      s.flame_step = -s.flame_step;
-                      flicker(s);
-                    },
-                    0, f2->id());
-              }});
-       }});
+  s.stove_tweens.flame_transition =
+      e.tweens.to(flame, {.x_scale = 1.26f, .y_scale = 1.26f}, {.time_ms = 300, .on_complete = [&s] {
+                                                                  auto f = s.obj("cook_flame");
+                                                                  if (!f) return;
+                                                                  s.stove_tweens.flame_transition = E().tweens.to(
+                                                                      f, {.x_scale = 1.1f, .y_scale = 1.1f},
+                                                                      {.time_ms = 250, .on_complete = [&s] {
+                                                                         auto f2 = s.obj("cook_flame");
+                                                                         if (!f2) return;
+                                                                         s.flame_step = 0.05f;
+                                                                         flicker(s);
+                                                                         s.stove_timers.flame_timer = E().timers.start(
+                                                                             360,
+                                                                             [&s](const eng::TimerEvent&) {
+                                                                               s.flame_step = -s.flame_step;
+                                                                               flicker(s);
+                                                                             },
+                                                                             0, f2->id());
+                                                                       }});
+                                                                }});
 }
 
 void create_fryer_bubbles(StoveStep& s) {
@@ -473,8 +476,14 @@ void create_fryer_bubbles(StoveStep& s) {
   p.create_type("FryerRight", t);
   auto back = s.game.layers.at("back_group");
   const float x = 160, y = 240 + 59;
-  eng::EmitterDef def{.x = x + 15, .y = y, .rotation = 0, .shape = eng::EmitShape::Area, .radius = 50, .step = 100,
-                      .loop = true, .auto_remove = false};
+  eng::EmitterDef def{.x = x + 15,
+                      .y = y,
+                      .rotation = 0,
+                      .shape = eng::EmitShape::Area,
+                      .radius = 50,
+                      .step = 100,
+                      .loop = true,
+                      .auto_remove = false};
   p.create_emitter("FryerEmmiterLeft", def, back);
   def.x = x - 15;
   p.create_emitter("FryerEmmiterRight", def, back);

@@ -18,51 +18,51 @@
 namespace tavimo {
 
 struct Item {
-    std::string name;  // unique; a top-level row's name is its children's parent
-    int step = 0;      // 1..5: the step whose bar or menu lists the row
+  std::string name;  // unique; a top-level row's name is its children's parent
+  int step = 0;      // 1..5: the step whose bar or menu lists the row
 
-    // "" for a top-level row (shown on the bar), a category name for a menu
-    // row; absent for rows reached only by position (the corn rows).
-    std::optional<std::string> parent;
+  // "" for a top-level row (shown on the bar), a category name for a menu
+  // row; absent for rows reached only by position (the corn rows).
+  std::optional<std::string> parent;
 
-    std::string group;  // layer that receives a placed copy
+  std::string group;  // layer that receives a placed copy
 
-    std::string image_file_name;  // bar / menu icon; for rows 1..40 the picture
-    double image_width = 0;
-    double image_height = 0;
+  std::string image_file_name;  // bar / menu icon; for rows 1..40 the picture
+  double image_width = 0;
+  double image_height = 0;
 
-    double offset_x = 0;  // cob rows: nudge from the kernel's slot
-    double offset_y = 0;
+  double offset_x = 0;  // cob rows: nudge from the kernel's slot
+  double offset_y = 0;
 
-    // Step-4 top-level rows: false opens the item menu, anything else
-    // (absent included) only rebuilds the bar.
-    std::optional<bool> selectable;
+  // Step-4 top-level rows: false opens the item menu, anything else
+  // (absent included) only rebuilds the bar.
+  std::optional<bool> selectable;
 
-    // Picture(s) of a placed copy: one path for a fixed item, one or more for
-    // a free item. Empty: choosing the row places nothing.
-    std::vector<std::string> out_image;
-    double out_image_width = 0;
-    double out_image_height = 0;
+  // Picture(s) of a placed copy: one path for a fixed item, one or more for
+  // a free item. Empty: choosing the row places nothing.
+  std::vector<std::string> out_image;
+  double out_image_width = 0;
+  double out_image_height = 0;
 
-    bool is_out_image_fixed = false;  // placed at once at (out_image_x, out_image_y)
-    double out_image_x = 0;
-    double out_image_y = 0;
+  bool is_out_image_fixed = false;  // placed at once at (out_image_x, out_image_y)
+  double out_image_x = 0;
+  double out_image_y = 0;
 
-    // "center", "top_left", "top_center", "bottom_left", "bottom_right",
-    // "bottom_center"; absent means the centre.
-    std::optional<std::string> reference_point;
-    std::optional<double> alpha;  // fixed items; absent means opaque
+  // "center", "top_left", "top_center", "bottom_left", "bottom_right",
+  // "bottom_center"; absent means the centre.
+  std::optional<std::string> reference_point;
+  std::optional<double> alpha;  // fixed items; absent means opaque
 
-    bool random_image = false;   // pick one of out_image per copy
-    bool random_rotate = false;  // candy-3 / candy-4 are mirrored instead
-    bool random_scale = false;
-    double random_scale_min = 1;
-    double random_scale_max = 1;
-    bool generate_menu = false;  // copy is mirrored horizontally
+  bool random_image = false;   // pick one of out_image per copy
+  bool random_rotate = false;  // candy-3 / candy-4 are mirrored instead
+  bool random_scale = false;
+  double random_scale_min = 1;
+  double random_scale_max = 1;
+  bool generate_menu = false;  // copy is mirrored horizontally
 
-    // Sound base name under the resource folder ("sfx/..."), without the
-    // extension: the player appends the platform's sound-file suffix.
-    std::optional<std::string> fx_sound;
+  // Sound base name under the resource folder ("sfx/..."), without the
+  // extension: the player appends the platform's sound-file suffix.
+  std::optional<std::string> fx_sound;
 };
 
 // The whole catalogue, in order. Index i of the game's numbering is

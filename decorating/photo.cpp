@@ -1,9 +1,9 @@
 #include "decorating/photo.h"
 
 #include "ads/lib_ads.h"
+#include "engine/context/engine.h"
 #include "shell/settings.h"
 #include "shell/sound.h"
-#include "engine/context/engine.h"
 
 namespace tavimo {
 
@@ -42,8 +42,10 @@ void save_photo(GameState& state) {
   e.tweens.to(flash, {.alpha = 0.0f}, fade);
   state.set_picture_buttons_visible(true);
   logo->remove_self();
-  if (saved) e.show_alert("Success", settings().gallery_save_message, {"OK"}, [](int) {});
-  else e.show_alert("Photo not saved", "The photo could not be saved.", {"OK"}, [](int) {});
+  if (saved)
+    e.show_alert("Success", settings().gallery_save_message, {"OK"}, [](int) {});
+  else
+    e.show_alert("Photo not saved", "The photo could not be saved.", {"OK"}, [](int) {});
 }
 
 }  // namespace tavimo

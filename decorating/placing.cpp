@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "shell/settings.h"
-#include "shell/sound.h"
-#include "shell/utils.h"
 #include "decorating/items.h"
 #include "decorating/plate.h"
 #include "decorating/selector.h"
 #include "decorating/toys.h"
 #include "engine/context/engine.h"
+#include "shell/settings.h"
+#include "shell/sound.h"
+#include "shell/utils.h"
 #include "ui/touch_module.h"
 
 namespace tavimo {
@@ -58,8 +58,8 @@ PlacedItemPtr make_copy(GameState& state, const Item& row, const std::string& pi
   auto item = std::make_shared<PlacedItem>();
   item->group = eng::Group::create();
   item->group->name = row.name;
-  item->image = eng::Image::create(picture, static_cast<float>(row.out_image_width),
-                                   static_cast<float>(row.out_image_height));
+  item->image =
+      eng::Image::create(picture, static_cast<float>(row.out_image_width), static_cast<float>(row.out_image_height));
   item->image->set_reference_point(ref);
   item->group->insert(item->image);
   item->title = row.name;
@@ -111,8 +111,7 @@ void select_item(Placing& m, int index) {
   const Item& row = item_at(index);
   if (row.is_out_image_fixed) {
     for (size_t i = state.placed_items.size(); i >= 1; --i)
-      if (state.placed_items[i - 1] && state.placed_items[i - 1]->step == state.current_step)
-        remove_copy(state, i);
+      if (state.placed_items[i - 1] && state.placed_items[i - 1]->step == state.current_step) remove_copy(state, i);
   }
   playSound("button");
   if (row.out_image.empty()) return;
@@ -121,7 +120,8 @@ void select_item(Placing& m, int index) {
   } else {
     std::shared_ptr<Placing> self = m.shared_from_this();
     state.install_dish_touch([self](const eng::TouchEvent& ev) { return dish_touch(*self, ev); });
-    eng::engine().timers.after(250, [] { touch_module::start(160.0f, 260.0f); }, m.hints.id());
+    eng::engine().timers.after(
+        250, [] { touch_module::start(160.0f, 260.0f); }, m.hints.id());
   }
   state.frame.update_nav_buttons();
 }
@@ -142,8 +142,10 @@ void place_free(GameState& state, const Item& row, float x, float y) {
   if (layer == state.layers.end() || !layer->second) return;
   auto& e = eng::engine();
   const size_t n = state.placed_items.size() + 1;
-  if (row.fx_sound) play_fx_sound(*row.fx_sound);
-  else playSound("button");
+  if (row.fx_sound)
+    play_fx_sound(*row.fx_sound);
+  else
+    playSound("button");
   int k = 1;
   if (row.random_image) k = e.random_range(1, static_cast<int>(row.out_image.size()));
   const eng::RefPoint ref = reference_point_of(row, false);

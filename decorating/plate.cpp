@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
-#include "shell/sound.h"
 #include "decorating/selector.h"
 #include "engine/context/engine.h"
+#include "shell/sound.h"
 
 namespace tavimo {
 

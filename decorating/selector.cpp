@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "shell/sound.h"
-#include "shell/utils.h"
 #include "decorating/items.h"
 #include "decorating/placing.h"
 #include "decorating/plate.h"
 #include "engine/context/engine.h"
+#include "shell/sound.h"
+#include "shell/utils.h"
 #include "ui/ui.h"
 
 namespace tavimo {
@@ -43,7 +43,6 @@ struct Selector : std::enable_shared_from_this<Selector> {
 // Touches on the open window's bare background stop there: a copy placed under the window
 // would be hidden from the player who made it.
 bool swallow(const eng::TouchEvent&) { return true; }
-
 
 void create_selector_bar(Selector& m) {
   if (auto old = m.state.object<eng::Node>("selector")) old->remove_self();
@@ -147,7 +146,8 @@ void build_item_selector(Selector& m, int step) {
     layer.insert(icon);
     m.selector_icons.push_back(icon);
     std::weak_ptr<eng::Node> weak_icon = icon;
-    eng::engine().timers.after(static_cast<double>(k - 1) * 100, [weak_icon] { pop_icon(weak_icon, 0); }, icon->id());
+    eng::engine().timers.after(
+        static_cast<double>(k - 1) * 100, [weak_icon] { pop_icon(weak_icon, 0); }, icon->id());
   }
 }
 
@@ -298,22 +298,22 @@ void open_item_menu(Selector& m, const std::string& parent) {
   m.menu_parent = parent;
   m.menu_count = count;
   const SelectorWeak weak = m.weak_from_this();
-  m.menu_close = menu_button(m, "menu_close", 44, 44, w / 2 + 137,
-                             static_cast<float>(calcY(109)), [weak](const eng::TouchEvent&) {
-                               playSound("button");
-                               if (auto mp = weak.lock()) close_item_menu(*mp);
-                               return true;
-                             });
-  m.menu_back = menu_button(m, "menu_back", 40, 57, w / 2 - 140,
-                            static_cast<float>(calcY(255)), [weak](const eng::TouchEvent&) {
-                              if (auto mp = weak.lock()) turn_page(*mp, -1);
-                              return true;
-                            });
-  m.menu_next = menu_button(m, "menu_next", 40, 57, w / 2 + 136,
-                            static_cast<float>(calcY(255)), [weak](const eng::TouchEvent&) {
-                              if (auto mp = weak.lock()) turn_page(*mp, 1);
-                              return true;
-                            });
+  m.menu_close =
+      menu_button(m, "menu_close", 44, 44, w / 2 + 137, static_cast<float>(calcY(109)), [weak](const eng::TouchEvent&) {
+        playSound("button");
+        if (auto mp = weak.lock()) close_item_menu(*mp);
+        return true;
+      });
+  m.menu_back =
+      menu_button(m, "menu_back", 40, 57, w / 2 - 140, static_cast<float>(calcY(255)), [weak](const eng::TouchEvent&) {
+        if (auto mp = weak.lock()) turn_page(*mp, -1);
+        return true;
+      });
+  m.menu_next =
+      menu_button(m, "menu_next", 40, 57, w / 2 + 136, static_cast<float>(calcY(255)), [weak](const eng::TouchEvent&) {
+        if (auto mp = weak.lock()) turn_page(*mp, 1);
+        return true;
+      });
   fill_item_page(m, parent, count);
   layer.x_scale = layer.y_scale = 1;
   layer.visible = true;

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "shell/sound.h"
 #include "engine/context/engine.h"
 #include "engine/scene/geometry.h"
+#include "shell/sound.h"
 #include "ui/ui_effects.h"
 
 namespace tavimo::toys {
@@ -58,9 +58,12 @@ float heading_of(PlacedItem& item, int ring) {
 }
 
 void set_transition(PlacedItem& item, int ring, eng::TweenId id) {
-  if (ring == 0) item.transition = id;
-  else if (id) item.ring_transition[ring] = id;
-  else item.ring_transition.erase(ring);
+  if (ring == 0)
+    item.transition = id;
+  else if (id)
+    item.ring_transition[ring] = id;
+  else
+    item.ring_transition.erase(ring);
 }
 
 eng::Point point_ahead(const eng::Node& node, float heading, float leg) {

@@ -17,8 +17,8 @@ using nlohmann::json;
 namespace {
 
 constexpr std::array kPlatforms = {"play", "amazon", "itunes", "windows", "nook"};
-constexpr std::array kPlacements = {"bootup", "play_button", "home_button", "minigame_puzzle", "step_2",
-                                    "step_5", "backup", ""};
+constexpr std::array kPlacements = {"bootup", "play_button", "home_button", "minigame_puzzle",
+                                    "step_2", "step_5",      "backup",      ""};
 constexpr std::array kProviders = {"admob", "chartboost", "amazon", ""};
 constexpr std::array kStatuses = {"loaded", "closed", "opened", "noads", "failed", ""};
 constexpr std::array kResults = {"success", "failure", ""};
@@ -54,24 +54,40 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t what = choose.next();
     const uint8_t arg = choose.next();
     switch (what % 10) {
-      case 0: ads->show_interstitial(pick(kPlacements, arg), (arg & 0x80) != 0); break;
-      case 1:
-        plugin->report({tavimo::kInterstitialEvent,
-                        {{"provider", pick(kProviders, arg)}, {"status", pick(kStatuses, arg >> 3)}}});
+      case 0:
+        ads->show_interstitial(pick(kPlacements, arg), (arg & 0x80) != 0);
         break;
-      case 2: plugin->report({tavimo::kAmazonAdsEvent, {{"result", pick(kResults, arg)}}}); break;
-      case 3: engine.send_app_event((arg & 1) ? eng::AppEvent::Suspend : eng::AppEvent::Resume); break;
-      case 4: ads->show_admob_banner((arg & 1) != 0); break;
-      case 5: ads->remove_banner(); break;
-      case 6: run.frames(1 + arg % 40); break;
-      case 7: engine.clock.jump_wall_seconds(static_cast<int64_t>(arg) * 900); break;
+      case 1:
+        plugin->report(
+            {tavimo::kInterstitialEvent, {{"provider", pick(kProviders, arg)}, {"status", pick(kStatuses, arg >> 3)}}});
+        break;
+      case 2:
+        plugin->report({tavimo::kAmazonAdsEvent, {{"result", pick(kResults, arg)}}});
+        break;
+      case 3:
+        engine.send_app_event((arg & 1) ? eng::AppEvent::Suspend : eng::AppEvent::Resume);
+        break;
+      case 4:
+        ads->show_admob_banner((arg & 1) != 0);
+        break;
+      case 5:
+        ads->remove_banner();
+        break;
+      case 6:
+        run.frames(1 + arg % 40);
+        break;
+      case 7:
+        engine.clock.jump_wall_seconds(static_cast<int64_t>(arg) * 900);
+        break;
       case 8:
         // The next start reads what this one saved.
         ads.reset();
         ads = std::make_unique<tavimo::LibAds>(plugin);
         run.settle();
         break;
-      case 9: engine.send_app_event(eng::AppEvent::Start); break;
+      case 9:
+        engine.send_app_event(eng::AppEvent::Start);
+        break;
     }
   }
   (void)ads->state().dump();

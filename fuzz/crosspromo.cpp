@@ -71,17 +71,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t arg = choose.next();
     const float x = static_cast<float>(arg % 64) * 5.0f;
     switch (what % 9) {
-      case 0: run.frames(1 + arg % 60); break;
-      case 1: engine.touch.queue({0, eng::TouchPhase::Began, x, 300}); break;
-      case 2: engine.touch.queue({0, eng::TouchPhase::Moved, x, 300}); break;
-      case 3: engine.touch.queue({0, (arg & 1) ? eng::TouchPhase::Ended : eng::TouchPhase::Cancelled, x, 300}); break;
-      case 4: strip->openDownloadURL(static_cast<int>(arg % 20) - 2); break;
+      case 0:
+        run.frames(1 + arg % 60);
+        break;
+      case 1:
+        engine.touch.queue({0, eng::TouchPhase::Began, x, 300});
+        break;
+      case 2:
+        engine.touch.queue({0, eng::TouchPhase::Moved, x, 300});
+        break;
+      case 3:
+        engine.touch.queue({0, (arg & 1) ? eng::TouchPhase::Ended : eng::TouchPhase::Cancelled, x, 300});
+        break;
+      case 4:
+        strip->openDownloadURL(static_cast<int>(arg % 20) - 2);
+        break;
       case 5:
         if (engine.alerts.is_open()) (arg & 1) ? engine.alerts.answer(arg % 3) : engine.alerts.dismiss();
         break;
-      case 6: strip->init(params); break;
-      case 7: strip->destroy(); break;
-      case 8: engine.clock.jump_wall_seconds(static_cast<int64_t>(arg) * 86400); break;
+      case 6:
+        strip->init(params);
+        break;
+      case 7:
+        strip->destroy();
+        break;
+      case 8:
+        engine.clock.jump_wall_seconds(static_cast<int64_t>(arg) * 86400);
+        break;
     }
     run.frame();
   }

@@ -86,9 +86,8 @@ Run::Run() : impl_(std::make_unique<Impl>()) {
   setenv("SDL_AUDIODRIVER", "dummy", 0);
   // Every save is fsynced: in memory that costs nothing, so the folder lives there when it can.
   std::error_code ec;
-  const fs::path base = fs::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK) == 0
-                            ? fs::path("/dev/shm")
-                            : fs::temp_directory_path();
+  const fs::path base = fs::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK) == 0 ? fs::path("/dev/shm")
+                                                                                            : fs::temp_directory_path();
   impl_->root = base / ("tavimo-fuzz-" + std::to_string(::getpid()));
   fs::remove_all(impl_->root);
   for (const char* d : {"documents", "tmp", "photos"}) fs::create_directories(impl_->root / d);

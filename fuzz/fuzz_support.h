@@ -21,8 +21,8 @@ std::vector<std::string> parts(const uint8_t* data, size_t size, size_t count);
 
 // A property that failed: printed, then abort(), which libFuzzer saves as a crash.
 [[noreturn]] void fail(const std::string& what, const nlohmann::json& detail = nullptr);
-#define FUZZ_CHECK(cond, detail) \
-  do {                           \
+#define FUZZ_CHECK(cond, detail)                \
+  do {                                          \
     if (!(cond)) ::fuzz::fail(#cond, (detail)); \
   } while (0)
 

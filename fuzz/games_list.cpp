@@ -5,9 +5,9 @@
 #include <string>
 
 #include "ads/crosspromo.h"
-#include "shell/load_save.h"
 #include "engine/platform/system.h"
 #include "fuzz/fuzz_support.h"
+#include "shell/load_save.h"
 
 using nlohmann::json;
 using tavimo::CrossPromo;

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string>
 
-#include "shell/load_save.h"
 #include "engine/platform/system.h"
 #include "fuzz/fuzz_support.h"
+#include "shell/load_save.h"
 
 using nlohmann::json;
 

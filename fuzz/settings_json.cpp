@@ -7,8 +7,8 @@
 #include <fstream>
 #include <string>
 
-#include "shell/settings.h"
 #include "fuzz/fuzz_support.h"
+#include "shell/settings.h"
 
 using nlohmann::json;
 namespace fs = std::filesystem;

@@ -27,7 +27,7 @@ struct PlacedItem {
   std::map<int, eng::ImagePtr> top_images;  // "toy-4" rings, keys 2..7
   std::map<int, float> ring_original_rotation;
   std::map<int, eng::TweenId> ring_transition;
-  std::string title;    // catalogue name
+  std::string title;  // catalogue name
   int step = 0;
   std::string parentx;  // catalogue parent; "toy" makes the copy playable while eating
   std::string layer;    // key in layers of the layer holding it
@@ -81,8 +81,8 @@ inline constexpr const char* kTopRowButtons[] = {"button_screenshot", "button_pu
 
 // Names of the nine layers in drawing order, bottom first.
 inline const std::vector<std::string>& layer_names() {
-  static const std::vector<std::string> names = {"back_group",      "bowl_group",   "capture_group",
-                                                 "eat_group",       "toy_group",    "effect_group",
+  static const std::vector<std::string> names = {"back_group",      "bowl_group",     "capture_group",
+                                                 "eat_group",       "toy_group",      "effect_group",
                                                  "interface_group", "selector_group", "menu_group"};
   return names;
 }
@@ -107,7 +107,7 @@ struct GameState {
 
   std::map<std::string, eng::GroupPtr> layers;  // the nine layers; main_group too
   eng::CanvasPtr snapshot;                      // the eating canvas, while eating
-  eng::GroupPtr view;  // the scene's view: main_group, and what lies above every layer
+  eng::GroupPtr view;                           // the scene's view: main_group, and what lies above every layer
   std::map<std::string, eng::NodePtr> objects;  // named objects of the scene
   int current_step = 1;
   int kernels_left = 1;

@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <utility>
 
-#include "engine/platform/files.h"
-#include "shell/utils.h"
 #include "engine/context/engine.h"
 #include "engine/gfx/renderer.h"
+#include "engine/platform/files.h"
+#include "shell/utils.h"
 #include "ui/ui.h"
 
 namespace tavimo {
@@ -377,10 +377,9 @@ void Puzzle::bounce_step(size_t index, bool then_shuffle) {
     return;
   }
   const BounceStep& s = kBounce[index];
-  bounce_tween_ = eng::engine().tweens.to(board_, {.x_scale = s.scale, .y_scale = s.scale},
-                                          {.time_ms = s.ms, .on_complete = [this, index, then_shuffle] {
-                                             bounce_step(index + 1, then_shuffle);
-                                           }});
+  bounce_tween_ = eng::engine().tweens.to(
+      board_, {.x_scale = s.scale, .y_scale = s.scale},
+      {.time_ms = s.ms, .on_complete = [this, index, then_shuffle] { bounce_step(index + 1, then_shuffle); }});
 }
 
 // ---------------------------------------------------------------------------------------
@@ -418,26 +417,27 @@ void Puzzle::shuffle_step(int gap_slot, int previous_slot) {
   consider(gap_tile.col < columns_, gap_slot + 1);
   // At the end of a single row or column the only way on is back.
   if (candidates.empty()) candidates.push_back(previous_slot);
-  const int target = candidates[static_cast<size_t>(eng::engine().random_range(1, static_cast<int>(candidates.size())) - 1)];
+  const int target =
+      candidates[static_cast<size_t>(eng::engine().random_range(1, static_cast<int>(candidates.size())) - 1)];
 
   PuzzleTile& moving = *tiles_[static_cast<size_t>(target - 1)];
   std::swap(gap_tile.row, moving.row);
   std::swap(gap_tile.col, moving.col);
   ++slides_made_;
   const eng::Point to = slot_position(moving.row, moving.col);
-  shuffle_tween_ = eng::engine().tweens.to(
-      moving.group, {.x = to.x, .y = to.y},
-      {.time_ms = shuffle_slide_ms, .on_complete = [this, gap_slot, target] {
-         shuffle_tween_ = 0;
-         // The gap is never drawn; it still takes the tile's place, so that where it stands
-         // is always the place of the slot it is listed in.
-         PuzzleTile& hole = *tiles_[static_cast<size_t>(gap_slot - 1)];
-         const eng::Point at = slot_position(hole.row, hole.col);
-         hole.group->x = at.x;
-         hole.group->y = at.y;
-         std::swap(tiles_[static_cast<size_t>(gap_slot - 1)], tiles_[static_cast<size_t>(target - 1)]);
-         shuffle_step(target, gap_slot);
-       }});
+  shuffle_tween_ = eng::engine().tweens.to(moving.group, {.x = to.x, .y = to.y},
+                                           {.time_ms = shuffle_slide_ms, .on_complete = [this, gap_slot, target] {
+                                              shuffle_tween_ = 0;
+                                              // The gap is never drawn; it still takes the tile's place, so that where
+                                              // it stands is always the place of the slot it is listed in.
+                                              PuzzleTile& hole = *tiles_[static_cast<size_t>(gap_slot - 1)];
+                                              const eng::Point at = slot_position(hole.row, hole.col);
+                                              hole.group->x = at.x;
+                                              hole.group->y = at.y;
+                                              std::swap(tiles_[static_cast<size_t>(gap_slot - 1)],
+                                                        tiles_[static_cast<size_t>(target - 1)]);
+                                              shuffle_step(target, gap_slot);
+                                            }});
 }
 
 void Puzzle::onShuffleComplete() {
@@ -480,12 +480,11 @@ bool Puzzle::moveTile(PuzzleTile& tile, const eng::TouchEvent& event) {
   std::swap(tile.row, hole.row);
   std::swap(tile.col, hole.col);
   const eng::Point to = slot_position(tile.row, tile.col);
-  slide_tween_ = e.tweens.to(tile.group, {.x = to.x, .y = to.y},
-                             {.time_ms = player_slide_ms, .on_complete = [this] {
-                                slide_tween_ = 0;
-                                accepting_moves_ = true;
-                                checkOrder();
-                              }});
+  slide_tween_ = e.tweens.to(tile.group, {.x = to.x, .y = to.y}, {.time_ms = player_slide_ms, .on_complete = [this] {
+                                                                    slide_tween_ = 0;
+                                                                    accepting_moves_ = true;
+                                                                    checkOrder();
+                                                                  }});
   std::swap(tiles_[static_cast<size_t>(k - 1)], tiles_[static_cast<size_t>(gap_slot - 1)]);
   hole.group->x = from_x;
   hole.group->y = from_y;
@@ -516,14 +515,14 @@ void Puzzle::onPuzzleSolved() {
   PuzzleTile& last = *tiles_.back();
   last.tile->alpha = 0;
   last.group->alpha = 1;
-  solve_fade_ = eng::engine().tweens.to(last.tile, {.alpha = 1.0f},
-                                        {.time_ms = kSolveFadeMs, .on_complete = [this] {
-                                           solve_fade_ = 0;
-                                           flashEffect();
-                                           playWinSound();
-                                           border_delay_ = eng::engine().timers.after(
-                                               kBorderDelayMs, [this] { fade_frames(); }, owner_->id());
-                                         }});
+  solve_fade_ = eng::engine().tweens.to(last.tile, {.alpha = 1.0f}, {.time_ms = kSolveFadeMs, .on_complete = [this] {
+                                                                       solve_fade_ = 0;
+                                                                       flashEffect();
+                                                                       playWinSound();
+                                                                       border_delay_ = eng::engine().timers.after(
+                                                                           kBorderDelayMs, [this] { fade_frames(); },
+                                                                           owner_->id());
+                                                                     }});
 }
 
 // The whole picture, without seams.

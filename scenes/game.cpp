@@ -3,18 +3,18 @@
 #include <string>
 
 #include "ads/lib_ads.h"
-#include "shell/shell.h"
-#include "shell/settings.h"
-#include "shell/sound.h"
-#include "shell/utils.h"
 #include "cooking/corn.h"
 #include "cooking/eating.h"
-#include "decorating/plate.h"
 #include "cooking/stove.h"
 #include "decorating/photo.h"
 #include "decorating/placing.h"
+#include "decorating/plate.h"
 #include "decorating/selector.h"
 #include "puzzle/puzzle.h"
+#include "shell/settings.h"
+#include "shell/shell.h"
+#include "shell/sound.h"
+#include "shell/utils.h"
 #include "ui/ui.h"
 
 namespace tavimo {
@@ -137,10 +137,17 @@ void GameScene::update_nav_buttons() {
   if (g.item_menu_open) return;
   bool next = true;
   switch (g.current_step) {
-    case 1: next = g.kernels_left <= 0; break;
-    case 2: next = g.cook_progress >= 100; break;
-    case GameState::step_count: next = false; break;
-    default: break;
+    case 1:
+      next = g.kernels_left <= 0;
+      break;
+    case 2:
+      next = g.cook_progress >= 100;
+      break;
+    case GameState::step_count:
+      next = false;
+      break;
+    default:
+      break;
   }
   state_->set_visible("button_back", true);
   state_->set_visible("button_next", next);
@@ -278,9 +285,8 @@ nlohmann::json GameScene::dump_state() const {
   for (const auto& item : g.placed_items)
     if (item) placed.push_back({{"title", item->title}, {"layer", item->layer}});
   nlohmann::json j = {
-      {"current_step", g.current_step}, {"step_count", GameState::step_count},
-      {"kernels_left", g.kernels_left}, {"cook_progress", g.cook_progress},
-      {"overlay_busy", g.overlay_busy}, {"current_scene", g.current_scene},
+      {"current_step", g.current_step},   {"step_count", GameState::step_count}, {"kernels_left", g.kernels_left},
+      {"cook_progress", g.cook_progress}, {"overlay_busy", g.overlay_busy},      {"current_scene", g.current_scene},
       {"placed_items", placed},
   };
   for (const auto& writer : g.state_writers) writer(j);

@@ -4,12 +4,12 @@
 
 #include "ads/crosspromo.h"
 #include "ads/lib_ads.h"
-#include "shell/shell.h"
+#include "engine/context/engine.h"
 #include "shell/database.h"
 #include "shell/settings.h"
+#include "shell/shell.h"
 #include "shell/sound.h"
 #include "shell/utils.h"
-#include "engine/context/engine.h"
 #include "ui/parental_gate.h"
 #include "ui/toggle.h"
 #include "ui/ui.h"
@@ -20,7 +20,6 @@ namespace tavimo {
 namespace {
 
 constexpr double kSecondsPerDay = 86400;
-
 
 // The squash-and-stretch of a press.
 ui_effects::BounceParams press_bounce(std::function<void()> done) {
@@ -117,17 +116,17 @@ class MenuScene : public eng::Scene {
     strip->y = static_cast<float>(calcYBottom(455));
     view.insert(strip);
     crosspromo_ = std::make_unique<CrossPromo>();
-    crosspromo_->init(CrossPromoParams{
-        .size_x = 58.5f,
-        .size_y = 81,
-        .parent_group = strip,
-        .item_callback =
-            [this](int game) {
-              parental_gate::show_dialog(parental_gate::DialogOptions{.success_callback = [this, game] {
-                if (crosspromo_) crosspromo_->openDownloadURL(game);
-              }});
-            },
-        .start_x = 29});
+    crosspromo_->init(CrossPromoParams{.size_x = 58.5f,
+                                       .size_y = 81,
+                                       .parent_group = strip,
+                                       .item_callback =
+                                           [this](int game) {
+                                             parental_gate::show_dialog(
+                                                 parental_gate::DialogOptions{.success_callback = [this, game] {
+                                                   if (crosspromo_) crosspromo_->openDownloadURL(game);
+                                                 }});
+                                           },
+                                       .start_x = 29});
   }
 
   void enter() override {
@@ -161,9 +160,12 @@ class MenuScene : public eng::Scene {
                          auto& e = eng::engine();
                          lib_ads::show_interstitial("play_button");
                          e.scenes.go_to("game");
-                         e.timers.after(100, [] {
-                           if (MenuState* s = menu_state()) s->menu_ready = true;
-                         }, button->id());
+                         e.timers.after(
+                             100,
+                             [] {
+                               if (MenuState* s = menu_state()) s->menu_ready = true;
+                             },
+                             button->id());
                        }));
   }
 
@@ -186,8 +188,10 @@ class MenuScene : public eng::Scene {
   }
 
   static void apply_music_toggle(const toggle::Toggle& t) {
-    if (t.state) resumeSound(kMusicChannel);
-    else pauseSound(kMusicChannel);
+    if (t.state)
+      resumeSound(kMusicChannel);
+    else
+      pauseSound(kMusicChannel);
     playSound("button");
   }
 
@@ -197,12 +201,10 @@ class MenuScene : public eng::Scene {
     parental_gate::show_dialog(parental_gate::DialogOptions{
         .success_callback =
             [] {
-              eng::engine().show_alert("Confirm", "Would you like to visit our Privacy Policy webpage?", {"No", "Yes"},
-                                       [](int index) {
-                                         if (index == 2)
-                                           eng::engine().system.open_url(settings().privacy_site +
-                                                                         "/privacy-policy.shtml");
-                                       });
+              eng::engine().show_alert(
+                  "Confirm", "Would you like to visit our Privacy Policy webpage?", {"No", "Yes"}, [](int index) {
+                    if (index == 2) eng::engine().system.open_url(settings().privacy_site + "/privacy-policy.shtml");
+                  });
             },
         .fail_callback = nullptr});
   }

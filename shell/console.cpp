@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/context/engine.h"
 #include "shell/shell.h"
 #include "shell/utils.h"
-#include "engine/context/engine.h"
 
 namespace tavimo {
 
@@ -33,8 +33,7 @@ void Console::start(const ConsoleOptions& options) {
   e.stage->insert(group);
   // Scenes insert their views in front when shown; the console stays in front of them.
   frame_listener_ = e.frame_listeners.add([this](double) {
-    if (group && group->parent() && !group->parent()->children().empty() &&
-        group->parent()->children().back() != group)
+    if (group && group->parent() && !group->parent()->children().empty() && group->parent()->children().back() != group)
       group->parent()->to_front(*group);
     return false;
   });

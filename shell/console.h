@@ -27,8 +27,8 @@ class Console {
   bool enabled = false;
   eng::Color font_color{0, 1, 0, 1};
   float font_size = 8;
-  bool terminal = false;  // also write every line to the debug output
-  eng::GroupPtr group;    // while started
+  bool terminal = false;            // also write every line to the debug output
+  eng::GroupPtr group;              // while started
   std::vector<eng::TextPtr> lines;  // oldest first
 
   // Clears any earlier lines and starts an empty console.

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <limits>
 
+#include "engine/context/engine.h"
 #include "shell/load_save.h"
 #include "shell/utils.h"
-#include "engine/context/engine.h"
 
 namespace tavimo::database {
 

@@ -17,8 +17,7 @@ constexpr const char* kAssign = "<=>";
 constexpr const char* kNest = ":";
 
 bool storable(const std::string& s) {
-  return s.find('~') == std::string::npos && s.find(':') == std::string::npos &&
-         s.find("<=>") == std::string::npos;
+  return s.find('~') == std::string::npos && s.find(':') == std::string::npos && s.find("<=>") == std::string::npos;
 }
 
 // An empty key cannot be written: the reader takes a leading separator for none.

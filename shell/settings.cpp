@@ -5,10 +5,10 @@
 #include <functional>
 #include <variant>
 
-#include "engine/platform/files.h"
-#include "shell/shell.h"
 #include "engine/core/json_text.h"
+#include "engine/platform/files.h"
 #include "engine/platform/system.h"
+#include "shell/shell.h"
 
 namespace tavimo {
 
@@ -16,8 +16,8 @@ namespace {
 
 using nlohmann::json;
 
-using Field = std::variant<std::string Settings::*, bool Settings::*, double Settings::*,
-                           std::optional<double> Settings::*>;
+using Field =
+    std::variant<std::string Settings::*, bool Settings::*, double Settings::*, std::optional<double> Settings::*>;
 
 const std::map<std::string, Field>& fields() {
   static const std::map<std::string, Field> table = {
@@ -97,9 +97,12 @@ bool Settings::apply_json(const std::string& key, const json& value) {
           if (!value.is_number()) return false;
           this->*member = value.get<double>();
         } else {
-          if (value.is_null()) this->*member = std::nullopt;
-          else if (value.is_number()) this->*member = value.get<double>();
-          else return false;
+          if (value.is_null())
+            this->*member = std::nullopt;
+          else if (value.is_number())
+            this->*member = value.get<double>();
+          else
+            return false;
         }
         return true;
       },

@@ -2,26 +2,38 @@
 
 #include <stdexcept>
 
+#include "engine/context/engine.h"
 #include "shell/shell.h"
 #include "shell/utils.h"
-#include "engine/context/engine.h"
 
 namespace tavimo {
 
 const std::vector<SoundEntry>& sound_table() {
   static const std::vector<SoundEntry> table = {
-      {"bg_music", "sfx/bg_music", 1},         {"button", "sfx/button", 1},
-      {"button_start", "sfx/button", 1},       {"camera", "sfx/camera", 1},
-      {"success", "sfx/success_1", 1},         {"success_2", "sfx/success_2", 1},
-      {"wrong", "sfx/wrong2", 0.2},            {"eat", "sfx/eat", 1},
-      {"popcorn_1", "sfx/popcorn_pop1", 1},    {"popcorn_2", "sfx/popcorn_pop2", 1},
-      {"popcorn_3", "sfx/popcorn_pop3", 1},    {"boil", "sfx/boil_slow", 0.7},
-      {"fire_start", "sfx/fire_start", 1},     {"fire_burning", "sfx/fire_burning", 0.5},
-      {"oil", "sfx/oil", 0.5},                 {"popcorn_fall", "sfx/popcorn_fall", 0.5},
-      {"cover", "sfx/cover", 1},               {"corn_1", "sfx/corn1", 1},
-      {"corn_2", "sfx/corn2", 1},              {"corn_3", "sfx/corn3", 1},
-      {"cooking_end", "sfx/cooking_end", 1},   {"duck_toy", "sfx/toy_duck", 1},
-      {"car_toy", "sfx/toy_car", 1},           {"bike_toy", "sfx/toy_bike", 1},
+      {"bg_music", "sfx/bg_music", 1},
+      {"button", "sfx/button", 1},
+      {"button_start", "sfx/button", 1},
+      {"camera", "sfx/camera", 1},
+      {"success", "sfx/success_1", 1},
+      {"success_2", "sfx/success_2", 1},
+      {"wrong", "sfx/wrong2", 0.2},
+      {"eat", "sfx/eat", 1},
+      {"popcorn_1", "sfx/popcorn_pop1", 1},
+      {"popcorn_2", "sfx/popcorn_pop2", 1},
+      {"popcorn_3", "sfx/popcorn_pop3", 1},
+      {"boil", "sfx/boil_slow", 0.7},
+      {"fire_start", "sfx/fire_start", 1},
+      {"fire_burning", "sfx/fire_burning", 0.5},
+      {"oil", "sfx/oil", 0.5},
+      {"popcorn_fall", "sfx/popcorn_fall", 0.5},
+      {"cover", "sfx/cover", 1},
+      {"corn_1", "sfx/corn1", 1},
+      {"corn_2", "sfx/corn2", 1},
+      {"corn_3", "sfx/corn3", 1},
+      {"cooking_end", "sfx/cooking_end", 1},
+      {"duck_toy", "sfx/toy_duck", 1},
+      {"car_toy", "sfx/toy_car", 1},
+      {"bike_toy", "sfx/toy_bike", 1},
       {"tower_toy", "sfx/toy_tower", 1},
   };
   return table;
@@ -59,8 +71,10 @@ int SoundService::playSound(const std::string& key, int loops, int channel, eng:
 
 void SoundService::stopSound(int channel, int fade_ms) {
   eng::Audio& audio = *eng::engine().audio;
-  if (fade_ms > 0) audio.fade_out(channel, fade_ms);
-  else audio.stop(channel);
+  if (fade_ms > 0)
+    audio.fade_out(channel, fade_ms);
+  else
+    audio.stop(channel);
 }
 
 void SoundService::pauseSound(int channel) { eng::engine().audio->pause(channel); }

@@ -7,14 +7,14 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "engine/platform/files.h"
-#include "shell/shell.h"
-#include "shell/console.h"
-#include "shell/settings.h"
 #include "engine/context/engine.h"
 #include "engine/core/errors.h"
 #include "engine/core/json_text.h"
+#include "engine/platform/files.h"
 #include "engine/platform/system.h"
+#include "shell/console.h"
+#include "shell/settings.h"
+#include "shell/shell.h"
 
 namespace tavimo {
 
@@ -24,9 +24,12 @@ std::string folder_path(Folder folder) {
   if (!eng::Engine::exists()) return folder == Folder::Resources ? TAVIMO_RESOURCE_DIR : "";
   const eng::System& s = eng::engine().system;
   switch (folder) {
-    case Folder::Documents: return s.documents_dir;
-    case Folder::Resources: return s.resource_dir;
-    case Folder::Temporary: return s.temp_dir;
+    case Folder::Documents:
+      return s.documents_dir;
+    case Folder::Resources:
+      return s.resource_dir;
+    case Folder::Temporary:
+      return s.temp_dir;
   }
   return "";
 }

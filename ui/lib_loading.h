@@ -6,10 +6,10 @@
 namespace tavimo::lib_loading {
 
 struct LoadingDotsOptions {
-  int cnt = 3;             // number of dots
-  float spacing = 30;      // points between dot centres
-  double time = 1000;      // ms, one pulse
-  float min_alpha = 0.25f; // opacity between pulses
+  int cnt = 3;              // number of dots
+  float spacing = 30;       // points between dot centres
+  double time = 1000;       // ms, one pulse
+  float min_alpha = 0.25f;  // opacity between pulses
 };
 
 // Items "dot_1" .. "dot_<cnt>", centred on the object's origin.

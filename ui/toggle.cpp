@@ -10,8 +10,8 @@ namespace tavimo::toggle {
 namespace {
 
 eng::Color color_of(const Rgb& rgb) {
-  return {static_cast<float>(rgb[0]) / 255.0f, static_cast<float>(rgb[1]) / 255.0f,
-          static_cast<float>(rgb[2]) / 255.0f, 1.0f};
+  return {static_cast<float>(rgb[0]) / 255.0f, static_cast<float>(rgb[1]) / 255.0f, static_cast<float>(rgb[2]) / 255.0f,
+          1.0f};
 }
 
 // The 1x picture's pixel size is its size in points; 0 x 0 when it cannot be read.

@@ -37,8 +37,8 @@ struct ToggleOptions {
   std::string off;
   std::optional<float> offWidth, offHeight;
   std::optional<std::string> offText;
-  std::string font;                // the engine draws every text in its one face
-  std::optional<float> textSize;   // absent: the platform's default
+  std::string font;               // the engine draws every text in its one face
+  std::optional<float> textSize;  // absent: the platform's default
   Rgb textColorOn{255, 255, 255};
   std::optional<Rgb> textColorOff;  // absent: textColorOn
   eng::RefPoint referencePoint = eng::RefPoint::Center;

@@ -26,9 +26,8 @@ class ButtonCallback {
   ButtonCallback() = default;
   ButtonCallback(std::nullptr_t) {}
   template <typename F>
-    requires std::invocable<F&, const eng::TouchEvent&> &&
-             (!std::same_as<std::remove_cvref_t<F>, ButtonCallback>)
-  ButtonCallback(F f) {
+  requires std::invocable<F&, const eng::TouchEvent&> &&
+      (!std::same_as<std::remove_cvref_t<F>, ButtonCallback>)ButtonCallback(F f) {
     if constexpr (std::is_pointer_v<F> || detail::is_std_function<F>) {
       if (!f) return;  // a null pointer or an empty std::function counts as absent
     }

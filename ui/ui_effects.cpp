@@ -192,8 +192,7 @@ void bounce_alpha(const eng::NodePtr& object, const BounceAlphaParams& params) {
   if (params.action == "start") {
     if (params.times.empty()) return report("Times table not provided!");
     if (params.values.empty()) return report("Scales table not provided!");
-    if (params.values.size() != params.times.size())
-      return report("Lenghts of times and scales tables must match!");
+    if (params.values.size() != params.times.size()) return report("Lenghts of times and scales tables must match!");
 
     auto seq = new_sequence(params.name, Property::Alpha);
     seq->times = params.times;

@@ -18,9 +18,9 @@ struct BounceParams {
   std::vector<double> times;     // ms per step
   std::vector<float> scales;     // both axes, where scales_x / scales_y are absent
   std::optional<std::vector<float>> scales_x, scales_y;
-  float flipped = 1;  // factor on every x target
+  float flipped = 1;                                  // factor on every x target
   std::optional<float> start_scale_x, start_scale_y;  // absent: the object's current scale
-  float end_scale_x = 1, end_scale_y = 1;              // set by "stop"
+  float end_scale_x = 1, end_scale_y = 1;             // set by "stop"
   bool x_fixed = false, y_fixed = false;
   bool loop = false;
   std::function<void()> callback;                     // once, on a later tick, at the end or on "stop"

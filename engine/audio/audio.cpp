@@ -135,8 +135,8 @@ SoundId Audio::load(const std::string& key, const std::string& path) {
     ChunkPtr chunk;
     if (const StreamPtr rw{SDL_RWFromFile(path.c_str(), "rb")}) chunk.reset(Mix_LoadWAV_RW(rw.get(), 0));
     if (chunk == nullptr) {
-      std::fprintf(stderr, "audio: cannot load \"%s\" (%s): %s; it plays silence\n", key.c_str(),
-                   path.c_str(), Mix_GetError());
+      std::fprintf(stderr, "audio: cannot load \"%s\" (%s): %s; it plays silence\n", key.c_str(), path.c_str(),
+                   Mix_GetError());
     } else {
       sound.length_us = chunk_length_us(*chunk);
       // A simulated run needs only the length.
@@ -145,8 +145,8 @@ SoundId Audio::load(const std::string& key, const std::string& path) {
   } else {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) {
-      std::fprintf(stderr, "audio: cannot load \"%s\" (%s): no such file; it plays silence\n",
-                   key.c_str(), path.c_str());
+      std::fprintf(stderr, "audio: cannot load \"%s\" (%s): no such file; it plays silence\n", key.c_str(),
+                   path.c_str());
     }
   }
   const SoundId id = ++next_sound_;

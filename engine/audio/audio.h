@@ -70,7 +70,7 @@ class Audio {
   double volume(int channel) const;             // 1 until set
   bool is_playing(int channel) const;           // busy and not finished; paused counts
   bool is_paused(int channel) const;
-  SoundId sound_on(int channel) const;          // 0 when the channel is free
+  SoundId sound_on(int channel) const;  // 0 when the channel is free
 
   // Channels 1..count are never handed out as free (an explicit channel still works).
   void reserve(int count);

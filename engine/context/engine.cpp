@@ -13,10 +13,14 @@ Engine* g_engine = nullptr;
 
 const char* to_string(AppEvent e) {
   switch (e) {
-    case AppEvent::Start: return "applicationStart";
-    case AppEvent::Suspend: return "applicationSuspend";
-    case AppEvent::Resume: return "applicationResume";
-    case AppEvent::Exit: return "applicationExit";
+    case AppEvent::Start:
+      return "applicationStart";
+    case AppEvent::Suspend:
+      return "applicationSuspend";
+    case AppEvent::Resume:
+      return "applicationResume";
+    case AppEvent::Exit:
+      return "applicationExit";
   }
   return "?";
 }
@@ -37,11 +41,11 @@ Engine::Engine(const EngineOptions& o)
   // Only a replay dumps the sounds it played; a live session keeps no log of them.
   audio->keep_log(o.simulated);
   stage->name = "stage";
-  const int64_t wall = o.wallclock != 0
-                           ? o.wallclock
-                           : std::chrono::duration_cast<std::chrono::seconds>(
-                                 std::chrono::system_clock::now().time_since_epoch())
-                                 .count();
+  const int64_t wall =
+      o.wallclock != 0
+          ? o.wallclock
+          : std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+                .count();
   clock.set_wall_seconds(wall);
   system.resource_dir = o.resource_dir;
   system.documents_dir = o.documents_dir;

@@ -5,19 +5,19 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/platform/alerts.h"
 #include "engine/audio/audio.h"
 #include "engine/core/clock.h"
 #include "engine/core/errors.h"
-#include "engine/net/http.h"
-#include "engine/scene/letterbox.h"
 #include "engine/core/listeners.h"
 #include "engine/core/run_locals.h"
-#include "engine/scene/node.h"
+#include "engine/net/http.h"
 #include "engine/particles/particles.h"
 #include "engine/physics/physics.h"
-#include "engine/scene/scenes.h"
+#include "engine/platform/alerts.h"
 #include "engine/platform/system.h"
+#include "engine/scene/letterbox.h"
+#include "engine/scene/node.h"
+#include "engine/scene/scenes.h"
 #include "engine/scene/timers.h"
 #include "engine/scene/touch.h"
 #include "engine/scene/tweens.h"
@@ -83,9 +83,9 @@ class Engine {
   Physics physics;
   Particles particles;
 
-  Listeners<const KeyEvent&> key_listeners;       // true: consumed
-  Listeners<AppEvent> app_listeners;              // return value ignored
-  Listeners<double> frame_listeners;              // per-frame event, argument: time in ms
+  Listeners<const KeyEvent&> key_listeners;  // true: consumed
+  Listeners<AppEvent> app_listeners;         // return value ignored
+  Listeners<double> frame_listeners;         // per-frame event, argument: time in ms
 
   // Visible screen in content points (the letterbox margins included).
   Bounds visible() const { return letterbox.visible(); }

@@ -36,7 +36,10 @@ class Errors {
   void report(const RuntimeError& error);
   bool failed() const { return failed_; }
   const std::string& failure() const { return failure_; }
-  void reset() { failed_ = false; failure_.clear(); }
+  void reset() {
+    failed_ = false;
+    failure_.clear();
+  }
 
  private:
   Handler handler_;

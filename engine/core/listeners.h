@@ -49,7 +49,9 @@ class Listeners {
     if (--depth_ == 0) compact();
     return handled;
   }
-  void compact() { std::erase_if(entries_, [](const Entry& e) { return e.dead; }); }
+  void compact() {
+    std::erase_if(entries_, [](const Entry& e) { return e.dead; });
+  }
   std::vector<Entry> entries_;
   int last_ = 0;
   int depth_ = 0;

@@ -45,7 +45,8 @@ void ImageCache::forget(const std::string& file) {
   for (Picture* p : dropped) {
     // Other names may lead to the same picture; none may keep pointing at it.
     for (auto& names : names_) std::erase_if(names, [p](const auto& entry) { return entry.second == p; });
-    auto it = std::find_if(by_path_.begin(), by_path_.end(), [p](const auto& entry) { return entry.second.get() == p; });
+    auto it =
+        std::find_if(by_path_.begin(), by_path_.end(), [p](const auto& entry) { return entry.second.get() == p; });
     if (it == by_path_.end()) continue;
     by_path_.erase(it);
   }

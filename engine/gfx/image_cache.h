@@ -10,12 +10,12 @@ namespace eng {
 // A loaded picture. A missing file is an entry too (texture null), so it is looked for and
 // reported once.
 struct Picture {
-  std::string path;                // the file used, or the name that was not found
-  TexturePtr texture;              // null: missing
-  SurfacePtr surface;              // RGBA32 copy, kept only for CPU composition
-  int width = 0, height = 0;       // pixels
+  std::string path;           // the file used, or the name that was not found
+  TexturePtr texture;         // null: missing
+  SurfacePtr surface;         // RGBA32 copy, kept only for CPU composition
+  int width = 0, height = 0;  // pixels
   bool hd = false;
-  float to_1x = 0;                 // texture pixels per pixel of the 1x picture; 0 until asked
+  float to_1x = 0;  // texture pixels per pixel of the 1x picture; 0 until asked
 };
 
 // Pictures per resolved path, loaded on first use. Looking a name up again costs one hash

@@ -13,11 +13,21 @@ void paint_tree(Node& node, const Affine& parent, float parent_alpha, NodePainte
       for (size_t i = 0; i < g.size(); ++i) paint_tree(*g.at(i), m, alpha, painter);
       break;
     }
-    case NodeType::Image: painter.paint_image(static_cast<Image&>(node), m, alpha); break;
-    case NodeType::Text: painter.paint_text(static_cast<Text&>(node), m, alpha); break;
-    case NodeType::Rect: painter.paint_rect(static_cast<Rect&>(node), m, alpha); break;
-    case NodeType::Circle: painter.paint_circle(static_cast<Circle&>(node), m, alpha); break;
-    case NodeType::Canvas: painter.paint_canvas(static_cast<Canvas&>(node), m, alpha); break;
+    case NodeType::Image:
+      painter.paint_image(static_cast<Image&>(node), m, alpha);
+      break;
+    case NodeType::Text:
+      painter.paint_text(static_cast<Text&>(node), m, alpha);
+      break;
+    case NodeType::Rect:
+      painter.paint_rect(static_cast<Rect&>(node), m, alpha);
+      break;
+    case NodeType::Circle:
+      painter.paint_circle(static_cast<Circle&>(node), m, alpha);
+      break;
+    case NodeType::Canvas:
+      painter.paint_canvas(static_cast<Canvas&>(node), m, alpha);
+      break;
   }
 }
 

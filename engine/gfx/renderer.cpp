@@ -30,10 +30,8 @@ float linear_scale(const Affine& m) { return std::sqrt(std::fabs(m.a * m.d - m.b
 void rounded_path(const Bounds& b, float r, int segments, std::vector<Point>& out) {
   out.clear();
   r = std::clamp(r, 0.0f, std::min(b.width(), b.height()) / 2);
-  const Point centres[4] = {{b.x_max - r, b.y_min + r},
-                            {b.x_max - r, b.y_max - r},
-                            {b.x_min + r, b.y_max - r},
-                            {b.x_min + r, b.y_min + r}};
+  const Point centres[4] = {
+      {b.x_max - r, b.y_min + r}, {b.x_max - r, b.y_max - r}, {b.x_min + r, b.y_max - r}, {b.x_min + r, b.y_min + r}};
   constexpr float quarter = std::numbers::pi_v<float> / 2;
   for (int k = 0; k < 4; ++k) {
     if (segments == 0) {  // square corners
@@ -97,7 +95,8 @@ std::unique_ptr<Renderer> Renderer::create(SDL_Window* window, Kind kind) {
                                  SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
   bool custom = false;
   if (const TexturePtr probe{SDL_CreateTexture(r.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, 1, 1)})
-    custom = SDL_SetTextureBlendMode(probe.get(), erase) == 0 && SDL_SetTextureBlendMode(probe.get(), premultiplied) == 0;
+    custom =
+        SDL_SetTextureBlendMode(probe.get(), erase) == 0 && SDL_SetTextureBlendMode(probe.get(), premultiplied) == 0;
   std::unique_ptr<Renderer> out(new Renderer(std::move(r), custom));
   out->split_turned_quads_ = kind == Kind::Software;
   out->erase_blend_ = erase;
@@ -347,8 +346,8 @@ void Renderer::paint_text(Text& text, const Affine& m, float alpha) {
        to_sdl(text.color, alpha));
 }
 
-void Renderer::draw_shape(Node& node, const Affine& m, float alpha, float radius, const Color& fill,
-                          float stroke_width, const Color& stroke) {
+void Renderer::draw_shape(Node& node, const Affine& m, float alpha, float radius, const Color& fill, float stroke_width,
+                          const Color& stroke) {
   if (node.blend == Blend::Erase && !custom_blend_) return;
   const SDL_BlendMode blend = node.blend == Blend::Erase ? erase_blend_ : SDL_BLENDMODE_BLEND;
   const Bounds box = node.local_box();
@@ -421,7 +420,8 @@ Renderer::CanvasTexture& Renderer::canvas_texture(Canvas& canvas, bool& fresh) {
       if (slot->texture) SDL_SetTextureBlendMode(slot->texture.get(), premultiplied_blend_);
     } else {
       slot->surface = rgba_surface(w, h);
-      slot->texture.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, w, h));
+      slot->texture.reset(
+          SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, w, h));
       if (slot->texture) SDL_SetTextureBlendMode(slot->texture.get(), SDL_BLENDMODE_BLEND);
     }
     if (slot->texture) SDL_SetTextureScaleMode(slot->texture.get(), SDL_ScaleModeLinear);
@@ -439,8 +439,8 @@ void Renderer::update_canvas(Canvas& canvas) {
   const size_t from = full ? 0 : canvas.drawn_children;
   // Inner coordinates have their origin at the canvas centre.
   const float sx = static_cast<float>(ct.w) / canvas.width, sy = static_cast<float>(ct.h) / canvas.height;
-  const Affine m = Affine{sx, 0, 0, sy, static_cast<float>(ct.w) / 2, static_cast<float>(ct.h) / 2} *
-                   inner.local_transform();
+  const Affine m =
+      Affine{sx, 0, 0, sy, static_cast<float>(ct.w) / 2, static_cast<float>(ct.h) / 2} * inner.local_transform();
   const float alpha = std::clamp(inner.alpha, 0.0f, 1.0f);
 
   if (custom_blend_) {
@@ -524,8 +524,7 @@ SurfacePtr Renderer::read_pixels() {
     SDL_GetRendererOutputSize(renderer_.get(), &w, &h);
   }
   SurfacePtr s(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32));
-  if (s && SDL_RenderReadPixels(renderer_.get(), nullptr, SDL_PIXELFORMAT_RGBA32, s->pixels, s->pitch) != 0)
-    s.reset();
+  if (s && SDL_RenderReadPixels(renderer_.get(), nullptr, SDL_PIXELFORMAT_RGBA32, s->pixels, s->pitch) != 0) s.reset();
   return s;
 }
 

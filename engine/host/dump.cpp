@@ -15,12 +15,18 @@ namespace {
 
 const char* type_name(NodeType t) {
   switch (t) {
-    case NodeType::Group: return "group";
-    case NodeType::Image: return "image";
-    case NodeType::Text: return "text";
-    case NodeType::Rect: return "rect";
-    case NodeType::Circle: return "circle";
-    case NodeType::Canvas: return "canvas";
+    case NodeType::Group:
+      return "group";
+    case NodeType::Image:
+      return "image";
+    case NodeType::Text:
+      return "text";
+    case NodeType::Rect:
+      return "rect";
+    case NodeType::Circle:
+      return "circle";
+    case NodeType::Canvas:
+      return "canvas";
   }
   return "?";
 }
@@ -40,9 +46,10 @@ bool is_text(const std::string& s) {
 }  // namespace
 
 std::string dump_path(const System& system, const std::string& path) {
-  const std::pair<const std::string*, const char*> roots[] = {
-      {&system.resource_dir, ""}, {&system.temp_dir, "temp/"}, {&system.documents_dir, "documents/"},
-      {&system.photos_dir, "photos/"}};
+  const std::pair<const std::string*, const char*> roots[] = {{&system.resource_dir, ""},
+                                                              {&system.temp_dir, "temp/"},
+                                                              {&system.documents_dir, "documents/"},
+                                                              {&system.photos_dir, "photos/"}};
   for (const auto& [root, prefix] : roots) {
     if (root->empty()) continue;
     std::string base = *root;
@@ -93,8 +100,10 @@ json dump_files(const std::string& dir) {
   for (const auto& p : paths) {
     const std::string name = fs::relative(p, dir, ec).generic_string();
     auto content = files::read_file(p.string());
-    if (content && content->size() <= 64 * 1024 && is_text(*content)) files[name] = *content;
-    else files[name] = json{{"size", content ? content->size() : 0}};
+    if (content && content->size() <= 64 * 1024 && is_text(*content))
+      files[name] = *content;
+    else
+      files[name] = json{{"size", content ? content->size() : 0}};
   }
   return files;
 }

@@ -94,8 +94,7 @@ void start_run(HostState& h, Run& run, const GameFactory& factory, const Letterb
   e.system.save_group_jpeg_fn = [r](Node& group, const std::string& path) {
     return r && r->save_group_jpeg(group, path);
   };
-  if (h.options.scenario.empty())
-    e.system.open_url_fn = [](const std::string& url) { SDL_OpenURL(url.c_str()); };
+  if (h.options.scenario.empty()) e.system.open_url_fn = [](const std::string& url) { SDL_OpenURL(url.c_str()); };
   run.game = factory();
   for (const auto& [k, v] : h.options.settings) run.game->apply_setting(k, v);
   if (!h.options.server.empty()) run.game->set_server(h.options.server);
@@ -124,7 +123,7 @@ bool init_video(HostState& h, bool headless) {
   Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI;
   flags |= headless ? SDL_WINDOW_HIDDEN : SDL_WINDOW_RESIZABLE;
   h.window.reset(SDL_CreateWindow("Tavimo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, h.options.width,
-                              h.options.height, flags));
+                                  h.options.height, flags));
   if (!h.window) return false;
   if (!h.options.software) h.renderer = Renderer::create(h.window.get(), Renderer::Kind::Accelerated);
   if (!h.renderer) h.renderer = Renderer::create(h.window.get(), Renderer::Kind::Software);

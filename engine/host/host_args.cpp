@@ -60,8 +60,9 @@ bool parse_args(int argc, char** argv, Options& o, std::string& error) {
     } else if (a == "--software") {
       o.software = true;
     } else if (a == "--help" || a == "-h") {
-      error = "usage: tavimo [--size WxH] [--record FILE] [--server URL] [--setting KEY=VALUE]... [--seed N]\n"
-              "       tavimo --scenario FILE --out DIR";
+      error =
+          "usage: tavimo [--size WxH] [--record FILE] [--server URL] [--setting KEY=VALUE]... [--seed N]\n"
+          "       tavimo --scenario FILE --out DIR";
       return false;
     } else {
       error = "unknown argument " + a;

@@ -16,10 +16,10 @@ namespace {
 
 // Every number is range-checked here, before anything casts it: a value outside the range of
 // the type it ends up in would be undefined behaviour, and a replay must fail before it runs.
-constexpr double kMaxCoordinate = 100000;           // content points; the area is 320 x 480
+constexpr double kMaxCoordinate = 100000;          // content points; the area is 320 x 480
 constexpr double kMaxWaitMs = 24.0 * 3600 * 1000;  // one wait of at most a day
-constexpr double kMaxEpochSeconds = 253402300799;   // 9999-12-31T23:59:59Z
-constexpr double kMaxId = 2147483647;               // touch ids and alert buttons are ints
+constexpr double kMaxEpochSeconds = 253402300799;  // 9999-12-31T23:59:59Z
+constexpr double kMaxId = 2147483647;              // touch ids and alert buttons are ints
 
 bool to_number(const std::string& s, double& out) {
   if (s.empty()) return false;
@@ -161,7 +161,8 @@ std::optional<Scenario> parse_scenario(const std::string& file, const std::strin
     } else if (cmd == "shot" || cmd == "dump") {
       if (!need(1)) return fail(cmd + " needs NAME");
       const std::string& n = w[1];
-      if (n.find('/') != std::string::npos || n.find("..") != std::string::npos) return fail("NAME must be a plain file name");
+      if (n.find('/') != std::string::npos || n.find("..") != std::string::npos)
+        return fail("NAME must be a plain file name");
       c.op = cmd == "shot" ? Op::Shot : Op::Dump;
       c.text = n;
     } else {

@@ -10,8 +10,29 @@ namespace eng {
 // One line of a scenario file. Coordinates are content points of the 320 x 480 area.
 struct ScenarioCommand {
   enum class Op {
-    Setting, Screen, Wallclock, WallclockJump, Documents, Server, Seed, Start, Restart, Wait,
-    Tap, Down, Move, Up, Cancel, Key, Alert, AlertDismiss, Suspend, Resume, Shot, Dump, Game
+    Setting,
+    Screen,
+    Wallclock,
+    WallclockJump,
+    Documents,
+    Server,
+    Seed,
+    Start,
+    Restart,
+    Wait,
+    Tap,
+    Down,
+    Move,
+    Up,
+    Cancel,
+    Key,
+    Alert,
+    AlertDismiss,
+    Suspend,
+    Resume,
+    Shot,
+    Dump,
+    Game
   };
   Op op;
   int line = 0;

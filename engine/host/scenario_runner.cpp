@@ -63,17 +63,30 @@ int run_scenario(HostState& h, const GameFactory& factory, const HostInfo& info)
   for (; i < sc->commands.size() && sc->commands[i].op != Op::Start; ++i) {
     const auto& c = sc->commands[i];
     switch (c.op) {
-      case Op::Setting: h.options.settings.emplace_back(c.text, c.value); break;
+      case Op::Setting:
+        h.options.settings.emplace_back(c.text, c.value);
+        break;
       case Op::Screen:
         h.options.width = static_cast<int>(c.a);
         h.options.height = static_cast<int>(c.b);
         break;
-      case Op::Wallclock: h.wallclock = static_cast<int64_t>(c.a); break;
-      case Op::Documents: documents_line = &c; break;
-      case Op::Server: h.options.server = c.text; break;
-      case Op::Seed: h.options.seed = c.seed; break;
-      case Op::Game: h.start_commands.push_back(c.words); break;
-      default: break;
+      case Op::Wallclock:
+        h.wallclock = static_cast<int64_t>(c.a);
+        break;
+      case Op::Documents:
+        documents_line = &c;
+        break;
+      case Op::Server:
+        h.options.server = c.text;
+        break;
+      case Op::Seed:
+        h.options.seed = c.seed;
+        break;
+      case Op::Game:
+        h.start_commands.push_back(c.words);
+        break;
+      default:
+        break;
     }
   }
   const std::string documents = (fs::path(h.options.out) / "documents").string();
@@ -137,7 +150,9 @@ int run_scenario(HostState& h, const GameFactory& factory, const HostInfo& info)
         }
         break;
       }
-      case Op::WallclockJump: e.clock.jump_wall_seconds(static_cast<int64_t>(c.a)); break;
+      case Op::WallclockJump:
+        e.clock.jump_wall_seconds(static_cast<int64_t>(c.a));
+        break;
       case Op::Tap:
         if (!e.alerts.is_open()) {
           e.touch.queue({0, TouchPhase::Began, x, y});
@@ -148,12 +163,16 @@ int run_scenario(HostState& h, const GameFactory& factory, const HostInfo& info)
       case Op::Move:
       case Op::Up:
         if (!e.alerts.is_open())
-          e.touch.queue({c.id, c.op == Op::Down ? TouchPhase::Began : c.op == Op::Move ? TouchPhase::Moved : TouchPhase::Ended,
+          e.touch.queue({c.id,
+                         c.op == Op::Down   ? TouchPhase::Began
+                         : c.op == Op::Move ? TouchPhase::Moved
+                                            : TouchPhase::Ended,
                          x, y});
         break;
-      case Op::Cancel: e.touch.queue({c.id, TouchPhase::Cancelled, 0, 0}); break;
-      case Op::Key:
-      {
+      case Op::Cancel:
+        e.touch.queue({c.id, TouchPhase::Cancelled, 0, 0});
+        break;
+      case Op::Key: {
         const std::string name = c.text == "back" ? e.system.back_key_name() : c.text;
         // As on a device and in the window: the back key dismisses an open alert.
         if (name == e.system.back_key_name() && e.alerts.is_open()) {
@@ -162,8 +181,7 @@ int run_scenario(HostState& h, const GameFactory& factory, const HostInfo& info)
         }
         e.queue_key({name, true});
         e.queue_key({name, false});
-      }
-        break;
+      } break;
       case Op::Alert:
         if (!e.alerts.is_open()) return fail_at(c, "no alert is open");
         if (!e.alerts.answer(c.id)) return fail_at(c, "the open alert has no button " + std::to_string(c.id));
@@ -171,8 +189,12 @@ int run_scenario(HostState& h, const GameFactory& factory, const HostInfo& info)
       case Op::AlertDismiss:
         if (!e.alerts.dismiss()) return fail_at(c, "no alert is open");
         break;
-      case Op::Suspend: e.send_app_event(AppEvent::Suspend); break;
-      case Op::Resume: e.send_app_event(AppEvent::Resume); break;
+      case Op::Suspend:
+        e.send_app_event(AppEvent::Suspend);
+        break;
+      case Op::Resume:
+        e.send_app_event(AppEvent::Resume);
+        break;
       case Op::Shot:
         if (h.renderer) {
           draw(h, *run);
@@ -188,13 +210,15 @@ int run_scenario(HostState& h, const GameFactory& factory, const HostInfo& info)
         break;
       case Op::Dump: {
         std::string why;
-        if (!write_json((fs::path(h.options.out) / (c.text + ".json")).string(), dump_run(e, run->game->state()), why)) {
+        if (!write_json((fs::path(h.options.out) / (c.text + ".json")).string(), dump_run(e, run->game->state()),
+                        why)) {
           std::cerr << sc->file << ":" << c.line << ": " << why << "\n";
           return 1;
         }
         break;
       }
-      default: break;
+      default:
+        break;
     }
     if (Errors::instance().failed()) {
       std::cerr << sc->file << ":" << c.line << ": the app failed: " << Errors::instance().failure() << "\n";

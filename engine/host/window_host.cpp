@@ -47,8 +47,8 @@ int run_window(HostState& h, const GameFactory& factory) {
   h.renderer->set_letterbox(lb);
   ScenarioRecorder rec;
   if (!h.options.record.empty()) {
-    RecordingStart start{h.options.width, h.options.height, h.options.seed, h.wallclock,
-                         h.options.settings,  h.options.server, h.documents};
+    RecordingStart start{h.options.width,    h.options.height, h.options.seed, h.wallclock,
+                         h.options.settings, h.options.server, h.documents};
     std::string why;
     if (!rec.open(h.options.record, start, why)) std::cerr << why << "\n";
   }
@@ -59,7 +59,7 @@ int run_window(HostState& h, const GameFactory& factory) {
   bool mouse_down = false;
   const Uint64 freq = SDL_GetPerformanceFrequency();
   const Uint64 t0 = SDL_GetPerformanceCounter();
-  Uint64 held_ticks = 0;   // real time spent suspended, left out of the frame pacing
+  Uint64 held_ticks = 0;  // real time spent suspended, left out of the frame pacing
   Uint64 held_since = 0;
   bool quit = false;
   while (!quit && !stop_signal && !run->engine->system.exit_requested()) {
@@ -98,15 +98,21 @@ int run_window(HostState& h, const GameFactory& factory) {
         return;
       }
       e.touch.queue({finger, phase, p.x, p.y});
-      const char* op = phase == TouchPhase::Began ? "down" : phase == TouchPhase::Moved ? "move"
-                       : phase == TouchPhase::Ended ? "up" : "cancel";
-      if (phase == TouchPhase::Cancelled) rec.line(next_frame, "cancel " + std::to_string(finger));
-      else rec.line(next_frame, std::string(op) + " " + std::to_string(finger) + " " + fmt(p.x) + " " + fmt(p.y));
+      const char* op = phase == TouchPhase::Began   ? "down"
+                       : phase == TouchPhase::Moved ? "move"
+                       : phase == TouchPhase::Ended ? "up"
+                                                    : "cancel";
+      if (phase == TouchPhase::Cancelled)
+        rec.line(next_frame, "cancel " + std::to_string(finger));
+      else
+        rec.line(next_frame, std::string(op) + " " + std::to_string(finger) + " " + fmt(p.x) + " " + fmt(p.y));
     };
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) {
       switch (ev.type) {
-        case SDL_QUIT: quit = true; break;
+        case SDL_QUIT:
+          quit = true;
+          break;
         case SDL_MOUSEBUTTONDOWN:
           if (ev.button.which != SDL_TOUCH_MOUSEID && ev.button.button == SDL_BUTTON_LEFT) {
             mouse_down = true;
@@ -133,7 +139,8 @@ int run_window(HostState& h, const GameFactory& factory) {
                                                        : fingers.find(ev.tfinger.fingerId);
           if (finger == 0) break;
           const TouchPhase phase = ev.type == SDL_FINGERDOWN ? TouchPhase::Began
-                                   : ev.type == SDL_FINGERUP ? TouchPhase::Ended : TouchPhase::Moved;
+                                   : ev.type == SDL_FINGERUP ? TouchPhase::Ended
+                                                             : TouchPhase::Moved;
           pointer(finger, phase, ev.tfinger.x * static_cast<float>(ww), ev.tfinger.y * static_cast<float>(wh));
           break;
         }
@@ -168,9 +175,14 @@ int run_window(HostState& h, const GameFactory& factory) {
             resume();
           }
           break;
-        case SDL_APP_WILLENTERBACKGROUND: suspend(); break;
-        case SDL_APP_DIDENTERFOREGROUND: resume(); break;
-        default: break;
+        case SDL_APP_WILLENTERBACKGROUND:
+          suspend();
+          break;
+        case SDL_APP_DIDENTERFOREGROUND:
+          resume();
+          break;
+        default:
+          break;
       }
     }
     if (e.suspended()) {

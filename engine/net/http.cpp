@@ -161,10 +161,14 @@ struct Http::Transfer {
   std::string describe(CURLcode code) const {
     if (too_large || code == CURLE_FILESIZE_EXCEEDED) return "body too large";
     switch (code) {
-      case CURLE_OPERATION_TIMEDOUT: return "timed out";
-      case CURLE_UNSUPPORTED_PROTOCOL: return "unsupported scheme";
-      case CURLE_TOO_MANY_REDIRECTS: return "too many redirects";
-      default: break;
+      case CURLE_OPERATION_TIMEDOUT:
+        return "timed out";
+      case CURLE_UNSUPPORTED_PROTOCOL:
+        return "unsupported scheme";
+      case CURLE_TOO_MANY_REDIRECTS:
+        return "too many redirects";
+      default:
+        break;
     }
     return errbuf[0] ? std::string(errbuf) : std::string(curl_easy_strerror(code));
   }
@@ -196,8 +200,8 @@ bool Http::reachable(const std::string& url) const {
   if (!restricted_) return true;
   for (const auto& prefix : allowed_prefixes_) {
     // The prefix must end where the address's host, port or path does ("http://host:" takes any port).
-    if (url.starts_with(prefix) &&
-        (url.size() == prefix.size() || prefix.back() == '/' || prefix.back() == ':' || url[prefix.size()] == '/' || url[prefix.size()] == '?'))
+    if (url.starts_with(prefix) && (url.size() == prefix.size() || prefix.back() == '/' || prefix.back() == ':' ||
+                                    url[prefix.size()] == '/' || url[prefix.size()] == '?'))
       return true;
   }
   return false;
@@ -403,8 +407,8 @@ std::string Http::url_encode(const std::string& text) {
   out.reserve(text.size() * 3);
   for (unsigned char c : text) {
     // Explicit ranges: std::isalnum would follow the process locale.
-    const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                            c == '-' || c == '_' || c == '.' || c == '~';
+    const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                            c == '_' || c == '.' || c == '~';
     if (unreserved) {
       out += static_cast<char>(c);
     } else {

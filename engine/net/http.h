@@ -44,7 +44,7 @@ struct HttpRecord {
   double t_ms;  // when the request was made
   std::string method;
   std::string url;
-  int status;  // -1 until answered; stays -1 when cancelled
+  int status;             // -1 until answered; stays -1 when cancelled
   std::string final_url;  // where the answer came from, when a redirect moved the request
 };
 

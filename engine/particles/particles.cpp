@@ -101,8 +101,8 @@ void Particles::create_emitter(const std::string& name, EmitterDef def, const Gr
   emitters_[name] = std::move(e);
 }
 
-void Particles::attach(const std::string& emitter, const std::string& type, float rate_per_second,
-                       int duration_ms, int delay_ms) {
+void Particles::attach(const std::string& emitter, const std::string& type, float rate_per_second, int duration_ms,
+                       int delay_ms) {
   if (Emitter* e = find(emitter)) {
     Attachment a;
     a.type = type;
@@ -323,8 +323,7 @@ bool Particles::step(Particle& p, double dt) const {
     fade_in = std::clamp(t.fade_out_delay_ms / 1000.0 - before, 0.0, dt);
     fade_out = dt - fade_in;
   }
-  if (t.fade_in_speed != 0)
-    p.alpha = std::clamp(p.alpha + static_cast<float>(t.fade_in_speed * fade_in), 0.0f, 1.0f);
+  if (t.fade_in_speed != 0) p.alpha = std::clamp(p.alpha + static_cast<float>(t.fade_in_speed * fade_in), 0.0f, 1.0f);
   if (fade_out > 0) p.alpha = std::max(p.alpha - static_cast<float>(std::fabs(t.fade_out_speed) * fade_out), 0.0f);
 
   // Exact under constant acceleration, so the path does not depend on the frame rate.

@@ -16,8 +16,8 @@ namespace eng {
 // direction evenly around the emitter's direction (360: any direction).
 // Angles are degrees, clockwise on screen; direction 0 points right (+x), 90 down.
 struct ParticleType {
-  std::vector<std::string> images;  // one picked at random per particle; none: nothing is emitted
-  float width = 10, height = 10;    // drawn size in points before scaling
+  std::vector<std::string> images;        // one picked at random per particle; none: nothing is emitted
+  float width = 10, height = 10;          // drawn size in points before scaling
   float speed = 50, speed_variation = 0;  // points per second
   float direction_variation = 0;
   // Start alpha; while fading in, alpha rises by fade_in_speed per second up to 1.
@@ -76,8 +76,8 @@ class Particles {
   void create_emitter(const std::string& name, EmitterDef def, const GroupPtr& parent);
   // Emits `type` at rate_per_second for duration_ms, starting delay_ms after each start:
   // the k-th particle of a run is due at delay + k / rate, round(rate x duration) in all.
-  void attach(const std::string& emitter, const std::string& type, float rate_per_second,
-              int duration_ms, int delay_ms = 0);
+  void attach(const std::string& emitter, const std::string& type, float rate_per_second, int duration_ms,
+              int delay_ms = 0);
   // Starts emitting from the beginning (a running emitter restarts); the first particles
   // appear on the next update. Stopping halts emission; live particles play out.
   void start(const std::string& emitter);

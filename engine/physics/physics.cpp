@@ -43,8 +43,8 @@ std::vector<b2Vec2> convex_hull(const std::vector<Point>& points) {
   for (const Point& p : points) {
     b2Vec2 v = to_meters(p.x, p.y);
     if (!std::isfinite(v.x) || !std::isfinite(v.y)) return {};
-    bool near = std::any_of(pts.begin(), pts.end(),
-                            [&](const b2Vec2& q) { return b2DistanceSquared(q, v) < weld * weld; });
+    bool near =
+        std::any_of(pts.begin(), pts.end(), [&](const b2Vec2& q) { return b2DistanceSquared(q, v) < weld * weld; });
     if (!near) pts.push_back(v);
   }
   if (pts.size() < 3) return {};
@@ -70,9 +70,12 @@ std::vector<b2Vec2> convex_hull(const std::vector<Point>& points) {
 
 b2BodyType to_b2(BodyType t) {
   switch (t) {
-    case BodyType::Static: return b2_staticBody;
-    case BodyType::Kinematic: return b2_kinematicBody;
-    case BodyType::Dynamic: break;
+    case BodyType::Static:
+      return b2_staticBody;
+    case BodyType::Kinematic:
+      return b2_kinematicBody;
+    case BodyType::Dynamic:
+      break;
   }
   return b2_dynamicBody;
 }

@@ -6,8 +6,7 @@
 namespace eng {
 
 float Letterbox::scale() const {
-  return std::min(static_cast<float>(window_width) / content_width,
-                  static_cast<float>(window_height) / content_height);
+  return std::min(static_cast<float>(window_width) / content_width, static_cast<float>(window_height) / content_height);
 }
 float Letterbox::actual_width() const { return static_cast<float>(window_width) / scale(); }
 float Letterbox::actual_height() const { return static_cast<float>(window_height) / scale(); }

@@ -9,11 +9,11 @@ struct Letterbox {
   float content_width = 320, content_height = 480;
   int window_width = 320, window_height = 480;
 
-  float scale() const;               // window pixels per content point
-  float screen_origin_x() const;     // content x of the window's left edge (zero or negative)
-  float screen_origin_y() const;     // content y of the window's top edge (zero or negative)
-  float actual_width() const;        // visible width in content points
-  float actual_height() const;       // visible height in content points
+  float scale() const;            // window pixels per content point
+  float screen_origin_x() const;  // content x of the window's left edge (zero or negative)
+  float screen_origin_y() const;  // content y of the window's top edge (zero or negative)
+  float actual_width() const;     // visible width in content points
+  float actual_height() const;    // visible height in content points
   // The platform's content scale is its inverse; "-hd" pictures are chosen from this.
   float scale_factor() const { return scale(); }
   Bounds visible() const;

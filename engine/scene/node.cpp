@@ -8,17 +8,21 @@ namespace eng {
 
 const char* to_string(TouchPhase phase) {
   switch (phase) {
-    case TouchPhase::Began: return "began";
-    case TouchPhase::Moved: return "moved";
-    case TouchPhase::Ended: return "ended";
-    case TouchPhase::Cancelled: return "cancelled";
+    case TouchPhase::Began:
+      return "began";
+    case TouchPhase::Moved:
+      return "moved";
+    case TouchPhase::Ended:
+      return "ended";
+    case TouchPhase::Cancelled:
+      return "cancelled";
   }
   return "?";
 }
 
 Affine Affine::operator*(const Affine& o) const {
-  return {a * o.a + c * o.b,         b * o.a + d * o.b,         a * o.c + c * o.d,
-          b * o.c + d * o.d,         a * o.tx + c * o.ty + tx,  b * o.tx + d * o.ty + ty};
+  return {a * o.a + c * o.b, b * o.a + d * o.b,        a * o.c + c * o.d,
+          b * o.c + d * o.d, a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
 }
 
 std::optional<Affine> Affine::inverse() const {
@@ -39,12 +43,30 @@ Node::~Node() {
 
 void Node::set_reference_point(RefPoint ref) {
   switch (ref) {
-    case RefPoint::Center: anchor_x = 0.5f; anchor_y = 0.5f; break;
-    case RefPoint::TopLeft: anchor_x = 0; anchor_y = 0; break;
-    case RefPoint::TopCenter: anchor_x = 0.5f; anchor_y = 0; break;
-    case RefPoint::BottomLeft: anchor_x = 0; anchor_y = 1; break;
-    case RefPoint::BottomRight: anchor_x = 1; anchor_y = 1; break;
-    case RefPoint::BottomCenter: anchor_x = 0.5f; anchor_y = 1; break;
+    case RefPoint::Center:
+      anchor_x = 0.5f;
+      anchor_y = 0.5f;
+      break;
+    case RefPoint::TopLeft:
+      anchor_x = 0;
+      anchor_y = 0;
+      break;
+    case RefPoint::TopCenter:
+      anchor_x = 0.5f;
+      anchor_y = 0;
+      break;
+    case RefPoint::BottomLeft:
+      anchor_x = 0;
+      anchor_y = 1;
+      break;
+    case RefPoint::BottomRight:
+      anchor_x = 1;
+      anchor_y = 1;
+      break;
+    case RefPoint::BottomCenter:
+      anchor_x = 0.5f;
+      anchor_y = 1;
+      break;
   }
 }
 
@@ -256,8 +278,7 @@ Text::MeasurerScope::MeasurerScope(Measurer m) : previous_(std::move(measurer())
 
 Text::MeasurerScope::~MeasurerScope() { measurer() = std::move(previous_); }
 
-std::shared_ptr<Text> Text::create(const std::string& text, float font_size, Color color, float wrap_width,
-                                   bool bold) {
+std::shared_ptr<Text> Text::create(const std::string& text, float font_size, Color color, float wrap_width, bool bold) {
   auto t = std::shared_ptr<Text>(new Text());
   t->text_ = text;
   t->font_size_ = font_size;

@@ -166,8 +166,8 @@ class Image : public Node {
 
 class Text : public Node {
  public:
-  static std::shared_ptr<Text> create(const std::string& text, float font_size, Color color = {},
-                                      float wrap_width = 0, bool bold = false);
+  static std::shared_ptr<Text> create(const std::string& text, float font_size, Color color = {}, float wrap_width = 0,
+                                      bool bold = false);
   const std::string& text() const { return text_; }
   float font_size() const { return font_size_; }
   float wrap_width() const { return wrap_width_; }

@@ -17,14 +17,16 @@ TimerId Timers::start(double delay_ms, std::function<void(const TimerEvent&)> fn
   // Nothing may run later for an owner that is already gone.
   if (!Lifetimes::instance().alive(owner)) return 0;
   const int64_t period = std::max<int64_t>(0, static_cast<int64_t>(std::llround(delay_ms * 1000.0)));
-  Timer t{++last_id_, clock_.base_us() + period, period, std::max(0, repeat), 0, owner, std::move(fn),
-          false, false, 0, clock_.frame()};
+  Timer t{
+      ++last_id_,    clock_.base_us() + period, period, std::max(0, repeat), 0, owner, std::move(fn), false, false, 0,
+      clock_.frame()};
   (updating_ ? added_ : timers_).push_back(std::move(t));
   return last_id_;
 }
 
 TimerId Timers::after(double delay_ms, std::function<void()> fn, OwnerId owner) {
-  return start(delay_ms, [f = std::move(fn)](const TimerEvent&) { f(); }, 1, owner);
+  return start(
+      delay_ms, [f = std::move(fn)](const TimerEvent&) { f(); }, 1, owner);
 }
 
 Timers::Timer* Timers::find(TimerId id) {
@@ -80,8 +82,10 @@ void Timers::update() {
     ++t.fired;
     const int64_t due = t.due_us;
     const bool last = t.repeat != 0 && t.fired >= t.repeat;
-    if (last) t.dead = true;
-    else t.due_us += std::max<int64_t>(t.period_us, 1);
+    if (last)
+      t.dead = true;
+    else
+      t.due_us += std::max<int64_t>(t.period_us, 1);
     TimerEvent ev{t.id, t.fired};
     auto fn = t.fn;  // the entry may be cancelled from inside
     Clock::DueScope scope(clock_, due);

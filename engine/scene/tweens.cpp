@@ -16,15 +16,19 @@ constexpr double kPi = std::numbers::pi;
 double out_bounce(double t) {
   const double n = 7.5625, d = 2.75;
   if (t < 1 / d) return n * t * t;
-  if (t < 2 / d) { t -= 1.5 / d; return n * t * t + 0.75; }
-  if (t < 2.5 / d) { t -= 2.25 / d; return n * t * t + 0.9375; }
+  if (t < 2 / d) {
+    t -= 1.5 / d;
+    return n * t * t + 0.75;
+  }
+  if (t < 2.5 / d) {
+    t -= 2.25 / d;
+    return n * t * t + 0.9375;
+  }
   t -= 2.625 / d;
   return n * t * t + 0.984375;
 }
 
-double in_out(double (*in)(double), double t) {
-  return t < 0.5 ? in(t * 2) / 2 : 1 - in((1 - t) * 2) / 2;
-}
+double in_out(double (*in)(double), double t) { return t < 0.5 ? in(t * 2) / 2 : 1 - in((1 - t) * 2) / 2; }
 
 double in_quad(double t) { return t * t; }
 double in_cubic(double t) { return t * t * t; }
@@ -33,7 +37,10 @@ double in_quint(double t) { return t * t * t * t * t; }
 double in_sine(double t) { return 1 - std::cos(t * kPi / 2); }
 double in_expo(double t) { return t <= 0 ? 0 : std::pow(2, 10 * (t - 1)); }
 double in_circ(double t) { return 1 - std::sqrt(std::max(0.0, 1 - t * t)); }
-double in_back(double t) { const double s = 1.70158; return t * t * ((s + 1) * t - s); }
+double in_back(double t) {
+  const double s = 1.70158;
+  return t * t * ((s + 1) * t - s);
+}
 double in_elastic(double t) {
   if (t <= 0 || t >= 1) return t <= 0 ? 0 : 1;
   return -std::pow(2, 10 * (t - 1)) * std::sin((t - 1.075) * 2 * kPi / 0.3);
@@ -68,38 +75,70 @@ Easing easing_from_name(const std::string& name) {
 double ease(Easing e, double t) {
   t = std::clamp(t, 0.0, 1.0);
   switch (e) {
-    case Easing::Linear: return t;
-    case Easing::InQuad: return in_quad(t);
-    case Easing::OutQuad: return out_of(in_quad, t);
-    case Easing::InOutQuad: return in_out(in_quad, t);
-    case Easing::InCubic: return in_cubic(t);
-    case Easing::OutCubic: return out_of(in_cubic, t);
-    case Easing::InOutCubic: return in_out(in_cubic, t);
-    case Easing::InQuart: return in_quart(t);
-    case Easing::OutQuart: return out_of(in_quart, t);
-    case Easing::InOutQuart: return in_out(in_quart, t);
-    case Easing::InQuint: return in_quint(t);
-    case Easing::OutQuint: return out_of(in_quint, t);
-    case Easing::InOutQuint: return in_out(in_quint, t);
-    case Easing::InSine: return in_sine(t);
-    case Easing::OutSine: return out_of(in_sine, t);
-    case Easing::InOutSine: return in_out(in_sine, t);
-    case Easing::InExpo: return in_expo(t);
-    case Easing::OutExpo: return t >= 1 ? 1 : out_of(in_expo, t);
-    case Easing::InOutExpo: return in_out(in_expo, t);
-    case Easing::InCirc: return in_circ(t);
-    case Easing::OutCirc: return out_of(in_circ, t);
-    case Easing::InOutCirc: return in_out(in_circ, t);
-    case Easing::InBack: return in_back(t);
-    case Easing::OutBack: return out_of(in_back, t);
-    case Easing::InOutBack: return in_out(in_back, t);
-    case Easing::InElastic: return in_elastic(t);
-    case Easing::OutElastic: return out_of(in_elastic, t);
-    case Easing::InOutElastic: return in_out(in_elastic, t);
-    case Easing::InBounce: return in_bounce(t);
-    case Easing::OutBounce: return out_bounce(t);
-    case Easing::InOutBounce: return in_out(in_bounce, t);
-    case Easing::ContinuousLoop: return t < 0.5 ? t * 2 : (1 - t) * 2;
+    case Easing::Linear:
+      return t;
+    case Easing::InQuad:
+      return in_quad(t);
+    case Easing::OutQuad:
+      return out_of(in_quad, t);
+    case Easing::InOutQuad:
+      return in_out(in_quad, t);
+    case Easing::InCubic:
+      return in_cubic(t);
+    case Easing::OutCubic:
+      return out_of(in_cubic, t);
+    case Easing::InOutCubic:
+      return in_out(in_cubic, t);
+    case Easing::InQuart:
+      return in_quart(t);
+    case Easing::OutQuart:
+      return out_of(in_quart, t);
+    case Easing::InOutQuart:
+      return in_out(in_quart, t);
+    case Easing::InQuint:
+      return in_quint(t);
+    case Easing::OutQuint:
+      return out_of(in_quint, t);
+    case Easing::InOutQuint:
+      return in_out(in_quint, t);
+    case Easing::InSine:
+      return in_sine(t);
+    case Easing::OutSine:
+      return out_of(in_sine, t);
+    case Easing::InOutSine:
+      return in_out(in_sine, t);
+    case Easing::InExpo:
+      return in_expo(t);
+    case Easing::OutExpo:
+      return t >= 1 ? 1 : out_of(in_expo, t);
+    case Easing::InOutExpo:
+      return in_out(in_expo, t);
+    case Easing::InCirc:
+      return in_circ(t);
+    case Easing::OutCirc:
+      return out_of(in_circ, t);
+    case Easing::InOutCirc:
+      return in_out(in_circ, t);
+    case Easing::InBack:
+      return in_back(t);
+    case Easing::OutBack:
+      return out_of(in_back, t);
+    case Easing::InOutBack:
+      return in_out(in_back, t);
+    case Easing::InElastic:
+      return in_elastic(t);
+    case Easing::OutElastic:
+      return out_of(in_elastic, t);
+    case Easing::InOutElastic:
+      return in_out(in_elastic, t);
+    case Easing::InBounce:
+      return in_bounce(t);
+    case Easing::OutBounce:
+      return out_bounce(t);
+    case Easing::InOutBounce:
+      return in_out(in_bounce, t);
+    case Easing::ContinuousLoop:
+      return t < 0.5 ? t * 2 : (1 - t) * 2;
   }
   return t;
 }

@@ -46,8 +46,8 @@ struct Folders {
 inline fs::path fresh_dir(const std::string& tag) {
   static Folders folders;
   static std::atomic<int> n{0};
-  const fs::path dir = fs::temp_directory_path() /
-                       ("tavimo-ads-" + std::to_string(::getpid()) + "-" + tag + "-" + std::to_string(n++));
+  const fs::path dir =
+      fs::temp_directory_path() / ("tavimo-ads-" + std::to_string(::getpid()) + "-" + tag + "-" + std::to_string(n++));
   fs::remove_all(dir);
   fs::create_directories(dir / "documents");
   fs::create_directories(dir / "tmp");

@@ -13,9 +13,9 @@
 #include "ads/crosspromo.h"
 #include "ads/lib_ads.h"
 #include "ads/recording_plugin.h"
+#include "engine/net/http.h"
 #include "shell/load_save.h"
 #include "shell/utils.h"
-#include "engine/net/http.h"
 #include "tests/ads/ads_harness.h"
 
 namespace {
@@ -80,15 +80,15 @@ std::string list_with_icon(const std::string& icon_name, const std::string& app_
 
 struct HostileCase {
   std::string name;
-  Handler settings;         // null: an answer with nothing new ("{}")
-  Handler list;             // null: an answer with nothing new
-  Handler icons;            // null: a small picture for any name
+  Handler settings;            // null: an answer with nothing new ("{}")
+  Handler list;                // null: an answer with nothing new
+  Handler icons;               // null: a small picture for any name
   bool list_accepted = false;  // the list is of the right shape: it replaces the saved one
-  double run_ms = 16000;    // long enough for the strip's 30 refreshes
-  int icons_shown = 2;      // the saved list's two games; 4: the shipped list; -1: not checked
-  json version_after = 3;   // the stored list version when the list is not accepted
-  int saved_games = -1;     // games of the saved list afterwards; -1: not checked
-  std::string icon_absent;  // an icon name that must not be stored
+  double run_ms = 16000;       // long enough for the strip's 30 refreshes
+  int icons_shown = 2;         // the saved list's two games; 4: the shipped list; -1: not checked
+  json version_after = 3;      // the stored list version when the list is not accepted
+  int saved_games = -1;        // games of the saved list afterwards; -1: not checked
+  std::string icon_absent;     // an icon name that must not be stored
 };
 
 // The server never answers: every request times out on the run's clock.
@@ -133,9 +133,12 @@ std::vector<HostileCase> cases() {
 
   c.push_back({"games_not_a_list", nullptr, body(R"({"version": 9, "cross_dialog": 1, "games": "many"})"), nullptr});
   c.push_back({"game_not_a_record", nullptr, body(R"({"version": 9, "games": [5]})"), nullptr});
-  c.push_back({"icon_address_as_number", nullptr, body(R"({"version": 9, "games": [{"app_id": "g", "url_icon": 7}]})"), nullptr});
-  c.push_back({"version_as_record", nullptr, body(R"({"version": {"v": 1}, "games": []})"), nullptr, false, 16000, 2, 0});
-  c.push_back({"texts_the_list_file_cannot_hold", nullptr, body(list_with_icon("g1.png", "Pizza: the ~ game")), nullptr});
+  c.push_back({"icon_address_as_number", nullptr, body(R"({"version": 9, "games": [{"app_id": "g", "url_icon": 7}]})"),
+               nullptr});
+  c.push_back(
+      {"version_as_record", nullptr, body(R"({"version": {"v": 1}, "games": []})"), nullptr, false, 16000, 2, 0});
+  c.push_back(
+      {"texts_the_list_file_cannot_hold", nullptr, body(list_with_icon("g1.png", "Pizza: the ~ game")), nullptr});
 
   // Icon names that try to leave the folder or replace the game's own files.
   struct Name {
@@ -154,9 +157,10 @@ std::vector<HostileCase> cases() {
   c.push_back({"icon_with_nul", nullptr, body(list_with_icon(std::string("x.png\0.data", 11))), nullptr});
   // "../../outside.png" ends in a plain name: it may only land inside the documents folder.
   c.push_back({"icon_climbing_path", nullptr, body(list_with_icon("../../outside.png")), nullptr, true, 16000, -1});
-  c.push_back({"icon_too_big", nullptr, body(list_with_icon("big.png")), body(std::string(3 << 20, 'x'), 200, "image/png"),
-               true, 16000, 4});
-  c.push_back({"icon_missing", nullptr, body(list_with_icon("gone.png")), body("nope", 404, "text/plain"), true, 16000, 4});
+  c.push_back({"icon_too_big", nullptr, body(list_with_icon("big.png")),
+               body(std::string(3 << 20, 'x'), 200, "image/png"), true, 16000, 4});
+  c.push_back(
+      {"icon_missing", nullptr, body(list_with_icon("gone.png")), body("nope", 404, "text/plain"), true, 16000, 4});
 
   // Nesting deep enough to overflow any recursive reader, inside answers that are valid outside.
   s = good_settings();
@@ -171,12 +175,12 @@ std::vector<HostileCase> cases() {
                body(png_header(16000, 16000), 200, "image/png"), true, 16000, 4, 3, 1, "huge.png"});
   c.push_back({"icon_that_does_not_decode", nullptr, body(list_with_icon("broken.png")),
                body(png_header(64, 64), 200, "image/png"), true, 16000, 4, 3, 1, "broken.png"});
-  c.push_back({"icon_html_page", nullptr, body(list_with_icon("page.png")), body(html, 200, "image/png"), true,
-               16000, 4, 3, 1, "page.png"});
+  c.push_back({"icon_html_page", nullptr, body(list_with_icon("page.png")), body(html, 200, "image/png"), true, 16000,
+               4, 3, 1, "page.png"});
   // Redirects that leave the configured server: what they lead to is never used.
   {
-    c.push_back({"redirect_off_host", redirect_off_host("/elsewhere/settings"),
-                 redirect_off_host("/elsewhere/list"), nullptr});
+    c.push_back(
+        {"redirect_off_host", redirect_off_host("/elsewhere/settings"), redirect_off_host("/elsewhere/list"), nullptr});
   }
   // One bad game among good ones: it is dropped, the others are kept.
   {
@@ -257,8 +261,8 @@ TEST_P(Hostile, TheGameKeepsRunningAndItsFilesStayWhole) {
   auto strip_group = eng::Group::create();
   run.e().stage->insert(strip_group);
   auto strip = std::make_unique<CrossPromo>();
-  ASSERT_TRUE(strip->init(tavimo::CrossPromoParams{.size_x = 58.5f, .size_y = 81, .parent_group = strip_group,
-                                                   .item_callback = [](int) {}, .start_x = 29}));
+  ASSERT_TRUE(strip->init(tavimo::CrossPromoParams{
+      .size_x = 58.5f, .size_y = 81, .parent_group = strip_group, .item_callback = [](int) {}, .start_x = 29}));
   run.wait_ms(c.run_ms);
 
   if (c.name == "never_answers") {

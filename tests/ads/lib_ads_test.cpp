@@ -109,10 +109,10 @@ TEST(LibAdsStart, TheVersionSentIsThatOfTheSettingsInUseWhenTheyAreValid) {
     std::optional<std::string> saved;  // the documents copy
     const char* version;
   };
-  for (const Case& c : std::vector<Case>{{"play", std::nullopt, "1"},            // the shipped copy
-                                         {"unknown_store", std::nullopt, "0"},   // shipped, not for this target
+  for (const Case& c : std::vector<Case>{{"play", std::nullopt, "1"},           // the shipped copy
+                                         {"unknown_store", std::nullopt, "0"},  // shipped, not for this target
                                          {"play", saved.dump(), "7"},
-                                         {"play", "{\"a\": ", "1"}}) {          // unreadable: the shipped copy
+                                         {"play", "{\"a\": ", "1"}}) {  // unreadable: the shipped copy
     GameRun run(fresh_dir("version"));
     run.settings().targetPlatform = c.platform;
     run.settings().derive();
@@ -120,8 +120,8 @@ TEST(LibAdsStart, TheVersionSentIsThatOfTheSettingsInUseWhenTheyAreValid) {
     LibAds ads(nullptr);
     const auto asked = run.requests(tavimo::kAdSettingsPath);
     ASSERT_EQ(asked.size(), 1u) << c.platform;
-    EXPECT_EQ(asked[0].url, std::string(kNoServer) + "/ads/get_settings.php?app=tavimo&store=" + c.platform +
-                                "&version=" + c.version)
+    EXPECT_EQ(asked[0].url,
+              std::string(kNoServer) + "/ads/get_settings.php?app=tavimo&store=" + c.platform + "&version=" + c.version)
         << c.platform << " " << c.saved.value_or("-");
   }
 }
@@ -360,7 +360,8 @@ class NoAds : public Paced, public ::testing::WithParamInterface<ProbeCase> {};
 
 TEST_P(NoAds, TheProbeNamesTheCauseAndBackupIsPreloaded) {
   TestServer probe;
-  probe.server().Post("/ping.txt", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
+  probe.server().Post("/ping.txt",
+                      [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
   probe.start();
   if (GetParam().probe_answers) run_->settings().connection_probe_url = probe.url() + "/ping.txt";
   const size_t before = run_->call_count();
@@ -405,7 +406,8 @@ TEST_F(Paced, TheAmazonBannerReloadsEvery45SecondsAndFallsBackToAdMob) {
   EXPECT_THAT(run_->calls_since(before), ElementsAre("loadAmazonAds(load)"))
       << "the success before the failure scheduled one more reload";
   ads_->remove_banner();
-  EXPECT_THAT(run_->calls_since(before), ElementsAre("loadAmazonAds(load)", "loadAmazonAds(destroy)", "loadAdmob(destroy)"));
+  EXPECT_THAT(run_->calls_since(before),
+              ElementsAre("loadAmazonAds(load)", "loadAmazonAds(destroy)", "loadAdmob(destroy)"));
   EXPECT_FALSE(ads_->banner_bg);
 }
 
@@ -429,7 +431,8 @@ TEST_F(Paced, OnItunesTheBannerCallsDifferAndNoPauseCallsAreMade) {
   cache_all();
   ASSERT_TRUE(show("free"));
   ads_->remove_banner();
-  EXPECT_THAT(run_->calls_since(before), ElementsAre("loadAdmobInterstitial(unit-free, production, no)", "unloadAdmob()"));
+  EXPECT_THAT(run_->calls_since(before),
+              ElementsAre("loadAdmobInterstitial(unit-free, production, no)", "unloadAdmob()"));
 }
 
 TEST_F(Paced, TestModeAsksForTestAds) {
@@ -461,10 +464,10 @@ TEST_F(Paced, DebugOutputNamesEachRefusal) {
   const std::string prefix = "LIB_ADS (" + std::to_string(kEpoch) + "): ";
   for (const std::string& line : std::vector<std::string>{
            prefix + "Remote settings file loaded!", prefix + "Settings file not updated yet - cant serve interstitals!",
-        prefix + "Remote settings download error!", prefix + "No hookname provided!",
-        prefix + "Hook 'nowhere' doesn't exist!", prefix + "Not displaying: initial show is false",
-        "Not displaying: too small GLOBAL time difference: 30 / 60",
-        "Not displaying: too small HOOK time difference: 280 / 300"})
+           prefix + "Remote settings download error!", prefix + "No hookname provided!",
+           prefix + "Hook 'nowhere' doesn't exist!", prefix + "Not displaying: initial show is false",
+           "Not displaying: too small GLOBAL time difference: 30 / 60",
+           "Not displaying: too small HOOK time difference: 280 / 300"})
     EXPECT_NE(out.find(line), std::string::npos) << line << "\n--- output:\n" << out;
 }
 

@@ -39,7 +39,8 @@ TEST(LibMirovakWin, EachCallBecomesTheTabledEvent) {
       {"loadAdmob", {"on_pause"}, {}},
       {"loadAdmob", {"on_resume"}, {}},
       {"loadAdmob", {"unit-c", "production"}, {"showAdMobBanner ad_mode=production ad_unit_id=unit-c"}},
-      {"loadAdmobInterstitial", {"unit-i", "test", "preload_only"},
+      {"loadAdmobInterstitial",
+       {"unit-i", "test", "preload_only"},
        {"showAdMobInterstitial ad_mode=test ad_unit_id=unit-i"}},
       {"loadChartboost", {"cb", "sig", "no"}, {}},
       {"loadChartboost", {"on_pause"}, {}},
@@ -71,14 +72,16 @@ TEST(LibMirovakWin, TheWindowsTargetUsesTheBridgeForTheBanner) {
   std::vector<std::string> seen;
   collect(*win, seen);
   run.e().send_app_event(eng::AppEvent::Start);
-  EXPECT_THAT(seen, ElementsAre("showAdMobBanner ad_mode=production ad_unit_id=ca-app-pub-3741840494836694/7425695835"));
+  EXPECT_THAT(seen,
+              ElementsAre("showAdMobBanner ad_mode=production ad_unit_id=ca-app-pub-3741840494836694/7425695835"));
 }
 
 class Simulator : public ::testing::Test {
  protected:
   void SetUp() override {
     run_ = std::make_unique<GameRun>(fresh_dir("sim"));
-    sim_ = std::make_unique<tavimo::AdSimulator>(tavimo::AdSimulatorOptions{.delay_ms = 400, .no_fill = {"chartboost"}});
+    sim_ =
+        std::make_unique<tavimo::AdSimulator>(tavimo::AdSimulatorOptions{.delay_ms = 400, .no_fill = {"chartboost"}});
     collect(*sim_, seen_);
   }
   void TearDown() override {

@@ -21,9 +21,11 @@ TEST(ServerAddresses, TheShippedBuildDerivesThemFromTheServer) {
            {{}, "https://games.mirovak.com", "https://games.mirovak.com/ping.txt"},
            {{{"server_url", "http://127.0.0.1:8080"}}, "http://127.0.0.1:8080", "http://127.0.0.1:8080/ping.txt"},
            {{{"server_url", "http://127.0.0.1:8080"}, {"privacy_site", "https://legal.example"}},
-            "https://legal.example", "http://127.0.0.1:8080/ping.txt"},
+            "https://legal.example",
+            "http://127.0.0.1:8080/ping.txt"},
            {{{"connection_probe_url", "https://probe.example/up"}, {"server_url", "http://10.0.0.2"}},
-            "http://10.0.0.2", "https://probe.example/up"},
+            "http://10.0.0.2",
+            "https://probe.example/up"},
            {{{"server_url", ""}}, "", ""},
        }) {
     tavimo::Settings s = tavimo::load_settings(TAVIMO_RESOURCE_DIR);
@@ -41,9 +43,8 @@ TEST(ServerAddresses, AMovedServerTakesTheProbeAndThePrivacyPagesAlong) {
   server.server().Get(tavimo::kAdSettingsPath, [](const httplib::Request&, httplib::Response& res) {
     res.set_content("{}", "application/json");
   });
-  server.server().Post("/ping.txt", [](const httplib::Request&, httplib::Response& res) {
-    res.set_content("ok", "text/plain");
-  });
+  server.server().Post("/ping.txt",
+                       [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
   server.start();
   GameRun run(fresh_dir("moved-server"));
   run.app->settings = tavimo::load_settings(TAVIMO_RESOURCE_DIR);
@@ -54,7 +55,8 @@ TEST(ServerAddresses, AMovedServerTakesTheProbeAndThePrivacyPagesAlong) {
   auto plugin = std::make_shared<tavimo::RecordingPlugin>();
   tavimo::LibAds ads(plugin);
   run.settle();
-  plugin->events.dispatch(tavimo::PluginEvent{tavimo::kInterstitialEvent, {{"provider", "admob"}, {"status", "noads"}}});
+  plugin->events.dispatch(
+      tavimo::PluginEvent{tavimo::kInterstitialEvent, {{"provider", "admob"}, {"status", "noads"}}});
   run.settle();
   const auto probes = run.requests("/ping.txt");
   ASSERT_EQ(probes.size(), 1u);

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "app/app.h"
-#include "scenes/menu.h"
 #include "engine/gfx/renderer.h"
+#include "scenes/menu.h"
 #include "tests/app/shell_fixture.h"
 
 namespace tavimo {
@@ -56,8 +56,8 @@ TEST(StartUp, SuffixFromTheScaleFactor) {
     AppRun run({.width = c.w, .height = c.h});
     EXPECT_EQ(run.app->suffix, c.suffix) << c.w << "x" << c.h;
     EXPECT_EQ(suffix(), c.suffix);
-    const std::string bg = eng::Renderer::resolve_image(TAVIMO_RESOURCE_DIR, "menu/bg.png",
-                                                        run.e().letterbox.scale_factor());
+    const std::string bg =
+        eng::Renderer::resolve_image(TAVIMO_RESOURCE_DIR, "menu/bg.png", run.e().letterbox.scale_factor());
     EXPECT_EQ(bg.ends_with("menu/bg-hd.png"), std::string(c.suffix) == "-hd") << bg;
   }
 }
@@ -88,10 +88,10 @@ TEST(BackKey, MatchingKeysAreConsumedInBothPhasesOtherKeysPassOn) {
     const char* key;
     bool consumed;
   };
-  for (const Case& c : {Case{"android", false, "back", true}, Case{"winphone", false, "back", true},
-                        Case{"android", false, "q", false}, Case{"ios", false, "back", false},
-                        Case{"desktop", true, "q", true}, Case{"desktop", true, "back", false},
-                        Case{"android", false, "volumeUp", false}, Case{"desktop", true, "a", false}}) {
+  for (const Case& c :
+       {Case{"android", false, "back", true}, Case{"winphone", false, "back", true}, Case{"android", false, "q", false},
+        Case{"ios", false, "back", false}, Case{"desktop", true, "q", true}, Case{"desktop", true, "back", false},
+        Case{"android", false, "volumeUp", false}, Case{"desktop", true, "a", false}}) {
     run.e().system.device = {c.platform, c.simulator};
     EXPECT_EQ(handle_back_key({c.key, false}), c.consumed) << c.platform << " " << c.key << " up";
     EXPECT_FALSE(run.e().alerts.is_open()) << "the up phase changes nothing";

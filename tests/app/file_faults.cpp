@@ -1,8 +1,8 @@
 #include "tests/app/file_faults.h"
 
 #include <dlfcn.h>
-#include <sys/stat.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -64,13 +64,20 @@ bool fault_at(FileStep step) {
 
 const char* to_string(FileStep step) {
   switch (step) {
-    case FileStep::Open: return "open";
-    case FileStep::Write: return "write";
-    case FileStep::Flush: return "flush";
-    case FileStep::Sync: return "sync";
-    case FileStep::Close: return "close";
-    case FileStep::Rename: return "rename";
-    case FileStep::SyncFolder: return "sync_folder";
+    case FileStep::Open:
+      return "open";
+    case FileStep::Write:
+      return "write";
+    case FileStep::Flush:
+      return "flush";
+    case FileStep::Sync:
+      return "sync";
+    case FileStep::Close:
+      return "close";
+    case FileStep::Rename:
+      return "rename";
+    case FileStep::SyncFolder:
+      return "sync_folder";
   }
   return "?";
 }
@@ -90,8 +97,8 @@ int file_steps_seen() { return armed().seen; }
 }  // namespace tavimo::testing
 
 using tavimo::testing::armed;
-using tavimo::testing::FaultKind;
 using tavimo::testing::fault_at;
+using tavimo::testing::FaultKind;
 using tavimo::testing::FileStep;
 using tavimo::testing::is_folder_under_dir;
 using tavimo::testing::real;

@@ -8,9 +8,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/platform/files.h"
+#include "engine/platform/system.h"
 #include "shell/database.h"
 #include "shell/load_save.h"
-#include "engine/platform/system.h"
 #include "tests/app/file_faults.h"
 #include "tests/app/shell_fixture.h"
 
@@ -54,16 +54,16 @@ TEST(KeyValueFormat, ReadsEveryFormOfEntry) {
            Case{"b<=>true~c<=>false~", {{"b", true}, {"c", false}}},
            Case{"s<=>hello world~", {{"s", "hello world"}}},
            Case{"s<=>12abc~", {{"s", "12abc"}}},
-           Case{"e<=>~k<=>1~", {{"k", 1}}},           // an empty value is absent
-           Case{"lonely~k<=>1~", {{"k", 1}}},         // no "<=>": absent
-           Case{"a<=>b<=>c~", {{"a", "b"}}},          // pieces after the second are ignored
+           Case{"e<=>~k<=>1~", {{"k", 1}}},    // an empty value is absent
+           Case{"lonely~k<=>1~", {{"k", 1}}},  // no "<=>": absent
+           Case{"a<=>b<=>c~", {{"a", "b"}}},   // pieces after the second are ignored
            Case{"g:x<=>1~g:y<=>two~", {{"g", {{"x", 1}, {"y", "two"}}}}},
-           Case{"g:x~", {{"g", json::object()}}},     // the nested record exists, its field is absent
+           Case{"g:x~", {{"g", json::object()}}},  // the nested record exists, its field is absent
            Case{"g:x:y<=>1~", {{"g", json::object()}}},
            Case{"1:name<=>corn~2:name<=>pot~", json::array({{{"name", "corn"}}, {{"name", "pot"}}})},
            Case{"1<=>a~3<=>c~", {{"1", "a"}, {"3", "c"}}},  // not 1..n: stays a record
-           Case{"01<=>a~", json::array({"a"})},              // a key that reads as a number is one
-           Case{"~k<=>1", {{"k", 1}}},                       // no end mark on the last entry
+           Case{"01<=>a~", json::array({"a"})},             // a key that reads as a number is one
+           Case{"~k<=>1", {{"k", 1}}},                      // no end mark on the last entry
            Case{"", json::object()},
        }) {
     EXPECT_EQ(decode_record(c.text), c.record) << "\"" << c.text << "\"";
@@ -82,10 +82,10 @@ TEST(KeyValueFormat, WritesPlainAndNestedEntriesAndListPositions) {
 
 TEST(KeyValueFormat, RefusesWhatTheFormatCannotHold) {
   for (const json& record : {
-           json{{"url", "http://x"}},        // ":" would read as a nested entry
-           json{{"a", "x~y"}},               // "~" ends an entry
+           json{{"url", "http://x"}},  // ":" would read as a nested entry
+           json{{"a", "x~y"}},         // "~" ends an entry
            json{{"a<=>b", 1}},
-           json{{"", 1}},                    // read back as no key at all
+           json{{"", 1}},  // read back as no key at all
            json{{"g", {{"", 1}}}},
            json{{"g", {{"h", {{"i", 1}}}}}},  // two levels of nesting
            json("text"),
@@ -114,8 +114,8 @@ TEST(KeyValueFormat, EntriesThatCouldNotBeSavedAgainAreDropped) {
 }
 
 TEST(KeyValueFormat, WhateverLoadsCanBeSavedAgain) {
-  const std::vector<std::string> pieces = {"~", ":", "<=>", "<=", ">", "=", "a", "b", "1", "2", "01", "-", ".5",
-                                           "e9", "true", "false", " "};
+  const std::vector<std::string> pieces = {"~", ":",  "<=>", "<=", ">",  "=",    "a",     "b", "1",
+                                           "2", "01", "-",   ".5", "e9", "true", "false", " "};
   std::mt19937 random(20251224);
   for (int i = 0; i < 20000; ++i) {
     std::string text;
@@ -133,9 +133,7 @@ class SavedFiles : public ::testing::Test {
  protected:
   SavedFiles() : run_(RunOptions{.start = false}) {}
   std::string path(const std::string& name) const { return run_.documents() + "/" + name; }
-  std::string content(const std::string& name) const {
-    return eng::files::read_file(path(name)).value_or("<missing>");
-  }
+  std::string content(const std::string& name) const { return eng::files::read_file(path(name)).value_or("<missing>"); }
   void write_raw(const std::string& name, const std::string& bytes) {
     std::ofstream(path(name), std::ios::binary) << bytes;
   }
@@ -143,8 +141,8 @@ class SavedFiles : public ::testing::Test {
 };
 
 TEST_F(SavedFiles, SaveThenLoadGivesTheRecordBack) {
-  const json record = {{"version", 12}, {"ratio", 0.5}, {"seen", true}, {"name", "Tavimo"},
-                       {"game", {{"store", "play"}, {"order", 3}}}};
+  const json record = {
+      {"version", 12}, {"ratio", 0.5}, {"seen", true}, {"name", "Tavimo"}, {"game", {{"store", "play"}, {"order", 3}}}};
   ASSERT_TRUE(Save(record, "round.data"));
   EXPECT_EQ(Load("round.data"), record);
   const json list = json::array({{{"title", "Pizza"}, {"v", 2}}, {{"title", "Cupcakes"}, {"v", 1}}});
@@ -186,13 +184,20 @@ class SaveFaults : public SavedFiles, public ::testing::WithParamInterface<testi
 // The reason each failed step gives, as the start of the reported line's reason.
 std::string reason_of(testing::FileStep step) {
   switch (step) {
-    case testing::FileStep::Open: return "cannot create its temporary file: No space left on device";
-    case testing::FileStep::Write: return "cannot write: No space left on device";
-    case testing::FileStep::Flush: return "cannot flush: No space left on device";
-    case testing::FileStep::Sync: return "cannot sync to disk: Input/output error";
-    case testing::FileStep::Close: return "cannot close: Input/output error";
-    case testing::FileStep::Rename: return "cannot rename into place: Input/output error";
-    case testing::FileStep::SyncFolder: return "cannot sync its folder: Input/output error";
+    case testing::FileStep::Open:
+      return "cannot create its temporary file: No space left on device";
+    case testing::FileStep::Write:
+      return "cannot write: No space left on device";
+    case testing::FileStep::Flush:
+      return "cannot flush: No space left on device";
+    case testing::FileStep::Sync:
+      return "cannot sync to disk: Input/output error";
+    case testing::FileStep::Close:
+      return "cannot close: Input/output error";
+    case testing::FileStep::Rename:
+      return "cannot rename into place: Input/output error";
+    case testing::FileStep::SyncFolder:
+      return "cannot sync its folder: Input/output error";
   }
   return "?";
 }
@@ -271,14 +276,14 @@ TEST_F(SavedFiles, EveryFailedSaveIsToldOncePerFileAndCause) {
   testing::disarm_file_faults();
   const std::string told = ::testing::internal::GetCapturedStderr();
   const std::string format = ": the record holds a key or text the key-value format cannot store";
-  EXPECT_EQ(lines_of(told), (std::vector<std::string>{
-                                "tavimo: could not save " + path("a.data") + format,
-                                "tavimo: could not save " + path("b.data") + format,
-                                "tavimo: could not save " + path("c.json") + ": the record holds a text that is not UTF-8",
-                                "tavimo: could not save " + outside + ": not a file name of the documents folder",
-                                "tavimo: could not save " + path("a.data") + ": " +
-                                    reason_of(testing::FileStep::Write),
-                            }));
+  EXPECT_EQ(lines_of(told),
+            (std::vector<std::string>{
+                "tavimo: could not save " + path("a.data") + format,
+                "tavimo: could not save " + path("b.data") + format,
+                "tavimo: could not save " + path("c.json") + ": the record holds a text that is not UTF-8",
+                "tavimo: could not save " + outside + ": not a file name of the documents folder",
+                "tavimo: could not save " + path("a.data") + ": " + reason_of(testing::FileStep::Write),
+            }));
 }
 
 INSTANTIATE_TEST_SUITE_P(EachStep, SaveFaults, ::testing::ValuesIn(testing::kFileSteps),

@@ -54,7 +54,6 @@ class AppRun : public Run {
     return out;
   }
 
-
  private:
   // Documents and temporary files share the run's own folder, or another run's documents.
   static RunSetup run_setup(const RunOptions& o) {

@@ -50,9 +50,8 @@ class AudioTest : public ::testing::Test {
  protected:
   void SetUp() override {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
-    dir_ = fs::temp_directory_path() /
-           ("tavimo_audio_" + std::to_string(getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::temp_directory_path() / ("tavimo_audio_" + std::to_string(getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir_);
     write_wav(dir_ / "beep.wav", 100);
     write_wav(dir_ / "long.wav", 250);

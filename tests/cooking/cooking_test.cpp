@@ -41,7 +41,8 @@ TEST_F(Cooking, WithoutTapsThePopsFallOnTheScheduleAndTheHundredthEndsItOnce) {
   while (progress() < 100 && run.e().now_ms() - start < 30000) {
     bar_before_end = run.obj("progress_bar")->x_scale;
     run.frame();
-    for (int p = progress(); last < p; ++last) ticks.push_back(static_cast<int>(std::lround((run.e().now_ms() - start) / 50)));
+    for (int p = progress(); last < p; ++last)
+      ticks.push_back(static_cast<int>(std::lround((run.e().now_ms() - start) / 50)));
   }
   std::vector<int> expected = {70,  78,  95,  111, 126, 140, 153, 165, 176, 186, 195, 203, 210,
                                216, 221, 225, 228, 230, 231, 252, 260, 266, 270, 272, 280, 285,
@@ -252,7 +253,8 @@ TEST_P(CookingLeave, StopsPhysicsTimersBubblesAndSoundsAndRemovesEverything) {
   for (size_t i = sounds_before; i < events.size(); ++i)
     EXPECT_FALSE(events[i].op == "play" && (events[i].key.starts_with("popcorn_") || events[i].key.starts_with("fire")))
         << events[i].key;
-  EXPECT_FALSE(run.e().audio->is_playing(fire) && run.e().audio->sound_on(fire) == run.app->sound.sounds.at("fire_burning"));
+  EXPECT_FALSE(run.e().audio->is_playing(fire) &&
+               run.e().audio->sound_on(fire) == run.app->sound.sounds.at("fire_burning"));
   if (GetParam().by_next) {
     EXPECT_EQ(run.e().timers.count(), timers_at_rest);
     EXPECT_EQ(run.e().tweens.count(), tweens_at_rest);

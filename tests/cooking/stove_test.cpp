@@ -68,21 +68,20 @@ TEST_P(StoveOutOfTurn, ShakesTheTouchedObjectPlaysWrongAndPulsesTheNextOne) {
   EXPECT_EQ(run.state()["pot_stage"], c.stage);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryWrongTurn, StoveOutOfTurn,
-    ::testing::Values(OutOfTurn{"oil_bowl", 1, false, {"corn_bowl", "cook_corn"}, 1, 1.1f},
-                      OutOfTurn{"oil_bowl", 2, false, {"pot_cover"}, 0.5f, 0.6f},
-                      OutOfTurn{"oil_bowl", 3, false, {"cook_button"}, 1, 1.1f},
-                      OutOfTurn{"oil_bowl", 3, true, {}, 0, 0},
-                      OutOfTurn{"corn_bowl", 0, false, {"oil_bowl", "cook_oil"}, 1, 1.1f},
-                      OutOfTurn{"corn_bowl", 2, false, {"pot_cover"}, 0.5f, 0.6f},
-                      OutOfTurn{"corn_bowl", 3, false, {"cook_button"}, 1, 1.1f},
-                      OutOfTurn{"pot_cover", 0, false, {"oil_bowl", "cook_oil"}, 1, 1.1f},
-                      OutOfTurn{"pot_cover", 1, false, {"corn_bowl", "cook_corn"}, 1, 1.1f}),
-    [](const auto& p) {
-      return std::string(p.param.touched) + "_at_stage" + std::to_string(p.param.stage) +
-             (p.param.heater ? "_heater_on" : "");
-    });
+INSTANTIATE_TEST_SUITE_P(EveryWrongTurn, StoveOutOfTurn,
+                         ::testing::Values(OutOfTurn{"oil_bowl", 1, false, {"corn_bowl", "cook_corn"}, 1, 1.1f},
+                                           OutOfTurn{"oil_bowl", 2, false, {"pot_cover"}, 0.5f, 0.6f},
+                                           OutOfTurn{"oil_bowl", 3, false, {"cook_button"}, 1, 1.1f},
+                                           OutOfTurn{"oil_bowl", 3, true, {}, 0, 0},
+                                           OutOfTurn{"corn_bowl", 0, false, {"oil_bowl", "cook_oil"}, 1, 1.1f},
+                                           OutOfTurn{"corn_bowl", 2, false, {"pot_cover"}, 0.5f, 0.6f},
+                                           OutOfTurn{"corn_bowl", 3, false, {"cook_button"}, 1, 1.1f},
+                                           OutOfTurn{"pot_cover", 0, false, {"oil_bowl", "cook_oil"}, 1, 1.1f},
+                                           OutOfTurn{"pot_cover", 1, false, {"corn_bowl", "cook_corn"}, 1, 1.1f}),
+                         [](const auto& p) {
+                           return std::string(p.param.touched) + "_at_stage" + std::to_string(p.param.stage) +
+                                  (p.param.heater ? "_heater_on" : "");
+                         });
 
 TEST_F(Stove, ABowlDroppedOutsideTheDropRadiusGoesHomeWithItsContent) {
   const eng::Point home = run.at("oil_bowl");
@@ -273,9 +272,9 @@ TEST_F(Stove, SetUpLaysTheStepOutInItsStackingOrder) {
     if (!c->name.empty()) named.push_back(c->name);
     if (c->type() == eng::NodeType::Rect && !c->visible) ++walls;
   }
-  EXPECT_EQ(named, (std::vector<std::string>{"scene_bg", "scene_bg_shelf", "cook_button", "cook_flame", "cook_pot",
-                                             "cook_oil", "corn_bowl", "cook_corn", "pot_cover", "oil_bowl",
-                                             "pot_oil"}));
+  EXPECT_EQ(named,
+            (std::vector<std::string>{"scene_bg", "scene_bg_shelf", "cook_button", "cook_flame", "cook_pot", "cook_oil",
+                                      "corn_bowl", "cook_corn", "pot_cover", "oil_bowl", "pot_oil"}));
   EXPECT_EQ(walls, 36u);
   // The progress bar lies above every layer.
   const auto& view = run.g().view->children();

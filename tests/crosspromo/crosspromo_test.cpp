@@ -477,16 +477,16 @@ TEST(CrossPromoNames, StoreAddressesGetOurSchemeAndNothingElse) {
     std::string url_store, platform;
     std::optional<std::string> address;
   };
-  for (const Case& c : std::vector<Case>{
-           {"play.google.com/store/apps/details?id=com.x", "play", "http://play.google.com/store/apps/details?id=com.x"},
-           {"127.0.0.1:8080/store/a", "play", "http://127.0.0.1:8080/store/a"},
-           {"navigate?appid=123", "windows", "zune:navigate?appid=123"},
-           {"", "play", std::nullopt},
-           {"/etc/passwd", "play", std::nullopt},
-           {"evil.example/a b", "play", std::nullopt},
-           {"user@evil.example/a", "play", std::nullopt},
-           {"host:abc/x", "play", std::nullopt},
-           {"a\"onclick.example", "play", std::nullopt}})
+  for (const Case& c : std::vector<Case>{{"play.google.com/store/apps/details?id=com.x", "play",
+                                          "http://play.google.com/store/apps/details?id=com.x"},
+                                         {"127.0.0.1:8080/store/a", "play", "http://127.0.0.1:8080/store/a"},
+                                         {"navigate?appid=123", "windows", "zune:navigate?appid=123"},
+                                         {"", "play", std::nullopt},
+                                         {"/etc/passwd", "play", std::nullopt},
+                                         {"evil.example/a b", "play", std::nullopt},
+                                         {"user@evil.example/a", "play", std::nullopt},
+                                         {"host:abc/x", "play", std::nullopt},
+                                         {"a\"onclick.example", "play", std::nullopt}})
     EXPECT_EQ(CrossPromo::store_address(c.url_store, c.platform), c.address) << c.url_store;
 }
 
@@ -588,18 +588,18 @@ std::string with_png_size(std::string png, uint32_t w, uint32_t h) {
 
 INSTANTIATE_TEST_SUITE_P(
     Icons, Pictures,
-    ::testing::Values(
-        PictureCase{"ShippedIcon", kPng, std::pair(59, 81), true},
-        PictureCase{"Png1024", encoded(1024, 1024, false), std::pair(1024, 1024), true},
-        PictureCase{"Png1025Wide", encoded(1025, 4, false), std::pair(1025, 4), false},
-        PictureCase{"Jpeg", encoded(40, 30, true), std::pair(40, 30), true},
-        PictureCase{"JpegTooTall", encoded(8, 1100, true), std::pair(8, 1100), false},
-        PictureCase{"HeaderClaims16000", with_png_size(kPng, 16000, 16000), std::pair(16000, 16000), false},
-        PictureCase{"HeaderDisagreesWithData", with_png_size(kPng, 59, 80), std::pair(59, 80), false},
-        PictureCase{"Truncated", kPng.substr(0, kPng.size() / 2), std::pair(59, 81), false},
-        PictureCase{"HtmlPage", "<!doctype html><html><body>Not here</body></html>", std::nullopt, false},
-        PictureCase{"Empty", "", std::nullopt, false},
-        PictureCase{"Gif", "GIF89a\x01\x00\x01\x00\x00\x00\x00;", std::nullopt, false}),
+    ::testing::Values(PictureCase{"ShippedIcon", kPng, std::pair(59, 81), true},
+                      PictureCase{"Png1024", encoded(1024, 1024, false), std::pair(1024, 1024), true},
+                      PictureCase{"Png1025Wide", encoded(1025, 4, false), std::pair(1025, 4), false},
+                      PictureCase{"Jpeg", encoded(40, 30, true), std::pair(40, 30), true},
+                      PictureCase{"JpegTooTall", encoded(8, 1100, true), std::pair(8, 1100), false},
+                      PictureCase{"HeaderClaims16000", with_png_size(kPng, 16000, 16000), std::pair(16000, 16000),
+                                  false},
+                      PictureCase{"HeaderDisagreesWithData", with_png_size(kPng, 59, 80), std::pair(59, 80), false},
+                      PictureCase{"Truncated", kPng.substr(0, kPng.size() / 2), std::pair(59, 81), false},
+                      PictureCase{"HtmlPage", "<!doctype html><html><body>Not here</body></html>", std::nullopt, false},
+                      PictureCase{"Empty", "", std::nullopt, false},
+                      PictureCase{"Gif", "GIF89a\x01\x00\x01\x00\x00\x00\x00;", std::nullopt, false}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(ServerVersion, OnlyAWholeNumberFromZeroTo2e31Minus1) {
@@ -657,14 +657,17 @@ TEST_F(Strip, TheStoredIconsStayWithinTheirBudget) {
     json list = json::array();
     for (int i = 0; i < 40; ++i) {
       const std::string icon = server.host() + "/icons/big" + std::to_string(i) + ".png";
-      list.push_back({{"app_id", "g" + std::to_string(i)}, {"app_name", "Game"}, {"url_store", server.host() + "/s"},
-                      {"url_icon", icon}, {"url_icon_hd", icon}, {"url_icon_xhd", icon}});
+      list.push_back({{"app_id", "g" + std::to_string(i)},
+                      {"app_name", "Game"},
+                      {"url_store", server.host() + "/s"},
+                      {"url_icon", icon},
+                      {"url_icon_hd", icon},
+                      {"url_icon_xhd", icon}});
     }
     res.set_content(json{{"version", 4}, {"games", list}}.dump(), "application/json");
   });
-  server.server().Get(R"(/new_icons/(.*))", [&](const httplib::Request&, httplib::Response& res) {
-    res.set_content(big, "image/png");
-  });
+  server.server().Get(R"(/new_icons/(.*))",
+                      [&](const httplib::Request&, httplib::Response& res) { res.set_content(big, "image/png"); });
   server.start();
   run_->settings().server_url = server.url();
   init();

@@ -11,10 +11,10 @@
 
 #include "app/app.h"
 #include "cooking/eating.h"
-#include "decorating/plate.h"
 #include "decorating/items.h"
 #include "decorating/photo.h"
 #include "decorating/placing.h"
+#include "decorating/plate.h"
 #include "decorating/selector.h"
 #include "engine/context/engine.h"
 #include "play/game_state.h"

@@ -113,8 +113,7 @@ TEST_P(PlacingBand, TopEdgeFollowsTheBannerRoomAndTheAdsSetting) {
   EXPECT_EQ(g.placed_items.size(), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ads, PlacingBand,
-                         ::testing::Values(BandCase{true, 126, 124}, BandCase{false, 26, 24}),
+INSTANTIATE_TEST_SUITE_P(Ads, PlacingBand, ::testing::Values(BandCase{true, 126, 124}, BandCase{false, 26, 24}),
                          [](const auto& p) { return p.param.show_ads ? "AdsOn" : "AdsOff"; });
 
 TEST(Placing, AFixedChoiceReplacesEveryCopyOfTheStepAndDeadensTheDish) {
@@ -246,7 +245,8 @@ TEST(Placing, ClearDishRemovesEveryCopyAndThePlateSceneKeepingTheScene) {
   g.current_scene = "lobby";
   clear_dish(d.g());
   EXPECT_TRUE(g.placed_items.empty());
-  for (const char* name : {"scene_bg", "plate_shadow", "plate", "popcorn"}) EXPECT_EQ(g.objects.count(name), 0u) << name;
+  for (const char* name : {"scene_bg", "plate_shadow", "plate", "popcorn"})
+    EXPECT_EQ(g.objects.count(name), 0u) << name;
   EXPECT_TRUE(g.layer("eat_group").children().empty());
   EXPECT_TRUE(g.layer("toy_group").children().empty());
   EXPECT_TRUE(g.layer("back_group").children().empty());

@@ -4,14 +4,14 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <array>
 #include <cstdlib>
-#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -45,8 +45,8 @@ fs::path play(const std::string& scenario) {
   static Outputs outputs;
   auto& played = outputs.played;
   if (auto it = played.find(scenario); it != played.end()) return it->second;
-  const auto run = testing::play_scenario(fs::path(TAVIMO_TEST_DATA_DIR) / (scenario + ".scn"),
-                                          testing::process_out(scenario));
+  const auto run =
+      testing::play_scenario(fs::path(TAVIMO_TEST_DATA_DIR) / (scenario + ".scn"), testing::process_out(scenario));
   EXPECT_EQ(run.exit_code(), 0) << run.log();
   return played[scenario] = run.out;
 }
@@ -232,8 +232,8 @@ TEST_F(PlayedDish, ThePhotoHasTheLogoAndNoButtonsBannerOrFlash) {
     EXPECT_GT(changed * 2, all) << "the " << a.button << " button is in the photo";
   }
   for (const auto& [x, y] : {std::pair{160, 290}, {60, 300}, {250, 200}})
-    EXPECT_LE(difference(photo.at(x, y), screen.at(x, y)), 2) << "the dish with its bites, no flash, at " << x << ","
-                                                              << y;
+    EXPECT_LE(difference(photo.at(x, y), screen.at(x, y)), 2)
+        << "the dish with its bites, no flash, at " << x << "," << y;
 }
 
 }  // namespace

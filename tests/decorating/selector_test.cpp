@@ -159,12 +159,11 @@ TEST_P(ItemMenu, PagesHoldFourIconsAndTheArrowsStopAtEitherEnd) {
   EXPECT_FLOAT_EQ(icons.front()->x, 160 - 68);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Categories, ItemMenu,
-    ::testing::Values(MenuCase{"toy", 4, {{4, false, false}}},
-                      MenuCase{"sauce", 5, {{4, false, true}, {1, true, false}}},
-                      MenuCase{"candy", 9, {{4, false, true}, {4, true, true}, {1, true, false}}}),
-    [](const auto& p) { return std::string(p.param.category); });
+INSTANTIATE_TEST_SUITE_P(Categories, ItemMenu,
+                         ::testing::Values(MenuCase{"toy", 4, {{4, false, false}}},
+                                           MenuCase{"sauce", 5, {{4, false, true}, {1, true, false}}},
+                                           MenuCase{"candy", 9, {{4, false, true}, {4, true, true}, {1, true, false}}}),
+                         [](const auto& p) { return std::string(p.param.category); });
 
 TEST(ItemMenuFlow, AnotherBarIconClosesTheMenuAndReopensAtPageOne) {
   Dish d;

@@ -3,8 +3,8 @@
 
 #include "../decorating/dish_fixture.h"
 #include "decorating/toys.h"
-#include "shell/sound.h"
 #include "engine/scene/geometry.h"
+#include "shell/sound.h"
 
 namespace tavimo::dish_test {
 namespace {
@@ -98,8 +98,10 @@ TEST(Toys, TheBikeLeavesTheScreenAlongItsCurveIn143Ticks) {
     const bool right = start_x > w / 2;
     EXPECT_FLOAT_EQ(t.toy->endPoint->y, right ? -150 : h + 150);
     std::vector<eng::Point> controls = {{start_x, 300}};
-    if (right) controls.insert(controls.end(), {{0, 0}, {0, h}, {w, h}, {w, 0}});
-    else controls.insert(controls.end(), {{w, h}, {w, 0}, {0, 0}, {0, h}});
+    if (right)
+      controls.insert(controls.end(), {{0, 0}, {0, h}, {w, h}, {w, 0}});
+    else
+      controls.insert(controls.end(), {{w, h}, {w, 0}, {0, 0}, {0, h}});
     controls.push_back(*t.toy->endPoint);
     t.d.frames(142);
     EXPECT_NE(t.toy->timer, 0u) << "still riding after 142 ticks";
@@ -182,20 +184,19 @@ TEST_P(ToyRemoval, LeavesNoTimerTransitionOrSound) {
   EXPECT_TRUE(t.idle());
 }
 
-INSTANTIATE_TEST_SUITE_P(EachToy, ToyRemoval, ::testing::Values("toy-1", "toy-2", "toy-3", "toy-4"),
-                         [](const auto& p) {
-                           std::string name = p.param;
-                           for (char& c : name)
-                             if (c == '-') c = '_';
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(EachToy, ToyRemoval, ::testing::Values("toy-1", "toy-2", "toy-3", "toy-4"), [](const auto& p) {
+  std::string name = p.param;
+  for (char& c : name)
+    if (c == '-') c = '_';
+  return name;
+});
 
 // Once a toy's own sound is over, its channel may carry another sound (a click, a bite) by the
 // time the toy's play ends: that sound plays on. While the toy's sound still plays, it stops.
 struct ToyChannelCase {
   const char* toy;
-  bool by_ride;      // the bike's ride ends it; otherwise eating ends
-  bool sound_over;   // the toy's sound has ended and another took its channel
+  bool by_ride;     // the bike's ride ends it; otherwise eating ends
+  bool sound_over;  // the toy's sound has ended and another took its channel
 };
 
 class ToyChannel : public ::testing::TestWithParam<ToyChannelCase> {};

@@ -174,7 +174,7 @@ TEST_F(TouchFixture, FocusCapturesAFingerUntilItEnds) {
   };
   box("other", 250, 250, true, *root);
   send(TouchPhase::Began, 100, 100);
-  send(TouchPhase::Moved, 250, 250);  // over another object: still the captured one
+  send(TouchPhase::Moved, 250, 250);     // over another object: still the captured one
   send(TouchPhase::Began, 250, 250, 7);  // a second finger goes its own way
   send(TouchPhase::Ended, 250, 250);
   EXPECT_EQ(calls, (std::vector<std::string>{"target:began", "target:moved", "other:began", "target:ended"}));

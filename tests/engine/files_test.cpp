@@ -29,8 +29,7 @@ TEST_P(FileNames, StayInsideTheirFolder) {
   const std::string name = c.name;
   EXPECT_EQ(files::is_plain_name(name), c.plain);
   EXPECT_EQ(files::path_in("/d", name), c.plain ? std::optional<std::string>("/d/" + name) : std::nullopt);
-  EXPECT_EQ(files::relative_path_in("/d", name),
-            c.relative ? std::optional<std::string>("/d/" + name) : std::nullopt);
+  EXPECT_EQ(files::relative_path_in("/d", name), c.relative ? std::optional<std::string>("/d/" + name) : std::nullopt);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, FileNames,

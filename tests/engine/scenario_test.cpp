@@ -13,8 +13,10 @@ namespace {
 
 TEST(ScenarioParser, ReadsCommandsAndComments) {
   ScenarioError err;
-  auto sc = parse_scenario("s.scn", "# demo\nsetting debug true\nscreen 640 960\nstart\nwait 16.666\ntap 160 240 # go\n"
-                           "alert dismiss\nwallclock +86400\ndump a\n", err);
+  auto sc = parse_scenario("s.scn",
+                           "# demo\nsetting debug true\nscreen 640 960\nstart\nwait 16.666\ntap 160 240 # go\n"
+                           "alert dismiss\nwallclock +86400\ndump a\n",
+                           err);
   ASSERT_TRUE(sc) << err.message;
   ASSERT_EQ(sc->commands.size(), 8u);
   EXPECT_EQ(sc->commands[0].text, "debug");

@@ -41,7 +41,8 @@ TEST(Timers, RepeatingTimersFallOnExactFrames) {
   for (const Case& c : {Case{1, {1, 2, 3, 4, 5, 6}}, Case{50, {3, 6, 9, 12}}, Case{20, {2, 3, 4, 5, 6, 8, 9}}}) {
     Frames f;
     std::vector<int64_t> fired;
-    f.timers.start(c.period_ms, [&](const TimerEvent&) { fired.push_back(f.clock.frame()); }, 0);
+    f.timers.start(
+        c.period_ms, [&](const TimerEvent&) { fired.push_back(f.clock.frame()); }, 0);
     f.step(static_cast<int>(c.frames.back()));
     EXPECT_EQ(fired, c.frames) << "period " << c.period_ms;
   }
@@ -50,7 +51,8 @@ TEST(Timers, RepeatingTimersFallOnExactFrames) {
 TEST(Timers, CountedRepeatAndZeroDelayRunOnLaterFrames) {
   Frames f;
   std::vector<int> counts;
-  f.timers.start(10, [&](const TimerEvent& e) { counts.push_back(e.count); }, 3);
+  f.timers.start(
+      10, [&](const TimerEvent& e) { counts.push_back(e.count); }, 3);
   bool zero_fired = false;
   f.timers.after(0, [&] { zero_fired = true; });
   EXPECT_FALSE(zero_fired);  // never inside the call that started it
@@ -103,7 +105,8 @@ TEST(Timers, ReleasingTheOwnerCancels) {
   bool fired = false;
   {
     Owner owner;
-    f.timers.after(10, [&] { fired = true; }, owner.id());
+    f.timers.after(
+        10, [&] { fired = true; }, owner.id());
   }
   f.step(5);
   EXPECT_FALSE(fired);
@@ -114,10 +117,14 @@ TEST(Timers, NothingStartsForAnOwnerThatIsGone) {
   bool fired = false;
   auto node = Rect::create(1, 1);
   node->remove_self();
-  EXPECT_EQ(f.timers.after(10, [&] { fired = true; }, node->id()), 0u);
+  EXPECT_EQ(f.timers.after(
+                10, [&] { fired = true; }, node->id()),
+            0u);
   Owner owner;
   owner.cancel_all();  // cancelling keeps the owner usable
-  EXPECT_NE(f.timers.after(10, [] {}, owner.id()), 0u);
+  EXPECT_NE(f.timers.after(
+                10, [] {}, owner.id()),
+            0u);
   f.step(5);
   EXPECT_FALSE(fired);
 }
@@ -146,11 +153,14 @@ TEST(Timers, ATimerStartedByOneThatFellBehindCountsFromNow) {
   // A 1 ms repeat fires once a frame, so its due time lags far behind the clock.
   Frames f;
   int64_t started_at = -1, fired_at = -1;
-  f.timers.start(1, [&](const TimerEvent& e) {
-    if (e.count != 100) return;
-    started_at = f.clock.frame();
-    f.timers.after(50, [&] { fired_at = f.clock.frame(); });
-  }, 0);
+  f.timers.start(
+      1,
+      [&](const TimerEvent& e) {
+        if (e.count != 100) return;
+        started_at = f.clock.frame();
+        f.timers.after(50, [&] { fired_at = f.clock.frame(); });
+      },
+      0);
   f.step(120);
   EXPECT_EQ(started_at, 100);
   EXPECT_EQ(fired_at, 103);
@@ -280,11 +290,11 @@ TEST(Tweens, AChainedJumpShowsOnTheFrameTheLastStepEndedAndTheNextStepCountsFrom
   Frames f;
   auto node = Group::create();
   std::vector<float> seen;
-  f.tweens.to(node, {.alpha = 0.5f}, {.time_ms = 50, .on_complete = [&] {
-    f.tweens.to(node, {.alpha = 1}, {.time_ms = 0, .on_complete = [&] {
-      f.tweens.to(node, {.alpha = 0}, {.time_ms = 500});
-    }});
-  }});
+  f.tweens.to(node, {.alpha = 0.5f},
+              {.time_ms = 50, .on_complete = [&] {
+                 f.tweens.to(node, {.alpha = 1},
+                             {.time_ms = 0, .on_complete = [&] { f.tweens.to(node, {.alpha = 0}, {.time_ms = 500}); }});
+               }});
   for (int i = 0; i < 4; ++i) {
     f.step();
     seen.push_back(node->alpha);

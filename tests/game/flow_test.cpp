@@ -179,8 +179,10 @@ TEST(StepFlow, LeavingEatingKeepsTheBackClickAfterAToyPlayed) {
   int click = 0;
   for (size_t k = events_before; k < audio.events().size(); ++k) {
     const auto& ev = audio.events()[k];
-    if (ev.op == "play" && ev.key == "button") click = ev.channel;
-    else if (click && ev.channel == click) ADD_FAILURE() << ev.op << " on the click's channel " << click;
+    if (ev.op == "play" && ev.key == "button")
+      click = ev.channel;
+    else if (click && ev.channel == click)
+      ADD_FAILURE() << ev.op << " on the click's channel " << click;
   }
   ASSERT_GT(click, 0);
   EXPECT_TRUE(audio.is_playing(click));
@@ -325,8 +327,10 @@ TEST_P(RandomWalk, EveryScreenHasAWayOut) {
     } else if (roll <= 67) {
       log.push_back("back key");
       // The host answers an open alert with the back key before the game hears it.
-      if (run.e().alerts.is_open()) run.e().alerts.dismiss();
-      else run.back_key();
+      if (run.e().alerts.is_open())
+        run.e().alerts.dismiss();
+      else
+        run.back_key();
     } else if (roll <= 72) {
       log.push_back("wait");
       run.wait(pick(16, 1500));

@@ -77,7 +77,8 @@ TEST(GameFrame, BackFromTheStoveRestoresAFullCobAndAnEmptyBowl) {
   EXPECT_EQ(run.state()["kernels_left"], 33);
   EXPECT_EQ(run.cob_kernels().size(), 33u);
   EXPECT_TRUE(run.g().corn_pieces.empty());
-  EXPECT_EQ(child_names(run.g().layer("bowl_group")), (std::vector<std::string>{"bowl_shadow", "bowl_back", "bowl_front"}));
+  EXPECT_EQ(child_names(run.g().layer("bowl_group")),
+            (std::vector<std::string>{"bowl_shadow", "bowl_back", "bowl_front"}));
   EXPECT_FALSE(run.obj("cook_pot"));
   EXPECT_FALSE(run.shown("button_next"));
 }
@@ -251,7 +252,8 @@ struct FakePuzzle final : PuzzleGame {
       if (c->name == "button_back" || c->name == "button_home") buttons_in_picture = buttons_in_picture && c->visible;
     }
   }
-  void startGame(int columns, int rows, int level, const eng::GroupPtr& parent, std::function<void()> on_done) override {
+  void startGame(int columns, int rows, int level, const eng::GroupPtr& parent,
+                 std::function<void()> on_done) override {
     EXPECT_EQ(columns, 2);
     EXPECT_EQ(rows, 3);
     EXPECT_EQ(level, 1);

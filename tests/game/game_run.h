@@ -21,7 +21,7 @@ namespace tavimo::testing {
 struct GameRunOptions {
   std::vector<std::pair<std::string, std::string>> settings;
   uint64_t seed = 1;
-  bool enter = true;  // go to the game scene at once
+  bool enter = true;                            // go to the game scene at once
   int window_width = 320, window_height = 480;  // the device's screen in pixels
 };
 
@@ -64,8 +64,7 @@ class GameRun : public Run {
   // Press and slide in a few steps, then lift.
   void drag(eng::Point from, eng::Point to, int steps = 5) {
     down(from.x, from.y);
-    for (int i = 1; i <= steps; ++i)
-      move(from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps);
+    for (int i = 1; i <= steps; ++i) move(from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps);
     up(to.x, to.y);
   }
   // The back key as the desktop simulator has it.
@@ -103,7 +102,8 @@ class GameRun : public Run {
   }
   // Taps every kernel off the cob, the topmost first so each tap meets its own kernel.
   void knock_all_kernels() {
-    for (auto kernels = cob_kernels(); !kernels.empty(); kernels = cob_kernels()) tap(kernels.back()->x, kernels.back()->y);
+    for (auto kernels = cob_kernels(); !kernels.empty(); kernels = cob_kernels())
+      tap(kernels.back()->x, kernels.back()->y);
   }
   // Plays step 1 and moves on to the stove.
   void to_stove() {

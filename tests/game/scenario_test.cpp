@@ -79,7 +79,8 @@ TEST_F(StepsOneAndTwo, TheStoveCooksOnTheScheduleAndEndsWithNext) {
   EXPECT_EQ(stove["state"]["pot_stage"], 0);
   EXPECT_EQ(stove["state"]["heater_on"], false);
   EXPECT_FALSE(shown(stove, "button_next"));
-  for (const char* name : {"cook_pot", "cook_flame", "cook_button", "oil_bowl", "corn_bowl", "pot_cover", "progress_bar"})
+  for (const char* name :
+       {"cook_pot", "cook_flame", "cook_button", "oil_bowl", "corn_bowl", "pot_cover", "progress_bar"})
     EXPECT_TRUE(find_named(stove["display"], name)) << name;
   EXPECT_FALSE(find_named(stove["display"], "corn"));
 
@@ -88,7 +89,7 @@ TEST_F(StepsOneAndTwo, TheStoveCooksOnTheScheduleAndEndsWithNext) {
   EXPECT_EQ(cooking["state"]["heater_on"], true);
   ASSERT_TRUE(cooking["state"].contains("cook_tick_count"));
   EXPECT_EQ(cooking["state"]["cook_tick_count"], 79);  // the heater took the wait's first frame
-  EXPECT_EQ(cooking["state"]["cook_interval"], 19.0);   // after two pops
+  EXPECT_EQ(cooking["state"]["cook_interval"], 19.0);  // after two pops
   EXPECT_EQ(cooking["state"]["cook_progress"], 2);
   EXPECT_EQ(plays(cooking, "wrong"), 1u);
 

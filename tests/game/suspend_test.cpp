@@ -49,8 +49,7 @@ class SuspendInCooking : public ::testing::TestWithParam<Away> {
   static void SetUpTestSuite() {
     played_["baseline"] = play_with("baseline", "");
     for (const Away a : {Away{"two_seconds", 2}, Away{"twenty_seconds", 20}})
-      played_[a.name] =
-          play_with(a.name, "suspend\nwait " + std::to_string(a.seconds * 1000) + "\nresume\n");
+      played_[a.name] = play_with(a.name, "suspend\nwait " + std::to_string(a.seconds * 1000) + "\nresume\n");
   }
   static void TearDownTestSuite() {
     if (!::testing::UnitTest::GetInstance()->current_test_suite()->Passed()) return;
@@ -89,8 +88,7 @@ TEST_P(SuspendInCooking, TheCookingGoesOnWhereItStoppedWithTheSameSoundsAndOnlyT
   EXPECT_EQ(plays(end, "cooking_end"), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Away, SuspendInCooking,
-                         ::testing::Values(Away{"two_seconds", 2}, Away{"twenty_seconds", 20}),
+INSTANTIATE_TEST_SUITE_P(Away, SuspendInCooking, ::testing::Values(Away{"two_seconds", 2}, Away{"twenty_seconds", 20}),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace

@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -37,8 +37,8 @@ std::string read(const fs::path& p) {
   return ss.str();
 }
 
-using tavimo::testing::Played;
 using tavimo::testing::play_scenario;
+using tavimo::testing::Played;
 
 fs::path write_scenario(const fs::path& dir, const std::string& text) {
   const fs::path p = dir / "test.scn";
@@ -57,7 +57,8 @@ TEST(ScenarioRunner, BadLineExitsWithTwoAndNamesFileAndLine) {
 TEST(ScenarioRunner, AlertWithNoneOpenIsAScenarioError) {
   const fs::path dir = scratch("no_alert");
   // More answers than the start can ever ask for: one of them finds no alert.
-  const fs::path sc = write_scenario(dir, "start\nwait 100\nalert dismiss\nalert dismiss\nalert dismiss\nalert dismiss\n");
+  const fs::path sc =
+      write_scenario(dir, "start\nwait 100\nalert dismiss\nalert dismiss\nalert dismiss\nalert dismiss\n");
   const Played r = play_scenario(sc, dir / "out");
   EXPECT_EQ(r.exit_code(), 2);
   EXPECT_TRUE(std::regex_search(r.log(), std::regex(R"(test\.scn:[3-6]: no alert is open)"))) << r.log();
@@ -108,14 +109,13 @@ TEST(ScenarioRunner, BadArgumentsExitWithTwoBeforeAnythingRuns) {
     std::string args, message;
   };
   const std::string rec = "--record \"" + (dir / "r.scn").string() + "\" ";
-  for (const Case& c : {Case{"--seed 1e300", "--seed needs a whole number"},
-                        Case{"--seed -1", "--seed needs a whole number"},
-                        Case{"--seed 18446744073709551616", "--seed needs a whole number"},
-                        Case{"--size 99999999999x480", "--size needs WxH"},
-                        Case{"--size 320x480x", "--size needs WxH"},
-                        Case{"--setting \"version=$(printf '\\377')\"", "--setting version: not UTF-8 text"},
-                        Case{rec + "--setting 'rate_dialog_title=Rate #1'", "--record cannot carry --setting"},
-                        Case{rec + "--setting \"version=1$(printf '\\nstart')\"", "--record cannot carry --setting"}}) {
+  for (const Case& c :
+       {Case{"--seed 1e300", "--seed needs a whole number"}, Case{"--seed -1", "--seed needs a whole number"},
+        Case{"--seed 18446744073709551616", "--seed needs a whole number"},
+        Case{"--size 99999999999x480", "--size needs WxH"}, Case{"--size 320x480x", "--size needs WxH"},
+        Case{"--setting \"version=$(printf '\\377')\"", "--setting version: not UTF-8 text"},
+        Case{rec + "--setting 'rate_dialog_title=Rate #1'", "--record cannot carry --setting"},
+        Case{rec + "--setting \"version=1$(printf '\\nstart')\"", "--record cannot carry --setting"}}) {
     const fs::path log = dir / "run.log";
     // The time-out stands for "it went on to open a window".
     EXPECT_EQ(run_binary(c.args, log, "timeout 20"), 2) << c.args << "\n" << read(log);
@@ -242,14 +242,18 @@ TEST(ScenarioRunner, AWindowSessionRecordingReplaysFromItsSavedState) {
   const std::string n = std::to_string(display);
   const fs::path recording = dir / "rec" / "session.scn", rc = dir / "rc", log = dir / "window.log";
   fs::create_directories(recording.parent_path());
-  const std::string script =
-      "Xvfb :" + n + " -nolisten tcp -screen 0 640x960x24 > /dev/null 2>&1 & x=$!; "
-      "for i in $(seq 100); do [ -S /tmp/.X11-unix/X" + n + " ] && break; sleep 0.1; done; "
-      "env -u SDL_VIDEODRIVER -u WAYLAND_DISPLAY DISPLAY=:" + n + " XDG_DATA_HOME=\"" + (dir / "xdg").string() +
-      "\" timeout --foreground -s KILL 60 \"" TAVIMO_BINARY_DIR "/tavimo\" --record \"" + recording.string() + "\" > \"" +
-      log.string() + "\" 2>&1 & p=$!; for i in $(seq 600); do [ -s \"" + recording.string() +
-      "\" ] && break; sleep 0.1; done; sleep 1; kill -TERM $p; wait $p; echo $? > \"" + rc.string() +
-      "\"; kill $x; wait $x; true";
+  const std::string script = "Xvfb :" + n +
+                             " -nolisten tcp -screen 0 640x960x24 > /dev/null 2>&1 & x=$!; "
+                             "for i in $(seq 100); do [ -S /tmp/.X11-unix/X" +
+                             n +
+                             " ] && break; sleep 0.1; done; "
+                             "env -u SDL_VIDEODRIVER -u WAYLAND_DISPLAY DISPLAY=:" +
+                             n + " XDG_DATA_HOME=\"" + (dir / "xdg").string() +
+                             "\" timeout --foreground -s KILL 60 \"" TAVIMO_BINARY_DIR "/tavimo\" --record \"" +
+                             recording.string() + "\" > \"" + log.string() +
+                             "\" 2>&1 & p=$!; for i in $(seq 600); do [ -s \"" + recording.string() +
+                             "\" ] && break; sleep 0.1; done; sleep 1; kill -TERM $p; wait $p; echo $? > \"" +
+                             rc.string() + "\"; kill $x; wait $x; true";
   ASSERT_EQ(std::system(("bash -c '" + script + "'").c_str()), 0);
   EXPECT_EQ(std::stoi(read(rc)), 143) << read(log);
   const std::string text = read(recording);
@@ -277,10 +281,11 @@ TEST(ScenarioRunner, SigtermAndSigintEndARunAtOnceWithNonZeroExit) {
     fs::remove_all(out);
     // Sent once the runner is under way (its documents folder made); timeout passes the signal
     // on, and its KILL after 60 s stands for "it ignored it".
-    const std::string cmd = "timeout --foreground -s KILL 60 \"" TAVIMO_BINARY_DIR "/tavimo\" --scenario \"" + sc.string() +
-                            "\" --out \"" + out.string() + "\" > \"" + out.string() + ".log\" 2>&1 & p=$!; " +
-                            "for i in $(seq 600); do [ -d \"" + out.string() + "/documents\" ] && break; sleep 0.1; done; " +
-                            "sleep 0.5; kill -" + name + " $p; wait $p; echo $? > \"" + rc.string() + "\"";
+    const std::string cmd = "timeout --foreground -s KILL 60 \"" TAVIMO_BINARY_DIR "/tavimo\" --scenario \"" +
+                            sc.string() + "\" --out \"" + out.string() + "\" > \"" + out.string() +
+                            ".log\" 2>&1 & p=$!; " + "for i in $(seq 600); do [ -d \"" + out.string() +
+                            "/documents\" ] && break; sleep 0.1; done; " + "sleep 0.5; kill -" + name +
+                            " $p; wait $p; echo $? > \"" + rc.string() + "\"";
     ASSERT_EQ(std::system(("bash -c '" + cmd + "'").c_str()), 0);
     EXPECT_EQ(std::stoi(read(rc)), code) << name;
     EXPECT_NE(read(out.string() + ".log").find("stopped by signal"), std::string::npos) << read(out.string() + ".log");
@@ -302,7 +307,7 @@ TEST(ScenarioRunner, WithNoReachableDisplayTheDemoPlaysHeadlessAndSaysSo) {
     const fs::path log = dir / "window.log";
     // The time-out only stands for "it would run unseen for ever".
     EXPECT_EQ(run_binary("", log, "cd \"" + dir.string() + "\" && " + env + " timeout 120"), 0) << env << "\n"
-                                                                                               << read(log);
+                                                                                                << read(log);
     EXPECT_NE(read(log).find("running the demo scenario headless"), std::string::npos) << env << "\n" << read(log);
     EXPECT_TRUE(fs::exists(dir / "tavimo_demo_out" / "home.json")) << env;
   }

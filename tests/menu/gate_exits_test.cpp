@@ -8,9 +8,9 @@
 #include "ads/crosspromo.h"
 #include "ads/eu_policy.h"
 #include "engine/platform/files.h"
+#include "engine/platform/system.h"
 #include "shell/database.h"
 #include "shell/load_save.h"
-#include "engine/platform/system.h"
 #include "tests/app/shell_fixture.h"
 
 namespace tavimo {
@@ -25,20 +25,29 @@ enum class Answer { Right, Wrong, Cancel, Dismiss, NoGate };
 
 const char* to_string(Exit x) {
   switch (x) {
-    case Exit::PrivacyLink: return "PrivacyLink";
-    case Exit::Rate: return "Rate";
-    case Exit::Details: return "SeeDetails";
-    case Exit::Offer: return "OfferYes";
+    case Exit::PrivacyLink:
+      return "PrivacyLink";
+    case Exit::Rate:
+      return "Rate";
+    case Exit::Details:
+      return "SeeDetails";
+    case Exit::Offer:
+      return "OfferYes";
   }
   return "?";
 }
 const char* to_string(Answer a) {
   switch (a) {
-    case Answer::Right: return "RightAnswer";
-    case Answer::Wrong: return "WrongAnswer";
-    case Answer::Cancel: return "Cancel";
-    case Answer::Dismiss: return "Dismissed";
-    case Answer::NoGate: return "GateOff";
+    case Answer::Right:
+      return "RightAnswer";
+    case Answer::Wrong:
+      return "WrongAnswer";
+    case Answer::Cancel:
+      return "Cancel";
+    case Answer::Dismiss:
+      return "Dismissed";
+    case Answer::NoGate:
+      return "GateOff";
   }
   return "?";
 }
@@ -88,8 +97,13 @@ class LeavingTheApp : public ::testing::TestWithParam<Case> {
       case Exit::Offer: {
         // The notice closed earlier, and a saved list that offers its one game.
         EXPECT_TRUE(Save({{"is_first_run", 0}}, eu_policy::kPolicyFile));
-        const CrossPromoGame game{"g1", "Game 1", "store.example/g1", "cdn.example/icons/g1.png",
-                                  "cdn.example/icons/g1-hd.png", "cdn.example/icons/g1-xhd.png", true};
+        const CrossPromoGame game{"g1",
+                                  "Game 1",
+                                  "store.example/g1",
+                                  "cdn.example/icons/g1.png",
+                                  "cdn.example/icons/g1-hd.png",
+                                  "cdn.example/icons/g1-xhd.png",
+                                  true};
         EXPECT_TRUE(Save(CrossPromo::games_record({game}), kCrossPromoFile));
         EXPECT_TRUE(Save({{"version", 1}, {"cross_dialog", 1}, {"last_update", e().clock.wall_seconds()}},
                          kCrossPromoVersionFile));
@@ -123,11 +137,20 @@ class LeavingTheApp : public ::testing::TestWithParam<Case> {
     const std::string sum = std::to_string(std::stoi(m[1]) + std::stoi(m[2]));
     const int right = gate->buttons.at(0) == sum ? 1 : 2;
     switch (answer) {
-      case Answer::Right: e().alerts.answer(right); break;
-      case Answer::Wrong: e().alerts.answer(3 - right); break;
-      case Answer::Cancel: e().alerts.answer(3); break;
-      case Answer::Dismiss: e().alerts.dismiss(); break;
-      case Answer::NoGate: break;
+      case Answer::Right:
+        e().alerts.answer(right);
+        break;
+      case Answer::Wrong:
+        e().alerts.answer(3 - right);
+        break;
+      case Answer::Cancel:
+        e().alerts.answer(3);
+        break;
+      case Answer::Dismiss:
+        e().alerts.dismiss();
+        break;
+      case Answer::NoGate:
+        break;
     }
     return true;
   }

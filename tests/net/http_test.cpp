@@ -10,8 +10,8 @@
 #include "engine/core/errors.h"
 #include "tests/support/param_name.h"
 
-#include <map>
 #include <httplib.h>
+#include <map>
 
 #include <chrono>
 #include <condition_variable>
@@ -38,9 +38,8 @@ constexpr size_t kBigBytes = 2000;
 class LoopbackServer {
  public:
   LoopbackServer() {
-    server_.Get("/ok", [](const httplib::Request&, httplib::Response& res) {
-      res.set_content("hello tavimo", "text/plain");
-    });
+    server_.Get("/ok",
+                [](const httplib::Request&, httplib::Response& res) { res.set_content("hello tavimo", "text/plain"); });
     server_.Get("/missing", [](const httplib::Request&, httplib::Response& res) {
       res.status = 404;
       res.set_content("nope", "text/plain");
@@ -75,9 +74,8 @@ class LoopbackServer {
     server_.Get("/to-ftp", [this](const httplib::Request&, httplib::Response& res) {
       res.set_redirect("ftp://127.0.0.1:" + std::to_string(port_) + "/ok");
     });
-    server_.Get("/to-file", [](const httplib::Request&, httplib::Response& res) {
-      res.set_redirect("file:///etc/hostname");
-    });
+    server_.Get("/to-file",
+                [](const httplib::Request&, httplib::Response& res) { res.set_redirect("file:///etc/hostname"); });
     server_.Get(R"(/hop/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
       const int n = std::stoi(req.matches[1]);
       if (n == 0) {
@@ -88,9 +86,8 @@ class LoopbackServer {
     });
     // Redirects that stay on this server, or try to leave it (another host name for the same
     // socket, another port, another scheme).
-    server_.Get("/to-same-server", [this](const httplib::Request&, httplib::Response& res) {
-      res.set_redirect(url("/ok"));
-    });
+    server_.Get("/to-same-server",
+                [this](const httplib::Request&, httplib::Response& res) { res.set_redirect(url("/ok")); });
     server_.Get("/to-other-host", [this](const httplib::Request&, httplib::Response& res) {
       res.set_redirect("http://localhost:" + std::to_string(port_) + "/ok");
     });
@@ -223,10 +220,14 @@ INSTANTIATE_TEST_SUITE_P(
         OutcomeCase{"ThreeRedirectsFollowed", "/hop/3", 5000, kDefaultMax, 200, "landed", ""},
         OutcomeCase{"FourRedirectsRefused", "/hop/4", 5000, kDefaultMax, 0, "", "too many redirects"},
         OutcomeCase{"RedirectOnTheSameServerFollowed", "/to-same-server", 5000, kDefaultMax, 200, "hello tavimo", ""},
-        OutcomeCase{"RedirectToAnotherHostRefused", "/to-other-host", 5000, kDefaultMax, 0, "", "redirect leaves the server"},
-        OutcomeCase{"RedirectToAnotherPortRefused", "/to-other-port", 5000, kDefaultMax, 0, "", "redirect leaves the server"},
-        OutcomeCase{"RedirectToAnotherSchemeRefused", "/to-https", 5000, kDefaultMax, 0, "", "redirect leaves the server"},
-        OutcomeCase{"RedirectThroughAUserPartRefused", "/to-user-part", 5000, kDefaultMax, 0, "", "redirect leaves the server"}),
+        OutcomeCase{"RedirectToAnotherHostRefused", "/to-other-host", 5000, kDefaultMax, 0, "",
+                    "redirect leaves the server"},
+        OutcomeCase{"RedirectToAnotherPortRefused", "/to-other-port", 5000, kDefaultMax, 0, "",
+                    "redirect leaves the server"},
+        OutcomeCase{"RedirectToAnotherSchemeRefused", "/to-https", 5000, kDefaultMax, 0, "",
+                    "redirect leaves the server"},
+        OutcomeCase{"RedirectThroughAUserPartRefused", "/to-user-part", 5000, kDefaultMax, 0, "",
+                    "redirect leaves the server"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 // --- Refused without a transfer --------------------------------------------------------
@@ -296,17 +297,17 @@ class Origin : public ::testing::TestWithParam<OriginCase> {};
 
 TEST_P(Origin, IsSchemeHostAndPort) { EXPECT_EQ(Http::origin(GetParam().url), GetParam().origin) << GetParam().url; }
 
-INSTANTIATE_TEST_SUITE_P(
-    Addresses, Origin,
-    ::testing::Values(OriginCase{"http://games.example.com/ads", "http://games.example.com:80"},
-                      OriginCase{"HTTP://Games.Example.COM:80/x?y", "http://games.example.com:80"},
-                      OriginCase{"https://games.example.com/x", "https://games.example.com:443"},
-                      OriginCase{"http://games.example.com:443/x", "http://games.example.com:443"},
-                      OriginCase{"http://127.0.0.1:8080", "http://127.0.0.1:8080"},
-                      OriginCase{"http://games.example.com:80@evil.example/x", "http://evil.example:80"},
-                      OriginCase{"ftp://games.example.com/x", ""}, OriginCase{"/relative/path", ""},
-                      OriginCase{"", ""}),
-    [](const auto& p) { return tavimo::testing::param_name(p.param.url); });
+INSTANTIATE_TEST_SUITE_P(Addresses, Origin,
+                         ::testing::Values(OriginCase{"http://games.example.com/ads", "http://games.example.com:80"},
+                                           OriginCase{"HTTP://Games.Example.COM:80/x?y", "http://games.example.com:80"},
+                                           OriginCase{"https://games.example.com/x", "https://games.example.com:443"},
+                                           OriginCase{"http://games.example.com:443/x", "http://games.example.com:443"},
+                                           OriginCase{"http://127.0.0.1:8080", "http://127.0.0.1:8080"},
+                                           OriginCase{"http://games.example.com:80@evil.example/x",
+                                                      "http://evil.example:80"},
+                                           OriginCase{"ftp://games.example.com/x", ""},
+                                           OriginCase{"/relative/path", ""}, OriginCase{"", ""}),
+                         [](const auto& p) { return tavimo::testing::param_name(p.param.url); });
 
 // An https server's redirect to the same host over http is a downgrade: it leaves the origin.
 TEST(RedirectRule, ADowngradeIsAnotherOrigin) {
@@ -437,14 +438,13 @@ TEST_P(DownloadOutcome, ReplacesFileOnlyOnSuccess) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Loopback, DownloadOutcome,
-    ::testing::Values(DownloadCase{"Good", "/ok", 5000, kDefaultMax, 200, "hello tavimo"},
-                      DownloadCase{"NotFound", "/missing", 5000, kDefaultMax, 404, "old"},
-                      DownloadCase{"TimedOut", "/slow", kShortTimeoutMs, kDefaultMax, 0, "old"},
-                      DownloadCase{"TooLarge", "/big-chunked", 5000, 1000, 0, "old"},
-                      DownloadCase{"RedirectRefused", "/to-file", 5000, kDefaultMax, 0, "old"}),
-    [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Loopback, DownloadOutcome,
+                         ::testing::Values(DownloadCase{"Good", "/ok", 5000, kDefaultMax, 200, "hello tavimo"},
+                                           DownloadCase{"NotFound", "/missing", 5000, kDefaultMax, 404, "old"},
+                                           DownloadCase{"TimedOut", "/slow", kShortTimeoutMs, kDefaultMax, 0, "old"},
+                                           DownloadCase{"TooLarge", "/big-chunked", 5000, 1000, 0, "old"},
+                                           DownloadCase{"RedirectRefused", "/to-file", 5000, kDefaultMax, 0, "old"}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(DownloadTest, NewFileCreated) {
   HttpRequest req;
@@ -626,7 +626,8 @@ TEST_F(HttpTest, ReleasedOwnerGetsNoAnswer) {
   req.url = url("/ok");
   {
     eng::Owner owner;
-    http.request(req, [&](const HttpResponse&) { calls.push_back("owned"); }, owner.id());
+    http.request(
+        req, [&](const HttpResponse&) { calls.push_back("owned"); }, owner.id());
     http.request(req, [&](const HttpResponse&) { calls.push_back("free"); });
     EXPECT_EQ(http.pending(), 2u);
   }  // the owner goes away with its request in flight
@@ -647,7 +648,8 @@ TEST_F(HttpTest, OwnerReleasedInsideACallback) {
     calls.push_back("first");
     owner.cancel_all();
   });
-  http.request(req, [&](const HttpResponse&) { calls.push_back("owned"); }, owner.id());
+  http.request(
+      req, [&](const HttpResponse&) { calls.push_back("owned"); }, owner.id());
   clock.advance_frame();
   http.poll();
   EXPECT_EQ(calls, std::vector<std::string>{"first"});
@@ -682,8 +684,7 @@ TEST_P(UrlEncode, Encodes) { EXPECT_EQ(Http::url_encode(GetParam().in), GetParam
 INSTANTIATE_TEST_SUITE_P(Strings, UrlEncode,
                          ::testing::Values(EncodeCase{"", ""}, EncodeCase{"AZaz09", "AZaz09"},
                                            EncodeCase{"-_.~", "-_.~"}, EncodeCase{"a b&c=d", "a%20b%26c%3Dd"},
-                                           EncodeCase{"/?#+%", "%2F%3F%23%2B%25"},
-                                           EncodeCase{"\xC3\xA4", "%C3%A4"}),
+                                           EncodeCase{"/?#+%", "%2F%3F%23%2B%25"}, EncodeCase{"\xC3\xA4", "%C3%A4"}),
                          [](const auto& p) { return tavimo::testing::param_name_exact(p.param.in); });
 
 }  // namespace

@@ -43,7 +43,9 @@ void on_small_stack(const std::function<void()>& fn) {
   pthread_join(thread, nullptr);
 }
 
-std::string arrays(int depth) { return std::string(static_cast<size_t>(depth), '[') + std::string(static_cast<size_t>(depth), ']'); }
+std::string arrays(int depth) {
+  return std::string(static_cast<size_t>(depth), '[') + std::string(static_cast<size_t>(depth), ']');
+}
 
 std::string objects(int depth) {
   std::string text;

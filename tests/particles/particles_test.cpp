@@ -387,10 +387,19 @@ TEST_F(ParticlesTest, RemovingTheParentTakesTheEmitterAndItsParticles) {
     const size_t other = fx.live_count("Other");
     std::weak_ptr<Group> watch = g;
     switch (how) {
-      case How::RemoveParent: g->remove_self(); break;
-      case How::RemoveGrandparent: holder->remove_self(); break;
-      case How::ClearParent: g->clear(); break;
-      case How::DropParent: g.reset(); holder.reset(); break;
+      case How::RemoveParent:
+        g->remove_self();
+        break;
+      case How::RemoveGrandparent:
+        holder->remove_self();
+        break;
+      case How::ClearParent:
+        g->clear();
+        break;
+      case How::DropParent:
+        g.reset();
+        holder.reset();
+        break;
     }
     EXPECT_FALSE(fx.has_emitter("E"));
     EXPECT_EQ(fx.live_count("E"), 0u);

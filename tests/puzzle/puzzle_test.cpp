@@ -42,11 +42,11 @@ class PuzzleTest : public ::testing::Test {
     puzzle.reset();
     run_.reset();
     run_ = std::make_unique<testing::Run>(testing::RunSetup{.window_width = window_w,
-                                                             .window_height = window_h,
-                                                             .documents = "docs",
-                                                             .photos = std::nullopt,
-                                                             .make_app = false,
-                                                             .measure_text = false});
+                                                            .window_height = window_h,
+                                                            .documents = "docs",
+                                                            .photos = std::nullopt,
+                                                            .make_app = false,
+                                                            .measure_text = false});
     engine = run_->engine.get();
     engine->system.save_group_jpeg_fn = [window_w, window_h](eng::Node&, const std::string& path) {
       return write_jpeg(path, window_w, window_h);
@@ -341,7 +341,9 @@ TEST_P(PuzzleLevelTest, LevelButtonRebuildsTheGridKeepsTheBoardSizeAndShuffles) 
 
 INSTANTIATE_TEST_SUITE_P(Levels, PuzzleLevelTest,
                          ::testing::Values(LevelCase{2, 3, 4, 30}, LevelCase{3, 4, 5, 50}, LevelCase{1, 2, 3, 15}),
-                         [](const ::testing::TestParamInfo<LevelCase>& p) { return "Level" + std::to_string(p.param.level); });
+                         [](const ::testing::TestParamInfo<LevelCase>& p) {
+                           return "Level" + std::to_string(p.param.level);
+                         });
 
 TEST_F(PuzzleTest, TileBesideTheGapSlidesIn200msWithTheSlideSound) {
   open_and_shuffle();
@@ -639,10 +641,11 @@ TEST_P(PuzzleGridTest, GridIsTakenOnlyWhenBothAreGiven) {
 INSTANTIATE_TEST_SUITE_P(Grids, PuzzleGridTest,
                          ::testing::Values(GridCase{4, 5, 4, 5}, GridCase{5, std::nullopt, 3, 4},
                                            GridCase{std::nullopt, std::nullopt, 3, 4}, GridCase{1, 1, 3, 4},
-                                           GridCase{0, 6, 3, 4}, GridCase{1, 4, 1, 4},
-                                           GridCase{3, 1, 3, 1}),
+                                           GridCase{0, 6, 3, 4}, GridCase{1, 4, 1, 4}, GridCase{3, 1, 3, 1}),
                          [](const ::testing::TestParamInfo<GridCase>& p) {
-                           auto side = [](std::optional<int> v) { return v ? std::to_string(*v) : std::string("none"); };
+                           auto side = [](std::optional<int> v) {
+                             return v ? std::to_string(*v) : std::string("none");
+                           };
                            return side(p.param.columns) + "x" + side(p.param.rows);
                          });
 

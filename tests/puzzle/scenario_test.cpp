@@ -52,8 +52,8 @@ std::vector<json> slide_channel(const json& d, double after, double until = 1e12
 class PlayedPuzzle : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    played_ = new tavimo::testing::Played(tavimo::testing::play_scenario(
-        TAVIMO_TEST_DATA_DIR "/puzzle_play.scn", tavimo::testing::process_out("puzzle_play")));
+    played_ = new tavimo::testing::Played(tavimo::testing::play_scenario(TAVIMO_TEST_DATA_DIR "/puzzle_play.scn",
+                                                                         tavimo::testing::process_out("puzzle_play")));
     ASSERT_EQ(played_->exit_code(), 0) << played_->log();
   }
   static void TearDownTestSuite() {

@@ -51,7 +51,7 @@ TEST_P(CanvasTest, EraseMarkMakesTheCanvasTransparent) {
   s.canvas->inner().insert(bite(mark_png(128), 20, 20));
   s.canvas->redraw();
   const auto shot = fx.draw(*s.root);
-  EXPECT_RGB(shot, 140, 220, kBlue);            // the table shows through the hole
+  EXPECT_RGB(shot, 140, 220, kBlue);               // the table shows through the hole
   EXPECT_RGB(shot, 180, 260, {127, 0, 128, 255});  // half the dish's alpha is gone
   EXPECT_RGB(shot, 160, 240, kRed);
   EXPECT_RGB(shot, 120, 260, kRed);

@@ -113,7 +113,7 @@ TEST_P(DrawTest, RectStrokeCornersAndCircle) {
   root->insert(c);
   const auto shot = fx.draw(*root);
   EXPECT_RGB(shot, 100, 100, kRed);
-  EXPECT_RGB(shot, 100, 80, kBlue);   // the stroke is centred on the edge
+  EXPECT_RGB(shot, 100, 80, kBlue);  // the stroke is centred on the edge
   EXPECT_RGB(shot, 78, 100, kBlue);
   EXPECT_RGB(shot, 76, 100, kBlack);
   EXPECT_RGB(shot, 200, 100, kGreen);
@@ -141,8 +141,8 @@ TEST_P(DrawTest, LetterboxMarginShowsWhatLiesBeyondTheArea) {
   const auto shot = fx.draw(*root);
   ASSERT_EQ(shot.w(), 640);
   ASSERT_EQ(shot.h(), 1136);
-  EXPECT_RGB(shot, 320, 28, kRed);  // ((-30) + 44) * 2
-  EXPECT_RGB(shot, 295, 28, kBlack);  // half the size is 20 px
+  EXPECT_RGB(shot, 320, 28, kRed);     // ((-30) + 44) * 2
+  EXPECT_RGB(shot, 295, 28, kBlack);   // half the size is 20 px
   EXPECT_RGB(shot, 335, 568, kGreen);  // (240 + 44) * 2
   EXPECT_RGB(shot, 345, 568, kBlack);
 }
@@ -197,8 +197,10 @@ TEST_P(DrawTest, HdPictureDrawnAtScaleFactor175AndPlainBelow) {
 TEST_P(DrawTest, SourceRectangleCutsAFrameAlsoFromAnHdSheet) {
   // Sheet of two 10 x 10 frames: red then green; the -hd sheet is the same at twice the size.
   const std::string dir = render_test::temp_dir() + "/sheet";
-  render_test::write_png(dir + "/s.png", 20, 10, [](int x, int) { return x < 10 ? solid(255, 0, 0) : solid(0, 255, 0); });
-  render_test::write_png(dir + "/s-hd.png", 40, 20, [](int x, int) { return x < 20 ? solid(255, 0, 0) : solid(0, 255, 0); });
+  render_test::write_png(dir + "/s.png", 20, 10,
+                         [](int x, int) { return x < 10 ? solid(255, 0, 0) : solid(0, 255, 0); });
+  render_test::write_png(dir + "/s-hd.png", 40, 20,
+                         [](int x, int) { return x < 20 ? solid(255, 0, 0) : solid(0, 255, 0); });
   const auto frames = Renderer::grid_frames(20, 10, 2, 1);
   ASSERT_EQ(frames.size(), 2u);
   for (int w : {320, 640}) {
@@ -239,7 +241,8 @@ TEST_P(DrawTest, MissingImageDrawsPlaceholderAndLogsOnce) {
   EXPECT_RGB(shot, 95, 95, {255, 0, 255, 255});
   EXPECT_RGB(shot, 125, 85, kBlack);
   size_t lines = 0;
-  for (size_t at = log.find("no/such/picture.png"); at != std::string::npos; at = log.find("no/such/picture.png", at + 1))
+  for (size_t at = log.find("no/such/picture.png"); at != std::string::npos;
+       at = log.find("no/such/picture.png", at + 1))
     ++lines;
   EXPECT_EQ(lines, 1u) << log;
 }

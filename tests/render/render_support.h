@@ -70,4 +70,5 @@ inline std::string kind_param_name(const ::testing::TestParamInfo<eng::Renderer:
 
 }  // namespace render_test
 
-#define EXPECT_RGB(shot, x, y, ...) EXPECT_TRUE(render_test::near_rgb((shot).at(x, y), __VA_ARGS__)) << "at " << (x) << "," << (y)
+#define EXPECT_RGB(shot, x, y, ...) \
+  EXPECT_TRUE(render_test::near_rgb((shot).at(x, y), __VA_ARGS__)) << "at " << (x) << "," << (y)

@@ -46,10 +46,11 @@ TEST_F(ButtonTest, BuildsFacesCentredOnItsOrigin) {
 
 TEST_F(ButtonTest, PressShowsPressedFaceCapturesAndReleaseInsideFires) {
   std::vector<std::string> calls;
-  auto b = make({.overSrc = "button_back_12.png",
-                 .onPress = [&](const eng::TouchEvent& ev) { calls.push_back("press " + std::to_string(ev.finger)); },
-                 .onRelease = [&](const eng::TouchEvent& ev) { calls.push_back("release " + std::to_string(ev.finger)); },
-                 .multiClick = true});
+  auto b =
+      make({.overSrc = "button_back_12.png",
+            .onPress = [&](const eng::TouchEvent& ev) { calls.push_back("press " + std::to_string(ev.finger)); },
+            .onRelease = [&](const eng::TouchEvent& ev) { calls.push_back("release " + std::to_string(ev.finger)); },
+            .multiClick = true});
   touch(3, TouchPhase::Began, 100, 100);
   EXPECT_TRUE(pressed_face(b));
   EXPECT_TRUE(b->isFocus);
@@ -173,10 +174,11 @@ TEST_F(ButtonTest, ReleaseReportsTheCallbacksResult) {
 
 TEST_F(ButtonTest, ReleaseThatRemovesTheButtonIsSafe) {
   ButtonPtr b;
-  b = make({.onRelease = [&](const eng::TouchEvent&) {
-              b->remove_self();
-              b.reset();
-            },
+  b = make({.onRelease =
+                [&](const eng::TouchEvent&) {
+                  b->remove_self();
+                  b.reset();
+                },
             .multiClick = true});
   touch(1, TouchPhase::Began, 100, 100);
   touch(1, TouchPhase::Ended, 100, 100);

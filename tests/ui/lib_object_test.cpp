@@ -33,8 +33,8 @@ TEST_F(LayeredTest, DestroyCancelsStopsAndRemovesEverythingOnce) {
   custom->x_scale = 2;
   // Its own destroy replaces the removal; it runs after the scale sequence was stopped.
   custom_entry.destroy = [&] {
-    order.push_back(std::string("custom destroy, ") + (custom->removed() ? "removed" : "attached") +
-                    ", scale " + std::to_string(int(custom->x_scale)));
+    order.push_back(std::string("custom destroy, ") + (custom->removed() ? "removed" : "attached") + ", scale " +
+                    std::to_string(int(custom->x_scale)));
   };
 
   auto group = eng::Group::create();

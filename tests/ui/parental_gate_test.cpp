@@ -58,10 +58,18 @@ TEST_F(GateTest, QuestionsAreSumsOfOneToTenWithAWrongAnswerInRandomOrder) {
     // Alternate the answers: right, wrong, Cancel, dismissed.
     const int before_s = successes, before_f = failures;
     switch (i % 4) {
-      case 0: e->alerts.answer(first == sum ? 1 : 2); break;
-      case 1: e->alerts.answer(first == sum ? 2 : 1); break;
-      case 2: e->alerts.answer(3); break;
-      case 3: e->alerts.dismiss(); break;
+      case 0:
+        e->alerts.answer(first == sum ? 1 : 2);
+        break;
+      case 1:
+        e->alerts.answer(first == sum ? 2 : 1);
+        break;
+      case 2:
+        e->alerts.answer(3);
+        break;
+      case 3:
+        e->alerts.dismiss();
+        break;
     }
     EXPECT_EQ(successes - before_s, i % 4 == 0 ? 1 : 0) << i;
     EXPECT_EQ(failures - before_f, i % 4 == 0 ? 0 : 1) << i;

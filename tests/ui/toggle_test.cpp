@@ -38,8 +38,12 @@ TEST_F(ToggleTest, InitialStateIsOffOnlyForFalseAndTheTextFalse) {
     toggle::StateValue state;
     bool on;
   };
-  const Case cases[] = {{"absent", {}, true},       {"true", true, true},       {"0", 0, true},
-                        {"\"0\"", "0", true},        {"false", false, false},    {"\"false\"", "false", false},
+  const Case cases[] = {{"absent", {}, true},
+                        {"true", true, true},
+                        {"0", 0, true},
+                        {"\"0\"", "0", true},
+                        {"false", false, false},
+                        {"\"false\"", "false", false},
                         {"\"true\"", std::string("true"), true}};
   for (const auto& c : cases) {
     auto t = make({.state = c.state});
@@ -96,8 +100,8 @@ TEST_F(ToggleTest, SetStateFiresOnlyWhenAskedAlsoForTheSameState) {
 TEST_F(ToggleTest, SecondTouchDuringTheBounceAppliesOnlyTheFinalState) {
   std::vector<bool> applied;
   TogglePtr t = make({.callback = [&](toggle::Toggle& self) {
-    ui_effects::bounce(t, {.times = {100, 100}, .scales = {1.2f, 1},
-                           .callback = [&] { applied.push_back(self.state); }});
+    ui_effects::bounce(t,
+                       {.times = {100, 100}, .scales = {1.2f, 1}, .callback = [&] { applied.push_back(self.state); }});
   }});
   touch(1, TouchPhase::Began, 100, 100);
   touch(1, TouchPhase::Ended, 100, 100);
@@ -137,8 +141,8 @@ TEST_F(ToggleTest, FacesAreSizedImagesThenTextsThenNaturalSizeImages) {
   EXPECT_FLOAT_EQ(text.color.g, 0);
   EXPECT_FLOAT_EQ(t->on_face->anchor_x, 0);
   ASSERT_EQ(t->off_face->type(), eng::NodeType::Image);
-  const auto size = eng::Renderer::image_size(
-      eng::ImageCache::resolve(e->system.resource_dir, "menu/button_sound_12.png", false));
+  const auto size =
+      eng::Renderer::image_size(eng::ImageCache::resolve(e->system.resource_dir, "menu/button_sound_12.png", false));
   ASSERT_TRUE(size);
   EXPECT_FLOAT_EQ(t->off_face->width, static_cast<float>(size->first));
   EXPECT_FLOAT_EQ(t->off_face->height, static_cast<float>(size->second));
@@ -147,9 +151,10 @@ TEST_F(ToggleTest, FacesAreSizedImagesThenTextsThenNaturalSizeImages) {
 TEST_F(ToggleTest, TextFacesGetAWiderLowerTouchAreaThatAloneListens) {
   eng::install_text_measurer();
   std::vector<bool> seen;
-  auto t = toggle::new_({.onText = "Sound on", .offText = "Sound off",
-                         .textColorOn = {0, 255, 0},
-                         .callback = [&](toggle::Toggle& self) { seen.push_back(self.state); }});
+  auto t = toggle::new_(
+      {.onText = "Sound on", .offText = "Sound off", .textColorOn = {0, 255, 0}, .callback = [&](toggle::Toggle& self) {
+         seen.push_back(self.state);
+       }});
   t->x = 160;
   t->y = 240;
   e->stage->insert(t);

@@ -48,19 +48,27 @@ TEST_F(EffectsTest, FailedChecksLeaveTheObjectExactlyAsItWasAndPrintWithDebugOn)
        "Scales table (x) not provided!"},
       {"no y targets", [](const eng::NodePtr& o) { ui_effects::bounce(o, {.times = {100}, .scales_x = {{1}}}); },
        "Scales table (y) not provided!"},
-      {"x longer", [](const eng::NodePtr& o) {
+      {"x longer",
+       [](const eng::NodePtr& o) {
          ui_effects::bounce(o, {.times = {100}, .scales_x = {{1, 2}}, .scales_y = {{1}}});
-       }, "Lenghts of times and scales tables must match!"},
-      {"y shorter", [](const eng::NodePtr& o) {
+       },
+       "Lenghts of times and scales tables must match!"},
+      {"y shorter",
+       [](const eng::NodePtr& o) {
          ui_effects::bounce(o, {.times = {100, 100}, .scales_x = {{1, 2}}, .scales_y = {{1}}});
-       }, "Lenghts of times and scales tables must match!"},
+       },
+       "Lenghts of times and scales tables must match!"},
       {"alpha no times", [](const eng::NodePtr& o) { ui_effects::bounce_alpha(o, {.values = {1}}); },
        "Times table not provided!"},
       {"alpha no values", [](const eng::NodePtr& o) { ui_effects::bounce_alpha(o, {.times = {100}}); },
        "Scales table not provided!"},
-      {"alpha lengths", [](const eng::NodePtr& o) { ui_effects::bounce_alpha(o, {.times = {100}, .values = {1, 0}}); },
+      {"alpha lengths",
+       [](const eng::NodePtr& o) {
+         ui_effects::bounce_alpha(o, {.times = {100}, .values = {1, 0}});
+       },
        "Lenghts of times and scales tables must match!"},
-      {"bad action", [](const eng::NodePtr& o) { ui_effects::bounce(o, {.action = "jump", .times = {1}, .scales = {2}}); },
+      {"bad action",
+       [](const eng::NodePtr& o) { ui_effects::bounce(o, {.action = "jump", .times = {1}, .scales = {2}}); },
        "Undefined action specified"},
       {"bad action, alpha", [](const eng::NodePtr& o) { ui_effects::bounce_alpha(o, {.action = "pause"}); },
        "Undefined action specified"},
@@ -93,10 +101,11 @@ TEST_F(EffectsTest, StartRunsTheStepsInOrderWithStepCallbacksAndADeferredFinalCa
                            .scales_y = {{4, 5, 1.5f}},
                            .start_scale_x = 1,
                            .start_scale_y = 1,
-                           .callback = [&] {
-                             calls.push_back("done");
-                             callback_frame = e->clock.frame();
-                           },
+                           .callback =
+                               [&] {
+                                 calls.push_back("done");
+                                 callback_frame = e->clock.frame();
+                               },
                            .step_callbacks = {[&] { calls.push_back("step 1 x=" + std::to_string(int(obj->x_scale))); },
                                               [&] { calls.push_back("step 2 x=" + std::to_string(int(obj->x_scale))); },
                                               [&] { calls.push_back("step 3"); }}});
@@ -120,8 +129,8 @@ TEST_F(EffectsTest, StartRunsTheStepsInOrderWithStepCallbacksAndADeferredFinalCa
 
 TEST_F(EffectsTest, SingleStepNeverCallsStepCallbacks) {
   int steps = 0, done = 0;
-  ui_effects::bounce(obj, {.times = {50}, .scales = {2}, .callback = [&] { ++done; },
-                           .step_callbacks = {[&] { ++steps; }}});
+  ui_effects::bounce(obj,
+                     {.times = {50}, .scales = {2}, .callback = [&] { ++done; }, .step_callbacks = {[&] { ++steps; }}});
   EXPECT_FLOAT_EQ(obj->x_scale, 0.5f);  // absent start scale: the current one
   run_ms(200);
   EXPECT_EQ(steps, 0);
@@ -133,8 +142,12 @@ TEST_F(EffectsTest, SingleStepNeverCallsStepCallbacks) {
 TEST_F(EffectsTest, FlippedMirrorsEveryXTargetAndFixedAxesAreLeftAlone) {
   std::vector<std::pair<float, float>> seen;
   auto record = [&] { seen.emplace_back(obj->x_scale, obj->y_scale); };
-  ui_effects::bounce(obj, {.times = {50, 50}, .scales = {2, 3}, .flipped = -1, .y_fixed = true,
-                           .callback = record, .step_callbacks = {record}});
+  ui_effects::bounce(obj, {.times = {50, 50},
+                           .scales = {2, 3},
+                           .flipped = -1,
+                           .y_fixed = true,
+                           .callback = record,
+                           .step_callbacks = {record}});
   run_ms(300);
   EXPECT_EQ(seen, (std::vector<std::pair<float, float>>{{-2, 0.7f}, {-3, 0.7f}}));
 }
@@ -151,8 +164,8 @@ TEST_F(EffectsTest, EffectsUnderDifferentNamesRunSideBySide) {
 
 TEST_F(EffectsTest, SecondStartUnderTheSameNameReplacesTheFirstAndItsCallbacksNeverRun) {
   int first = 0, second = 0;
-  ui_effects::bounce(obj, {.times = {100, 100}, .scales = {2, 4}, .callback = [&] { ++first; },
-                           .step_callbacks = {[&] { ++first; }}});
+  ui_effects::bounce(
+      obj, {.times = {100, 100}, .scales = {2, 4}, .callback = [&] { ++first; }, .step_callbacks = {[&] { ++first; }}});
   run_ms(50);
   const float where = obj->x_scale;
   EXPECT_GT(where, 0.5f);
@@ -169,8 +182,15 @@ TEST_F(EffectsTest, SecondStartUnderTheSameNameReplacesTheFirstAndItsCallbacksNe
 TEST_F(EffectsTest, LoopRepeatsWithoutFinalCallbackUntilStopped) {
   int done = 0, steps = 0, stopped = 0;
   std::vector<float> peaks;
-  ui_effects::bounce(obj, {.times = {50, 50}, .scales = {2, 1}, .loop = true, .callback = [&] { ++done; },
-                           .step_callbacks = {[&] { ++steps; peaks.push_back(obj->x_scale); }, [&] { ++steps; }}});
+  ui_effects::bounce(obj, {.times = {50, 50},
+                           .scales = {2, 1},
+                           .loop = true,
+                           .callback = [&] { ++done; },
+                           .step_callbacks = {[&] {
+                                                ++steps;
+                                                peaks.push_back(obj->x_scale);
+                                              },
+                                              [&] { ++steps; }}});
   run_ms(1000);
   EXPECT_EQ(done, 0);
   EXPECT_GE(steps, 8);  // only the first entry: the last step has no step callback
@@ -215,8 +235,8 @@ TEST_F(EffectsTest, AlphaSequenceLeavesVisibilityAloneAndStopKeepsTheOpacity) {
 
 TEST_F(EffectsTest, RemovingTheObjectEndsItsSequencesWithoutCallbacks) {
   int calls = 0;
-  ui_effects::bounce(obj, {.times = {50, 50}, .scales = {2, 1}, .callback = [&] { ++calls; },
-                           .step_callbacks = {[&] { ++calls; }}});
+  ui_effects::bounce(
+      obj, {.times = {50, 50}, .scales = {2, 1}, .callback = [&] { ++calls; }, .step_callbacks = {[&] { ++calls; }}});
   run_ms(20);
   obj->remove_self();
   run_ms(300);
@@ -233,7 +253,9 @@ TEST_F(EffectsTest, RemovingTheObjectEndsItsSequencesWithoutCallbacks) {
 
 TEST_F(EffectsTest, StepCallbackThatStopsTheSequenceEndsIt) {
   int done = 0;
-  ui_effects::bounce(obj, {.times = {50, 50}, .scales = {2, 3}, .callback = [&] { ++done; },
+  ui_effects::bounce(obj, {.times = {50, 50},
+                           .scales = {2, 3},
+                           .callback = [&] { ++done; },
                            .step_callbacks = {[&] { ui_effects::bounce(obj, {.action = "stop"}); }}});
   run_ms(300);
   EXPECT_FLOAT_EQ(obj->x_scale, 1);  // the stop's end scale, step 2 never ran

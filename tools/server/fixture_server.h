@@ -29,10 +29,10 @@
 namespace tavimo_server {
 
 struct ServerOptions {
-  std::string fixtures;        // the fixture folder
+  std::string fixtures;  // the fixture folder
   std::string bind = "127.0.0.1";
-  int port = 0;                // 0: any free port
-  std::string public_host;     // what "{host}" becomes; empty: bind:port
+  int port = 0;             // 0: any free port
+  std::string public_host;  // what "{host}" becomes; empty: bind:port
 };
 
 class FixtureServer {
@@ -74,9 +74,8 @@ class FixtureServer {
   // A file name the server may answer with: one plain path segment.
   static bool plain_name(const std::string& name) {
     if (name.empty() || name == "." || name == ".." || name.size() > 128) return false;
-    return std::all_of(name.begin(), name.end(), [](unsigned char c) {
-      return std::isalnum(c) || c == '.' || c == '-' || c == '_';
-    });
+    return std::all_of(name.begin(), name.end(),
+                       [](unsigned char c) { return std::isalnum(c) || c == '.' || c == '-' || c == '_'; });
   }
 
  private:
