@@ -6,6 +6,7 @@
 
 #include "ads/crosspromo.h"
 #include "engine/net/http.h"
+#include "engine/platform/files.h"
 #include "engine/platform/system.h"
 #include "fuzz/fuzz_support.h"
 
@@ -42,11 +43,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (address.find('/') == std::string::npos) FUZZ_CHECK(name == address, name);
   if (CrossPromo::safe_icon_name(name)) {
     // A name the strip stores always stays a plain file of the documents folder.
-    const auto path = eng::System::path_in("/docs", name);
+    const auto path = eng::files::path_in("/docs", name);
     FUZZ_CHECK(path && *path == "/docs/" + name, name);
     FUZZ_CHECK(name.size() <= 128 && name != "." && name != "..", name);
   }
-  if (auto path = eng::System::path_in("/docs", address)) {
+  if (auto path = eng::files::path_in("/docs", address)) {
     FUZZ_CHECK(path->rfind("/docs/", 0) == 0, address);
     const std::string rest = path->substr(6);
     FUZZ_CHECK(rest.find('/') == std::string::npos && rest != "." && rest != ".." && !rest.empty(), *path);
