@@ -166,7 +166,14 @@ int run_window(HostState& h, const GameFactory& factory) {
         case SDL_KEYDOWN:
           // The window's own key: the game never sees it, so a recording has no line for it.
           if (ev.key.keysym.sym == SDLK_F11) {
-            if (!ev.key.repeat) SDL_SetWindowFullscreen(h.window.get(), is_fullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+            if (!ev.key.repeat && !is_fullscreen()) {
+              SDL_GetWindowSize(h.window.get(), &windowed.width, &windowed.height);
+              SDL_SetWindowFullscreen(h.window.get(), SDL_WINDOW_FULLSCREEN_DESKTOP);
+            } else if (!ev.key.repeat) {
+              // Back to the size it had: SDL may otherwise keep the screen's size for it.
+              SDL_SetWindowFullscreen(h.window.get(), 0);
+              SDL_SetWindowSize(h.window.get(), windowed.width, windowed.height);
+            }
             break;
           }
           if (!ev.key.repeat) {
@@ -188,7 +195,8 @@ int run_window(HostState& h, const GameFactory& factory) {
           break;
         case SDL_WINDOWEVENT:
           if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-            if (!is_fullscreen()) SDL_GetWindowSize(h.window.get(), &windowed.width, &windowed.height);
+            // The event's own size: SDL's idea of the window's may still be the fullscreen one.
+            if (!is_fullscreen()) windowed = {ev.window.data1, ev.window.data2};
             SDL_GetRendererOutputSize(h.renderer->sdl(), &w, &hh);
             e.letterbox = letterbox_for(w, hh);
             h.renderer->set_letterbox(e.letterbox);
@@ -225,7 +233,6 @@ int run_window(HostState& h, const GameFactory& factory) {
     const double real = static_cast<double>(SDL_GetPerformanceCounter() - t0 - held_ticks) / static_cast<double>(freq);
     if (due > real) SDL_Delay(static_cast<Uint32>((due - real) * 1000));
   }
-  if (!is_fullscreen()) SDL_GetWindowSize(h.window.get(), &windowed.width, &windowed.height);
   if (!size_file.empty() && !write_window_size(size_file, windowed))
     std::cerr << "cannot write the window size to " << size_file << "\n";
   rec.finish(run->engine->clock.frame());

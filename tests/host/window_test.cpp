@@ -28,8 +28,9 @@ struct Session {
 };
 
 // Starts the game with ARGS and --record on its own Xvfb (640x960) with its saved files under
-// DIR/xdg, waits until the recording begins and ends it with SIGTERM.
-Session run_window(const fs::path& dir, const std::string& args) {
+// DIR/xdg, waits until the recording begins, runs the shell commands ACTIONS there (DISPLAY set)
+// and ends it with SIGTERM.
+Session run_window(const fs::path& dir, const std::string& args, const std::string& actions = "") {
   const fs::path recording = dir / "session.scn", rc = dir / "rc", log = dir / "window.log", dn = dir / "display";
   fs::remove(recording);
   fs::remove(rc);
@@ -42,7 +43,8 @@ Session run_window(const fs::path& dir, const std::string& args) {
       (dir / "xdg").string() + "\" timeout --foreground -s KILL 60 \"" TAVIMO_BINARY_DIR "/tavimo\" " + args +
       " --record \"" + recording.string() + "\" > \"" + log.string() +
       "\" 2>&1 & p=$!; for i in $(seq 600); do [ -s \"" + recording.string() +
-      "\" ] && break; sleep 0.1; done; sleep 0.5; kill -TERM $p; wait $p; echo $? > \"" + rc.string() +
+      "\" ] && break; sleep 0.1; done; sleep 0.5; (export DISPLAY=:$(cat \"" + dn.string() + "\"); " + actions +
+      " true); kill -TERM $p; wait $p; echo $? > \"" + rc.string() +
       "\"; kill $x; wait $x; true";
   Session s;
   if (std::system(("bash -c '" + script + "'").c_str()) != 0) return s;
@@ -100,6 +102,27 @@ TEST_F(WindowTest, FullscreenRecordsTheScreenAndRemembersTheWindow) {
   const Session s = run_window(dir_, "--fullscreen");
   EXPECT_EQ(s.exit_code, 143) << s.log;
   EXPECT_NE(s.recording.find("\nscreen 640 960\n"), std::string::npos) << s.recording;
+  EXPECT_EQ(eng::host::read_window_size(size_file()), (eng::host::WindowSize{400, 600}));
+}
+
+// F11 goes to the window, not the game: fullscreen and back, with no line in the recording, and
+// the size remembered is the window's. (With no window manager on the virtual server the X window
+// itself keeps its size while fullscreen; SDL's idea of it is what could leak into the file.)
+TEST_F(WindowTest, F11TogglesFullscreenAndBack) {
+  if (std::system("command -v xdotool > /dev/null 2>&1 && command -v xwininfo > /dev/null 2>&1") != 0)
+    GTEST_SKIP() << "no xdotool or xwininfo (apt-get install xdotool x11-utils)";
+  ASSERT_TRUE(eng::host::write_window_size(size_file(), {400, 600}));
+  const std::string geometry = "xwininfo -id $w | grep -E \"Width|Height\" | tr -d \" \" | tr \"\\n\" \" \"";
+  const std::string actions = "w=$(xdotool search --name Tavimo | head -1); xdotool mousemove --window $w 20 20; " +
+                              geometry + " > \"" + (dir_ / "before").string() + "\"; xdotool key F11; sleep 0.7; " +
+                              "xdotool key F11; sleep 0.7; " +
+                              geometry + " > \"" + (dir_ / "back").string() + "\";";
+  const Session s = run_window(dir_, "", actions);
+  EXPECT_EQ(s.exit_code, 143) << s.log;
+  EXPECT_EQ(read(dir_ / "before"), "Width:400 Height:600 ");
+  EXPECT_EQ(read(dir_ / "back"), "Width:400 Height:600 ");
+  EXPECT_NE(s.recording.find("\nscreen 400 600\n"), std::string::npos) << s.recording;
+  EXPECT_EQ(s.recording.find("key f11"), std::string::npos) << s.recording;
   EXPECT_EQ(eng::host::read_window_size(size_file()), (eng::host::WindowSize{400, 600}));
 }
 
