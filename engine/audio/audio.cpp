@@ -151,8 +151,8 @@ Audio::Audio(Backend backend, const Clock& clock, int count)
     }
     if (why != nullptr) {
       // Without a device the sounds still load and time on SDL's dummy driver.
-      std::fprintf(stderr, "audio: %s%s%s; sound is simulated on SDL's dummy audio driver\n", why,
-                   s.open ? "" : ": ", s.open ? "" : SDL_GetError());
+      std::fprintf(stderr, "audio: %s%s%s; sound is simulated on SDL's dummy audio driver\n", why, s.open ? "" : ": ",
+                   s.open ? "" : SDL_GetError());
       release_session();
       backend_ = Backend::Simulated;
     } else {

@@ -65,7 +65,8 @@ bool parse_args(int argc, char** argv, Options& o, std::string& error) {
       o.software = true;
     } else if (a == "--help" || a == "-h") {
       error =
-          "usage: tavimo [--size WxH] [--fullscreen] [--record FILE] [--server URL] [--setting KEY=VALUE]... [--seed N]\n"
+          "usage: tavimo [--size WxH] [--fullscreen] [--record FILE] [--server URL] [--setting KEY=VALUE]... [--seed "
+          "N]\n"
           "       tavimo --scenario FILE --out DIR";
       return false;
     } else {

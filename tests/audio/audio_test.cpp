@@ -380,8 +380,10 @@ TEST_F(AudioTest, DeviceThatCannotOpenGivesOneLineAndSimulatedSound) {
   }
   const std::string err = testing::internal::GetCapturedStderr();
   unsetenv("AUDIODEV");
-  if (old_driver) setenv("SDL_AUDIODRIVER", saved_driver.c_str(), 1);
-  else unsetenv("SDL_AUDIODRIVER");
+  if (old_driver)
+    setenv("SDL_AUDIODRIVER", saved_driver.c_str(), 1);
+  else
+    unsetenv("SDL_AUDIODRIVER");
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
   EXPECT_EQ(err.find("ALSA lib"), std::string::npos) << err;
   EXPECT_NE(err.find("audio: "), std::string::npos) << err;

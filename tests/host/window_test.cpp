@@ -44,8 +44,7 @@ Session run_window(const fs::path& dir, const std::string& args, const std::stri
       " --record \"" + recording.string() + "\" > \"" + log.string() +
       "\" 2>&1 & p=$!; for i in $(seq 600); do [ -s \"" + recording.string() +
       "\" ] && break; sleep 0.1; done; sleep 0.5; (export DISPLAY=:$(cat \"" + dn.string() + "\"); " + actions +
-      " true); kill -TERM $p; wait $p; echo $? > \"" + rc.string() +
-      "\"; kill $x; wait $x; true";
+      " true); kill -TERM $p; wait $p; echo $? > \"" + rc.string() + "\"; kill $x; wait $x; true";
   Session s;
   if (std::system(("bash -c '" + script + "'").c_str()) != 0) return s;
   s.exit_code = std::stoi("0" + read(rc));
@@ -115,8 +114,7 @@ TEST_F(WindowTest, F11TogglesFullscreenAndBack) {
   const std::string geometry = "xwininfo -id $w | grep -E \"Width|Height\" | tr -d \" \" | tr \"\\n\" \" \"";
   const std::string actions = "w=$(xdotool search --name Tavimo | head -1); xdotool mousemove --window $w 20 20; " +
                               geometry + " > \"" + (dir_ / "before").string() + "\"; xdotool key F11; sleep 0.7; " +
-                              "xdotool key F11; sleep 0.7; " +
-                              geometry + " > \"" + (dir_ / "back").string() + "\";";
+                              "xdotool key F11; sleep 0.7; " + geometry + " > \"" + (dir_ / "back").string() + "\";";
   const Session s = run_window(dir_, "", actions);
   EXPECT_EQ(s.exit_code, 143) << s.log;
   EXPECT_EQ(read(dir_ / "before"), "Width:400 Height:600 ");

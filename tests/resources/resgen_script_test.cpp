@@ -40,9 +40,9 @@ TEST(ResgenScript, AFontListedFirstIsFoundWhateverTheListAfterIt) {
   for (const char* name : {"rsvg-convert", "lame", "oggenc"}) tool(bin, name, "exit 0");
   const fs::path log = dir / "log";
   for (int run = 0; run < 3; ++run) {
-    const std::string cmd = "PATH=\"" + bin.string() + ":$PATH\" ONLY=images JOBS=2 \"" TAVIMO_SOURCE_DIR
-                            "/tools/resgen/regenerate.sh\" \"" + (dir / "out").string() + "\" > \"" +
-                            log.string() + "\" 2>&1";
+    const std::string cmd = "PATH=\"" + bin.string() +
+                            ":$PATH\" ONLY=images JOBS=2 \"" TAVIMO_SOURCE_DIR "/tools/resgen/regenerate.sh\" \"" +
+                            (dir / "out").string() + "\" > \"" + log.string() + "\" 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << read(log);
     EXPECT_EQ(read(log).find("Comfortaa Bold not found"), std::string::npos) << read(log);
   }
