@@ -3,8 +3,9 @@
 set -eu
 PKGS="build-essential cmake pkg-config libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libsdl2-ttf-dev \
 libbox2d-dev nlohmann-json3-dev libcurl4-openssl-dev libcpp-httplib-dev libgtest-dev libgmock-dev \
-libbenchmark-dev fonts-dejavu-core libgl1-mesa-dri libegl-mesa0 clang libclang-rt-dev xvfb"
-# clang and its runtime libraries: the sanitizer and fuzzing builds; xvfb: the real-window recording test.
+libbenchmark-dev fonts-dejavu-core libgl1-mesa-dri libegl-mesa0 clang libclang-rt-dev xvfb xdotool x11-utils"
+# clang and its runtime libraries: the sanitizer and fuzzing builds; xvfb, xdotool, x11-utils: the
+# real-window tests.
 # --resources: also the tools that regenerate the pictures and sounds.
 if [ "${1:-}" = "--resources" ]; then
   PKGS="$PKGS librsvg2-bin fonts-comfortaa fontconfig python3 lame vorbis-tools imagemagick"

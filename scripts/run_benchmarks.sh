@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds and runs the benchmarks (ratios against raw library loops in the same run).
+# Builds (JOBS compile jobs, default every core) and runs the benchmarks (ratios against raw
+# library loops in the same run).
 set -eu
 cd "$(dirname "$0")/.."
 scripts/deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j"$(nproc)" --target tavimo_bench
+cmake --build build -j"${JOBS:-$(nproc)}" --target tavimo_bench
 SDL_VIDEODRIVER=offscreen build/tavimo_bench "$@"

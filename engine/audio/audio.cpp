@@ -7,6 +7,10 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
+#include <string>
+
+#include <unistd.h>
 
 namespace eng {
 
@@ -40,10 +44,49 @@ bool init_sdl_audio(bool dummy) {
   return ok;
 }
 
+// The sound libraries under SDL (ALSA above all) print their own complaints straight to the
+// process's stderr while SDL tries a device. Those are held in a file and shown only when the
+// device opens after all; a device that does not open gets one line of ours instead.
+class HeldStderr {
+ public:
+  HeldStderr() {
+    std::fflush(stderr);
+    held_ = std::tmpfile();
+    saved_ = held_ ? dup(STDERR_FILENO) : -1;
+    if (saved_ < 0 || dup2(fileno(held_), STDERR_FILENO) < 0) release(false);
+  }
+  HeldStderr(const HeldStderr&) = delete;
+  HeldStderr& operator=(const HeldStderr&) = delete;
+  ~HeldStderr() { release(true); }
+
+  // Gives stderr back; with `show`, writes out what was held.
+  void release(bool show) {
+    if (saved_ >= 0) {
+      std::fflush(stderr);
+      dup2(saved_, STDERR_FILENO);
+      close(saved_);
+      saved_ = -1;
+      if (show) {
+        std::rewind(held_);
+        char buf[4096];
+        for (size_t n; (n = std::fread(buf, 1, sizeof buf, held_)) > 0;) std::fwrite(buf, 1, n, stderr);
+      }
+    }
+    if (held_) std::fclose(held_);
+    held_ = nullptr;
+  }
+
+ private:
+  std::FILE* held_ = nullptr;
+  int saved_ = -1;
+};
+
 void acquire_session(bool simulated) {
   Session& s = session();
   if (s.refs++ > 0) return;
   s.forced_dummy = false;
+  std::optional<HeldStderr> held;
+  if (!simulated) held.emplace();
   if (!SDL_WasInit(SDL_INIT_AUDIO)) {
     bool ok = init_sdl_audio(simulated);
     if (ok) {
@@ -51,18 +94,25 @@ void acquire_session(bool simulated) {
     } else if (simulated) {
       ok = init_sdl_audio(false);  // any driver will do to decode
     }
-    if (!ok) return;
+    if (!ok) {
+      if (held) held->release(false);
+      return;
+    }
     s.inited_sdl_audio = true;
   }
   const int wanted = MIX_INIT_MP3 | MIX_INIT_OGG;
-  if ((Mix_Init(wanted) & wanted) != wanted) {
-    static bool told = false;
-    if (!told) std::fprintf(stderr, "audio: mp3/ogg decoding unavailable: %s\n", Mix_GetError());
+  const bool decoders = (Mix_Init(wanted) & wanted) == wanted;
+  const std::string decoder_error = decoders ? "" : Mix_GetError();
+  if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) == 0) {
+    s.open = Mix_QuerySpec(&s.freq, &s.format, &s.channels) != 0 && s.freq > 0 && s.channels > 0;
+    if (!s.open) Mix_CloseAudio();
+  }
+  if (held) held->release(s.open);
+  static bool told = false;
+  if (!decoders && !told && (!held || s.open)) {
+    std::fprintf(stderr, "audio: mp3/ogg decoding unavailable: %s\n", decoder_error.c_str());
     told = true;
   }
-  if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) return;
-  s.open = Mix_QuerySpec(&s.freq, &s.format, &s.channels) != 0 && s.freq > 0 && s.channels > 0;
-  if (!s.open) Mix_CloseAudio();
 }
 
 void release_session() {
@@ -93,14 +143,15 @@ Audio::Audio(Backend backend, const Clock& clock, int count)
     acquire_session(false);
     const char* why = nullptr;
     if (!s.open) {
-      why = "the audio device cannot open";
+      why = "no sound device opens";
     } else if (s.device_owner != nullptr) {
       why = "another mixer holds the channels";
     } else if (s.forced_dummy) {
       why = "the device is held by a simulated mixer";
     }
     if (why != nullptr) {
-      std::fprintf(stderr, "audio: %s%s%s; sound is simulated\n", why, s.open ? "" : ": ",
+      // Without a device the sounds still load and time on SDL's dummy driver.
+      std::fprintf(stderr, "audio: %s%s%s; sound is simulated on SDL's dummy audio driver\n", why, s.open ? "" : ": ",
                    s.open ? "" : SDL_GetError());
       release_session();
       backend_ = Backend::Simulated;

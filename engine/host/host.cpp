@@ -122,6 +122,7 @@ bool init_video(HostState& h, bool headless) {
   }
   Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI;
   flags |= headless ? SDL_WINDOW_HIDDEN : SDL_WINDOW_RESIZABLE;
+  if (!headless && h.options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   h.window.reset(SDL_CreateWindow("Tavimo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, h.options.width,
                                   h.options.height, flags));
   if (!h.window) return false;

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <sstream>
 
+#include "engine/host/window_size.h"
 #include "engine/platform/system.h"
 
 namespace eng::host {
@@ -41,10 +42,13 @@ bool parse_args(int argc, char** argv, Options& o, std::string& error) {
     } else if (a == "--size") {
       const size_t x = value(v) ? v.find('x') : std::string::npos;
       if (x == std::string::npos || !parse_whole(v.substr(0, x), o.width) || !parse_whole(v.substr(x + 1), o.height) ||
-          o.width < 16 || o.height < 16 || o.width > 8192 || o.height > 8192) {
+          !window_size_in_range(o.width, o.height)) {
         error = "--size needs WxH from 16x16 to 8192x8192, e.g. 640x960";
         return false;
       }
+      o.size_given = true;
+    } else if (a == "--fullscreen") {
+      o.fullscreen = true;
     } else if (a == "--seed") {
       if (!value(v)) return false;
       if (!parse_whole(v, o.seed)) {
@@ -61,7 +65,8 @@ bool parse_args(int argc, char** argv, Options& o, std::string& error) {
       o.software = true;
     } else if (a == "--help" || a == "-h") {
       error =
-          "usage: tavimo [--size WxH] [--record FILE] [--server URL] [--setting KEY=VALUE]... [--seed N]\n"
+          "usage: tavimo [--size WxH] [--fullscreen] [--record FILE] [--server URL] [--setting KEY=VALUE]... [--seed "
+          "N]\n"
           "       tavimo --scenario FILE --out DIR";
       return false;
     } else {
@@ -100,6 +105,10 @@ bool parse_args(int argc, char** argv, Options& o, std::string& error) {
       error = "--record cannot carry --server " + o.server + ": a scenario line would read it differently";
       return false;
     }
+  }
+  if (!o.scenario.empty() && o.fullscreen) {
+    error = "--fullscreen is for a window; a scenario plays headless";
+    return false;
   }
   if (!o.scenario.empty() && o.out.empty()) {
     error = "--scenario needs --out DIR";

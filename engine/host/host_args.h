@@ -10,6 +10,8 @@ namespace eng::host {
 struct Options {
   std::string scenario, out, record, server;
   int width = 320, height = 480;
+  bool size_given = false;  // --size wins over the size the last window had
+  bool fullscreen = false;
   uint64_t seed = 1;
   bool software = false;
   std::vector<std::pair<std::string, std::string>> settings;

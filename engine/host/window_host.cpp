@@ -14,6 +14,7 @@
 
 #include "engine/core/errors.h"
 #include "engine/host/scenario.h"
+#include "engine/host/window_size.h"
 
 namespace eng::host {
 
@@ -30,9 +31,25 @@ std::string fmt(float v) {
 }  // namespace
 
 int run_window(HostState& h, const GameFactory& factory) {
-  if (!init_video(h, false)) return -1;
   const SdlText base(SDL_GetPrefPath("Mirovak", "Tavimo"));
   h.documents = base ? base.get() : "./documents";
+  // Beside the saved files, not among them: a recording copies those, and dumps list them.
+  std::string size_file;
+  if (base) {
+    fs::path saves(h.documents);
+    if (!saves.has_filename()) saves = saves.parent_path();  // SDL ends the folder with a slash
+    size_file = (saves.parent_path() / (saves.filename().string() + ".window.json")).string();
+  }
+  if (!h.options.size_given && !size_file.empty()) {
+    if (const auto last = read_window_size(size_file)) {
+      h.options.width = last->width;
+      h.options.height = last->height;
+    }
+  }
+  if (!init_video(h, false)) return -1;
+  // The size to remember is the last one the window had outside fullscreen.
+  WindowSize windowed{h.options.width, h.options.height};
+  auto is_fullscreen = [&] { return (SDL_GetWindowFlags(h.window.get()) & SDL_WINDOW_FULLSCREEN) != 0; };
   std::error_code ec;
   h.temp = (fs::temp_directory_path(ec) / ("tavimo-" + std::to_string(getpid()))).string();
   fs::create_directories(h.temp, ec);
@@ -42,13 +59,15 @@ int run_window(HostState& h, const GameFactory& factory) {
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
 
   int w = 0, hh = 0;
+  SDL_PumpEvents();  // a fullscreen window takes its size from the window manager
   SDL_GetRendererOutputSize(h.renderer->sdl(), &w, &hh);
   Letterbox lb = letterbox_for(w, hh);
   h.renderer->set_letterbox(lb);
   ScenarioRecorder rec;
   if (!h.options.record.empty()) {
-    RecordingStart start{h.options.width,    h.options.height, h.options.seed, h.wallclock,
-                         h.options.settings, h.options.server, h.documents};
+    // The drawing size the session starts with, so its replay has the same letterbox whatever
+    // size the window opened at (remembered, fullscreen or high-DPI).
+    RecordingStart start{w, hh, h.options.seed, h.wallclock, h.options.settings, h.options.server, h.documents};
     std::string why;
     if (!rec.open(h.options.record, start, why)) std::cerr << why << "\n";
   }
@@ -145,6 +164,18 @@ int run_window(HostState& h, const GameFactory& factory) {
           break;
         }
         case SDL_KEYDOWN:
+          // The window's own key: the game never sees it, so a recording has no line for it.
+          if (ev.key.keysym.sym == SDLK_F11) {
+            if (!ev.key.repeat && !is_fullscreen()) {
+              SDL_GetWindowSize(h.window.get(), &windowed.width, &windowed.height);
+              SDL_SetWindowFullscreen(h.window.get(), SDL_WINDOW_FULLSCREEN_DESKTOP);
+            } else if (!ev.key.repeat) {
+              // Back to the size it had: SDL may otherwise keep the screen's size for it.
+              SDL_SetWindowFullscreen(h.window.get(), 0);
+              SDL_SetWindowSize(h.window.get(), windowed.width, windowed.height);
+            }
+            break;
+          }
           if (!ev.key.repeat) {
             std::string name;
             name = SDL_GetKeyName(ev.key.keysym.sym);
@@ -164,6 +195,8 @@ int run_window(HostState& h, const GameFactory& factory) {
           break;
         case SDL_WINDOWEVENT:
           if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+            // The event's own size: SDL's idea of the window's may still be the fullscreen one.
+            if (!is_fullscreen()) windowed = {ev.window.data1, ev.window.data2};
             SDL_GetRendererOutputSize(h.renderer->sdl(), &w, &hh);
             e.letterbox = letterbox_for(w, hh);
             h.renderer->set_letterbox(e.letterbox);
@@ -200,6 +233,8 @@ int run_window(HostState& h, const GameFactory& factory) {
     const double real = static_cast<double>(SDL_GetPerformanceCounter() - t0 - held_ticks) / static_cast<double>(freq);
     if (due > real) SDL_Delay(static_cast<Uint32>((due - real) * 1000));
   }
+  if (!size_file.empty() && !write_window_size(size_file, windowed))
+    std::cerr << "cannot write the window size to " << size_file << "\n";
   rec.finish(run->engine->clock.frame());
   run->engine->send_app_event(AppEvent::Exit);
   run.reset();

@@ -363,3 +363,28 @@ TEST_F(AudioTest, MixerBackendStopsOnOwnerRelease) {
 }
 
 }  // namespace
+
+// A device that cannot open (here: ALSA pointed at a card no machine has) gives the game one
+// line about it; the sound library's own complaints stay out of the terminal.
+TEST_F(AudioTest, DeviceThatCannotOpenGivesOneLineAndSimulatedSound) {
+  const char* old_driver = std::getenv("SDL_AUDIODRIVER");
+  const std::string saved_driver = old_driver ? old_driver : "";
+  setenv("SDL_AUDIODRIVER", "alsa", 1);
+  setenv("AUDIODEV", "hw:97,0", 1);
+  testing::internal::CaptureStderr();
+  {
+    Audio audio(Audio::Backend::Mixer, clock_, 8);
+    EXPECT_EQ(audio.backend(), Audio::Backend::Simulated);
+    const auto sound = audio.load("beep", file("beep.wav"));
+    EXPECT_NEAR(audio.length_ms(sound), 100.0, 1.0);  // still decoded, on the dummy driver
+  }
+  const std::string err = testing::internal::GetCapturedStderr();
+  unsetenv("AUDIODEV");
+  if (old_driver)
+    setenv("SDL_AUDIODRIVER", saved_driver.c_str(), 1);
+  else
+    unsetenv("SDL_AUDIODRIVER");
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_EQ(err.find("ALSA lib"), std::string::npos) << err;
+  EXPECT_NE(err.find("audio: "), std::string::npos) << err;
+}

@@ -9,19 +9,22 @@
 #
 # usage: tools/resgen/regenerate.sh [OUT_DIR]   (default: resources/)
 #        ONLY=images|sounds tools/resgen/regenerate.sh [OUT_DIR]
+#        JOBS=N limits the conversions run at once (default every core)
 # needs: rsvg-convert (librsvg2-bin), fonts-comfortaa, python3, lame, vorbis-tools
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 OUT="${1:-$ROOT/resources}"
 MANIFEST="$ROOT/resources/manifest.json"
-JOBS="$(nproc 2>/dev/null || echo 4)"
+JOBS="${JOBS:-$(nproc 2>/dev/null || echo 4)}"
 mkdir -p "$OUT"
 
 for tool in rsvg-convert python3 lame oggenc; do
   command -v "$tool" >/dev/null || { echo "regenerate: missing $tool" >&2; exit 1; }
 done
-fc-list 2>/dev/null | grep -qi "comfortaa.*bold" || echo "regenerate: warning: Comfortaa Bold not found; text will differ" >&2
+# grep reads fc-list to the end: with -q it would stop at the first match, fc-list would die of
+# SIGPIPE, and pipefail would turn the hit into a miss.
+fc-list 2>/dev/null | grep -i "comfortaa.*bold" >/dev/null || echo "regenerate: warning: Comfortaa Bold not found; text will differ" >&2
 
 if [[ "${ONLY:-images}" != sounds ]]; then
   # one line per output: svg, png, width, height (1x rounds half up, -hd doubles)

@@ -1,0 +1,78 @@
+// The game's command line.
+#include "engine/host/host_args.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using eng::host::Options;
+using eng::host::parse_args;
+
+struct Parsed {
+  bool ok;
+  Options options;
+  std::string error;
+};
+
+Parsed parse(std::vector<std::string> args) {
+  args.insert(args.begin(), "tavimo");
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  Parsed p{false, {}, {}};
+  p.ok = parse_args(static_cast<int>(argv.size()), argv.data(), p.options, p.error);
+  return p;
+}
+
+TEST(HostArgs, FullscreenAndSizeAreTakenAndTold) {
+  struct Case {
+    std::vector<std::string> args;
+    bool fullscreen, size_given;
+    int width, height;
+  };
+  const Case cases[] = {
+      {{}, false, false, 320, 480},
+      {{"--fullscreen"}, true, false, 320, 480},
+      {{"--size", "640x960"}, false, true, 640, 960},
+      {{"--fullscreen", "--size", "400x600"}, true, true, 400, 600},
+      {{"--size", "400x600", "--fullscreen", "--record", "r.scn"}, true, true, 400, 600},
+  };
+  for (const auto& c : cases) {
+    const Parsed p = parse(c.args);
+    ASSERT_TRUE(p.ok) << p.error;
+    EXPECT_EQ(p.options.fullscreen, c.fullscreen);
+    EXPECT_EQ(p.options.size_given, c.size_given);
+    EXPECT_EQ(p.options.width, c.width);
+    EXPECT_EQ(p.options.height, c.height);
+  }
+}
+
+TEST(HostArgs, BadSizesAndAHeadlessFullscreenAreRefused) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string error_part;
+  };
+  const Case cases[] = {
+      {{"--size", "15x480"}, "--size needs WxH"},
+      {{"--size", "640x8193"}, "--size needs WxH"},
+      {{"--size", "640"}, "--size needs WxH"},
+      {{"--size"}, "--size needs WxH"},
+      {{"--scenario", "a.scn", "--out", "o", "--fullscreen"}, "--fullscreen is for a window"},
+      {{"--full-screen"}, "unknown argument --full-screen"},
+  };
+  for (const auto& c : cases) {
+    const Parsed p = parse(c.args);
+    EXPECT_FALSE(p.ok) << c.args[0];
+    EXPECT_NE(p.error.find(c.error_part), std::string::npos) << p.error;
+  }
+}
+
+TEST(HostArgs, UsageNamesFullscreen) {
+  const Parsed p = parse({"--help"});
+  EXPECT_FALSE(p.ok);
+  EXPECT_NE(p.error.find("[--fullscreen]"), std::string::npos) << p.error;
+}
+
+}  // namespace
