@@ -16,17 +16,11 @@ using nlohmann::json;
 
 namespace {
 
-constexpr std::array kPlatforms = {"play", "amazon", "itunes", "windows", "nook"};
 constexpr std::array kPlacements = {"bootup", "play_button", "home_button", "minigame_puzzle",
                                     "step_2", "step_5",      "backup",      ""};
 constexpr std::array kProviders = {"admob", "chartboost", "amazon", ""};
 constexpr std::array kStatuses = {"loaded", "closed", "opened", "noads", "failed", ""};
 constexpr std::array kResults = {"success", "failure", ""};
-
-template <size_t N>
-const char* pick(const std::array<const char*, N>& names, uint8_t b) {
-  return names[b % N];
-}
 
 }  // namespace
 
@@ -38,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   run.reset();
   auto& s = tavimo::App::current()->settings;
   const uint8_t setup = choose.next();
-  s.targetPlatform = pick(kPlatforms, setup);
+  s.targetPlatform = fuzz::pick(fuzz::kPlatforms, setup);
   s.debug = (setup & 0x80) != 0;
   s.showAds = (setup & 0x40) == 0;
   s.derive();
@@ -55,14 +49,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t arg = choose.next();
     switch (what % 10) {
       case 0:
-        ads->show_interstitial(pick(kPlacements, arg), (arg & 0x80) != 0);
+        ads->show_interstitial(fuzz::pick(kPlacements, arg), (arg & 0x80) != 0);
         break;
       case 1:
-        plugin->report(
-            {tavimo::kInterstitialEvent, {{"provider", pick(kProviders, arg)}, {"status", pick(kStatuses, arg >> 3)}}});
+        plugin->report({tavimo::kInterstitialEvent,
+                        {{"provider", fuzz::pick(kProviders, arg)}, {"status", fuzz::pick(kStatuses, arg >> 3)}}});
         break;
       case 2:
-        plugin->report({tavimo::kAmazonAdsEvent, {{"result", pick(kResults, arg)}}});
+        plugin->report({tavimo::kAmazonAdsEvent, {{"result", fuzz::pick(kResults, arg)}}});
         break;
       case 3:
         engine.send_app_event((arg & 1) ? eng::AppEvent::Suspend : eng::AppEvent::Resume);

@@ -19,13 +19,6 @@ using nlohmann::json;
 
 namespace {
 
-constexpr std::array kPlatforms = {"play", "amazon", "itunes", "windows", "nook"};
-
-template <size_t N>
-const char* pick(const std::array<const char*, N>& names, uint8_t b) {
-  return names[b % N];
-}
-
 // A small picture that decodes, for icon answers.
 const std::string& icon_picture() {
   static const std::string bytes = [] {
@@ -47,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   run.reset();
   auto& s = tavimo::App::current()->settings;
   const uint8_t setup = choose.next();
-  s.targetPlatform = pick(kPlatforms, setup);
+  s.targetPlatform = fuzz::pick(fuzz::kPlatforms, setup);
   s.debug = (setup & 0x80) != 0;
   s.derive();
   if (!p[0].empty()) run.write_document(tavimo::kCrossPromoFile, run.with_server(p[0]));

@@ -2,6 +2,7 @@
 // Shared pieces of the fuzz programs: cutting one input into parts, a stop that libFuzzer
 // reports as a finding, and one light engine run per process for the harnesses that need
 // the platform (documents folder, simulated clock, HTTP), reset before each input.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -25,6 +26,15 @@ std::vector<std::string> parts(const uint8_t* data, size_t size, size_t count);
   do {                                          \
     if (!(cond)) ::fuzz::fail(#cond, (detail)); \
   } while (0)
+
+// One of the names, chosen by a byte.
+template <size_t N>
+const char* pick(const std::array<const char*, N>& names, uint8_t b) {
+  return names[b % N];
+}
+
+// The store targets a build can be made for.
+inline constexpr std::array kPlatforms = {"play", "amazon", "itunes", "windows", "nook"};
 
 // Small choices taken from the end of an input.
 class Choices {
