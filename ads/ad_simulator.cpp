@@ -17,23 +17,12 @@ AdSimulator::AdSimulator(AdSimulatorOptions options) : options_(std::move(option
 
 AdSimulator::~AdSimulator() {
   if (!eng::Engine::exists()) return;
-  if (frame_listener_) eng::engine().frame_listeners.remove(frame_listener_);
   remove_banner_node();
   if (interstitial_) interstitial_->remove_self();
 }
 
 void AdSimulator::later(std::function<void()> fn, double delay_ms) {
   eng::engine().timers.after(delay_ms, std::move(fn), owner_.id());
-}
-
-void AdSimulator::keep_in_front() {
-  if (frame_listener_) return;
-  // Scenes put their views in front when shown; the placeholders stay above them.
-  frame_listener_ = eng::engine().frame_listeners.add([this](double) {
-    for (const auto& g : {banner_, interstitial_})
-      if (g && g->parent()) g->parent()->to_front(*g);
-    return false;
-  });
 }
 
 void AdSimulator::show_banner(const std::string& label) {
@@ -49,8 +38,8 @@ void AdSimulator::show_banner(const std::string& label) {
   back->stroke = {0.9f, 0.9f, 0.9f, 1};
   banner_->insert(back);
   banner_->insert(eng::Text::create(label, 11, {1, 1, 1, 1}));
+  banner_->set_layer(eng::stage_layer::kAdPlaceholders);
   e.stage->insert(banner_);
-  keep_in_front();
 }
 
 void AdSimulator::remove_banner_node() {
@@ -124,8 +113,8 @@ void AdSimulator::open(const std::string& provider) {
     return true;
   };
   shown_provider_ = provider;
+  interstitial_->set_layer(eng::stage_layer::kAdPlaceholders);
   e.stage->insert(interstitial_);
-  keep_in_front();
   report({kInterstitialEvent, {{"provider", provider}, {"status", "opened"}}});
 }
 

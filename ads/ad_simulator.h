@@ -44,7 +44,6 @@ class AdSimulator : public Mirovak {
   void remove_banner_node();
   void open(const std::string& provider);
   void later(std::function<void()> fn, double delay_ms);
-  void keep_in_front();
 
   AdSimulatorOptions options_;
   eng::Owner owner_;
@@ -52,7 +51,6 @@ class AdSimulator : public Mirovak {
   eng::GroupPtr banner_;
   eng::GroupPtr interstitial_;
   std::string shown_provider_;
-  int frame_listener_ = 0;
 };
 
 // The setting `ad_simulator` is true.

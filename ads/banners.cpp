@@ -13,6 +13,7 @@ eng::ImagePtr make_background() {
   auto& engine = eng::engine();
   auto bg = eng::Image::create("border1.png", 570, 60);
   bg->name = "banner_bg";
+  bg->set_layer(eng::stage_layer::kBanner);
   bg->anchor_y = 0;
   bg->x = engine.letterbox.content_width / 2;
   bg->y = engine.visible().y_min;

@@ -56,7 +56,6 @@ LibAds::LibAds(std::shared_ptr<Mirovak> plugin) : plugin_(std::move(plugin)) {
 LibAds::~LibAds() {
   if (plugin_ && plugin_listener_) plugin_->events.remove(plugin_listener_);
   if (app_listener_ && eng::Engine::exists()) eng::engine().app_listeners.remove(app_listener_);
-  if (frame_listener_ && eng::Engine::exists()) eng::engine().frame_listeners.remove(frame_listener_);
   if (banner_bg) banner_bg->remove_self();
   if (eng::Engine::exists())
     if (auto* current = eng::engine().locals.find<CurrentManager>(); current && current->manager == this)
@@ -127,11 +126,6 @@ void LibAds::init() {
   auto& engine = eng::engine();
   app_listener_ = engine.app_listeners.add([this](eng::AppEvent e) {
     on_app_event(e);
-    return false;
-  });
-  // Scenes put their views in front when shown; the banner's background stays above them.
-  frame_listener_ = engine.frame_listeners.add([this](double) {
-    if (banner_bg && banner_bg->parent()) banner_bg->parent()->to_front(*banner_bg);
     return false;
   });
 }

@@ -102,7 +102,6 @@ class LibAds {
   std::shared_ptr<LibAds*> alive_ = std::make_shared<LibAds*>(this);
   int plugin_listener_ = 0;
   int app_listener_ = 0;
-  int frame_listener_ = 0;
 
   bool settings_ready_ = false;
   std::optional<FollowUp> follow_up_;

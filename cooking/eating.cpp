@@ -116,27 +116,28 @@ void show_mmm_banner(Eating& m) {
 
 void make_eat_particles(GameState& state) {
   auto& e = eng::engine();
-  eng::ParticleType t;
-  t.images = {"colored_dot_1.png", "colored_dot_2.png", "colored_dot_1.png"};
-  t.width = t.height = 10;
-  t.speed = 45;
-  t.speed_variation = 10;
-  t.direction_variation = 360;
-  t.alpha = 1;
-  t.alpha_variation = 0;
-  t.fade_in_speed = 0;
-  t.fade_out_speed = -0.2f;
-  t.fade_out_delay_ms = 150;
-  t.scale = 0.3f;
-  t.scale_variation = 0.3f;
-  t.growth = 0.1f;
-  t.weight = 0;
-  t.random_start_rotation = true;
-  t.rotation_variation = 360;
-  t.rotation_speed = 45;
-  t.life_ms = 250;
-  t.kill_outside_screen = true;
-  t.follow_emitter_rotation = true;
+  // Dots that burst from the bite and fade within a quarter second.
+  const eng::ParticleType t{.images = {"colored_dot_1.png", "colored_dot_2.png", "colored_dot_1.png"},
+                            .width = 10,
+                            .height = 10,
+                            .speed = 45,
+                            .speed_variation = 10,
+                            .direction_variation = 360,
+                            .alpha = 1,
+                            .alpha_variation = 0,
+                            .fade_in_speed = 0,
+                            .fade_out_speed = -0.2f,
+                            .fade_out_delay_ms = 150,
+                            .scale = 0.3f,
+                            .scale_variation = 0.3f,
+                            .growth = 0.1f,
+                            .weight = 0,
+                            .random_start_rotation = true,
+                            .rotation_variation = 360,
+                            .rotation_speed = 45,
+                            .life_ms = 250,
+                            .kill_outside_screen = true,
+                            .follow_emitter_rotation = true};
   e.particles.create_type(kParticleType, t);
   eng::EmitterDef def;
   def.shape = eng::EmitShape::Point;
@@ -334,10 +335,7 @@ namespace {
 class EatStep final : public Step {
  public:
   explicit EatStep(GameState& g) : g_(g) {}
-  void set_up() override {
-    show_item_selector(g_, std::nullopt);
-    build_item_selector(g_, GameState::step_count);
-  }
+  void set_up() override { open_item_bar(g_, GameState::step_count); }
   void begin() override {
     playSound("success");
     show_mmm_banner(g_);

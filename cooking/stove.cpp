@@ -453,25 +453,26 @@ void animate_flame(StoveStep& s, bool on) {
 
 void create_fryer_bubbles(StoveStep& s) {
   auto& p = E().particles;
-  eng::ParticleType t;
-  t.images = {"images/bubble.png"};
-  t.width = t.height = 39;
-  t.speed_variation = 2;
-  t.direction_variation = 360;
-  t.alpha = 0;
-  t.alpha_variation = 0.5f;
-  t.fade_in_speed = 2;
-  t.fade_out_speed = -2;
-  t.fade_out_delay_ms = 400;
-  t.scale = 0.05f;
-  t.scale_variation = 0.1f;
-  t.growth = 0.5f;
-  t.weight = 0;
-  t.random_start_rotation = false;
-  t.rotation_speed = 360;
-  t.kill_outside_screen = true;
-  t.life_ms = 500;
-  t.follow_emitter_rotation = true;
+  // Bubbles that grow in the hot oil and burst within half a second.
+  const eng::ParticleType t{.images = {"images/bubble.png"},
+                            .width = 39,
+                            .height = 39,
+                            .speed_variation = 2,
+                            .direction_variation = 360,
+                            .alpha = 0,
+                            .alpha_variation = 0.5f,
+                            .fade_in_speed = 2,
+                            .fade_out_speed = -2,
+                            .fade_out_delay_ms = 400,
+                            .scale = 0.05f,
+                            .scale_variation = 0.1f,
+                            .growth = 0.5f,
+                            .weight = 0,
+                            .random_start_rotation = false,
+                            .rotation_speed = 360,
+                            .life_ms = 500,
+                            .kill_outside_screen = true,
+                            .follow_emitter_rotation = true};
   p.create_type("FryerLeft", t);
   p.create_type("FryerRight", t);
   auto back = s.game.layers.at("back_group");

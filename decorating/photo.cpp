@@ -18,6 +18,7 @@ void save_photo(GameState& state) {
   const eng::Bounds screen = e.visible();
   logo->x = screen.x_min;
   logo->y = screen.y_min;
+  logo->set_layer(eng::stage_layer::kPhoto);
   e.stage->insert(logo);
   lib_ads::show_admob_banner(false);
 
@@ -32,6 +33,7 @@ void save_photo(GameState& state) {
   flash->set_reference_point(eng::RefPoint::TopLeft);
   flash->x = -100;
   flash->y = -100;
+  flash->set_layer(eng::stage_layer::kPhoto);
   e.stage->insert(flash);
   eng::TweenOptions fade;
   fade.time_ms = 800;

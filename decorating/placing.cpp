@@ -283,10 +283,7 @@ namespace {
 class DecorateStep final : public Step {
  public:
   explicit DecorateStep(GameState& g) : g_(g) {}
-  void set_up() override {
-    show_item_selector(g_, std::nullopt);
-    build_item_selector(g_, 4);
-  }
+  void set_up() override { open_item_bar(g_, 4); }
   void tear_down() override {}
   // Back takes the newest copy off the dish first; with none left it leaves the step.
   bool back() override {

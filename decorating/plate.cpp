@@ -57,8 +57,7 @@ class PlateStep final : public Step {
   explicit PlateStep(GameState& g) : g_(g) {}
   void set_up() override {
     setup_plate_step(g_);
-    show_item_selector(g_, std::nullopt);
-    build_item_selector(g_, 3);
+    open_item_bar(g_, 3);
   }
   void tear_down() override {
     clear_item_selector(g_);

@@ -360,6 +360,11 @@ void install_selector(GameState& state) {
 void create_selector_bar(GameState& state) {
   if (Selector* m = state.part<Selector>()) create_selector_bar(*m);
 }
+void open_item_bar(GameState& state, int step) {
+  show_item_selector(state, std::nullopt);
+  build_item_selector(state, step);
+}
+
 void build_item_selector(GameState& state, int step) {
   if (Selector* m = state.part<Selector>()) build_item_selector(*m, step);
 }

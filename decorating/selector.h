@@ -25,5 +25,7 @@ void clear_item_selector(GameState& state);
 void show_item_selector(GameState& state, std::optional<bool> flag);
 void hide_item_selector(GameState& state, std::optional<bool> flag);
 void close_item_menu(GameState& state);
+// The bar slides in, filled with the step's rows: how steps 3 to 5 open.
+void open_item_bar(GameState& state, int step);
 
 }  // namespace tavimo

@@ -30,13 +30,8 @@ void Console::start(const ConsoleOptions& options) {
   auto& e = eng::engine();
   group = eng::Group::create();
   group->name = "console";
+  group->set_layer(eng::stage_layer::kConsole);
   e.stage->insert(group);
-  // Scenes insert their views in front when shown; the console stays in front of them.
-  frame_listener_ = e.frame_listeners.add([this](double) {
-    if (group && group->parent() && !group->parent()->children().empty() && group->parent()->children().back() != group)
-      group->parent()->to_front(*group);
-    return false;
-  });
   lines.clear();
   enabled = true;
 }
@@ -47,8 +42,6 @@ void Console::stop() {
   lines.clear();
   if (group) group->remove_self();
   group.reset();
-  if (frame_listener_) eng::engine().frame_listeners.remove(frame_listener_);
-  frame_listener_ = 0;
 }
 
 void Console::print(const std::string& text, std::optional<eng::Color> color) {

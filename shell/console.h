@@ -36,9 +36,6 @@ class Console {
   void stop();
   // Adds one line; nothing while not enabled.
   void print(const std::string& text, std::optional<eng::Color> color = std::nullopt);
-
- private:
-  int frame_listener_ = 0;
 };
 
 inline constexpr eng::Color kConsoleRed{1, 0, 0, 1};

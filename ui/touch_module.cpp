@@ -14,32 +14,15 @@ constexpr float kStartScale = 0.3f;
 constexpr float kRingStroke = 5;
 const eng::Color kDefaultColour{1, 130.0f / 255.0f, 1, 1};
 
-// The hints of a run share one group on the stage, kept above the scenes: a scene that is
+// The hints of a run share one group in its own band of the stage, above the scenes: a scene that is
 // shown later is inserted in front, and a hint must stay over it until it ends.
 struct HintState {
   eng::GroupPtr layer;
-  int listener = 0;
 };
 
 HintState& state() { return ui_detail::run_local<HintState>(); }
 
-void drop_layer(HintState& s) {
-  if (s.listener) eng::engine().frame_listeners.remove(s.listener);
-  s.listener = 0;
-  ui::remove_object(s.layer);
-}
-
-void keep_on_top() {
-  auto& s = state();
-  if (!s.layer) return;
-  auto& stage = *eng::engine().stage;
-  if (s.layer->removed() || s.layer->parent() != &stage) return drop_layer(s);
-  const eng::Scene* scene = eng::engine().scenes.current();
-  if (!scene || !scene->view()) return;
-  auto mine = stage.index_of(*s.layer);
-  auto theirs = stage.index_of(*scene->view());
-  if (mine && theirs && *theirs > *mine) stage.to_front(*s.layer);
-}
+void drop_layer(HintState& s) { ui::remove_object(s.layer); }
 
 eng::Group& layer() {
   auto& s = state();
@@ -48,11 +31,8 @@ eng::Group& layer() {
     drop_layer(s);
     s.layer = eng::Group::create();
     s.layer->name = "touch_hints";
+    s.layer->set_layer(eng::stage_layer::kTouchHints);
     stage.insert(s.layer);
-    s.listener = eng::engine().frame_listeners.add([](double) {
-      keep_on_top();
-      return false;
-    });
   }
   return *s.layer;
 }

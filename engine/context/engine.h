@@ -32,6 +32,17 @@ struct KeyEvent {
 enum class AppEvent { Start, Suspend, Resume, Exit };
 const char* to_string(AppEvent e);
 
+// The stage's bands (Node::set_layer), back to front. Scene views live in the first and are
+// put in front of one another as scenes change; the others stay above every scene.
+namespace stage_layer {
+constexpr int kScenes = 0;
+constexpr int kTouchHints = 1;
+constexpr int kPhoto = 2;  // the logo a photo carries and the flash after it
+constexpr int kBanner = 3;
+constexpr int kConsole = 4;
+constexpr int kAdPlaceholders = 5;
+}  // namespace stage_layer
+
 // What a run produced besides the screen and the sound, for the scenario dump.
 struct Recorder {
   nlohmann::json ads = nlohmann::json::array();      // plug-in calls: {t, call, args}

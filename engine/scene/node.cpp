@@ -125,6 +125,14 @@ void Node::remove_self() {
   mark_removed();
 }
 
+void Node::set_layer(int layer) {
+  if (layer == layer_) return;
+  Group* group = parent_;
+  auto keep = group ? group->detach(*this) : nullptr;
+  layer_ = layer;
+  if (group) group->insert(keep);
+}
+
 void Node::mark_removed() {
   if (removed_) return;
   removed_ = true;
@@ -145,7 +153,8 @@ void Group::insert(const NodePtr& child, std::optional<size_t> index) {
   // detaching shifts.
   NodePtr node = child;
   if (node->parent_) node->parent_->detach(*node);
-  const size_t at = index && *index < children_.size() ? *index : children_.size();
+  const size_t lo = band_begin(node->layer_), hi = band_end(node->layer_);
+  const size_t at = index ? std::clamp(*index, lo, hi) : hi;
   children_.insert(children_.begin() + static_cast<std::ptrdiff_t>(at), node);
   node->parent_ = this;
 }
@@ -156,11 +165,23 @@ std::optional<size_t> Group::index_of(const Node& child) const {
   return std::nullopt;
 }
 
+size_t Group::band_begin(int layer) const {
+  size_t i = 0;
+  while (i < children_.size() && children_[i]->layer_ < layer) ++i;
+  return i;
+}
+
+size_t Group::band_end(int layer) const {
+  size_t i = children_.size();
+  while (i > 0 && children_[i - 1]->layer_ > layer) --i;
+  return i;
+}
+
 void Group::to_front(Node& child) {
   if (auto i = index_of(child)) {
     auto p = children_[*i];
     children_.erase(children_.begin() + static_cast<std::ptrdiff_t>(*i));
-    children_.push_back(p);
+    children_.insert(children_.begin() + static_cast<std::ptrdiff_t>(band_end(p->layer_)), p);
   }
 }
 
@@ -168,7 +189,7 @@ void Group::to_back(Node& child) {
   if (auto i = index_of(child)) {
     auto p = children_[*i];
     children_.erase(children_.begin() + static_cast<std::ptrdiff_t>(*i));
-    children_.insert(children_.begin(), p);
+    children_.insert(children_.begin() + static_cast<std::ptrdiff_t>(band_begin(p->layer_)), p);
   }
 }
 

@@ -97,6 +97,12 @@ class Node : public std::enable_shared_from_this<Node> {
   // Visible itself and in every ancestor.
   bool visible_on_screen() const;
 
+  // The band this node draws in among its siblings: every node of a higher band draws above
+  // every node of a lower one, whatever inserts and to_front calls do later; 0 is the default.
+  // Changing it moves the node to the front of its new band.
+  int layer() const { return layer_; }
+  void set_layer(int layer);
+
   // Detaches from the parent and cancels everything keyed by this object and its
   // descendants. Safe to call twice or on an unparented node.
   void remove_self();
@@ -112,6 +118,7 @@ class Node : public std::enable_shared_from_this<Node> {
   OwnerId id_;
   Group* parent_ = nullptr;
   bool removed_ = false;
+  int layer_ = 0;
 };
 
 using NodePtr = std::shared_ptr<Node>;
@@ -121,8 +128,8 @@ class Group : public Node {
   static std::shared_ptr<Group> create();
   ~Group() override;
 
-  // Inserts at a drawing position (0 is the back); absent or out of range: the front.
-  // A node that has a parent is moved.
+  // Inserts at a drawing position (0 is the back) within the child's band; absent or out of
+  // range: the front of the band. A node that has a parent is moved.
   void insert(const NodePtr& child, std::optional<size_t> index = std::nullopt);
   void to_front(Node& child);
   void to_back(Node& child);
@@ -147,6 +154,10 @@ class Group : public Node {
   void mark_removed() override;
 
  private:
+  // Children are kept sorted by band, so a band is one run; both scans stop at once while
+  // every child is in band 0, the common case.
+  size_t band_begin(int layer) const;
+  size_t band_end(int layer) const;
   std::vector<NodePtr> children_;
 };
 

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "app/app.h"
 #include "engine/gfx/renderer.h"
 #include "scenes/menu.h"
 #include "tests/app/shell_fixture.h"
+#include "ui/touch_module.h"
 
 namespace tavimo {
 namespace {
@@ -41,6 +46,24 @@ TEST(StartUp, StateForTheDump) {
   run.app->remove_state_provider(id);
   EXPECT_FALSE(run.app->state().contains("current_step"));
   EXPECT_EQ(calls, 1);
+}
+
+TEST(StartUp, HintsBannerAndConsoleStayAboveEverySceneThatComesIn) {
+  AppRun run;
+  run.wait(400);
+  touch_module::start();
+  ASSERT_NE(touch_module::hint_layer(), nullptr);
+  run.e().scenes.go_to("game", 0);
+  run.frame();
+  // Stage order, back to front, by name; scene views have none of these names.
+  std::vector<std::string> order;
+  for (const auto& child : run.e().stage->children()) order.push_back(child->name);
+  const auto at = [&](const std::string& name) { return std::find(order.begin(), order.end(), name) - order.begin(); };
+  const auto view = std::find(order.begin(), order.end(), run.e().scenes.current()->view()->name) - order.begin();
+  ASSERT_LT(view, static_cast<long>(order.size()));
+  EXPECT_LT(view, at("touch_hints"));
+  EXPECT_LT(at("touch_hints"), at("console"));
+  EXPECT_EQ(order.back(), "console");
 }
 
 TEST(StartUp, SuffixFromTheScaleFactor) {

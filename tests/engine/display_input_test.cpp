@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -117,6 +118,46 @@ TEST(Display, InsertingAChildHeldByAChildrenListKeepsOneParent) {
       const int holders = (g->index_of(*b) ? 1 : 0) + (other->index_of(*b) ? 1 : 0);
       EXPECT_EQ(holders, 1) << c.name << ": box " << b->name;
     }
+  }
+}
+
+TEST(Display, ABandDrawsAboveLowerBandsWhateverInsertsAndMovesDo) {
+  // Children named by band and letter: "1a" is in band 1.
+  struct Case {
+    const char* name;
+    std::function<void(Group&, std::map<std::string, NodePtr>&)> act;
+    std::vector<std::string> after;
+  };
+  const Case cases[] = {
+      {"an insert goes to the front of its band",
+       [](Group& g, auto& n) { g.insert(n["0c"]); },
+       {"0a", "0b", "0c", "1a", "2a"}},
+      {"an insert at the very back stays in its band",
+       [](Group& g, auto& n) { g.insert(n["2b"], 0); },
+       {"0a", "0b", "1a", "2b", "2a"}},
+      {"to_front stays below a higher band", [](Group& g, auto& n) { g.to_front(*n["0a"]); }, {"0b", "0a", "1a", "2a"}},
+      {"to_back stays above a lower band", [](Group& g, auto& n) { g.to_back(*n["2a"]); }, {"0a", "0b", "1a", "2a"}},
+      {"a new band moves the node to its front",
+       [](Group&, auto& n) { n["0a"]->set_layer(1); },
+       {"0b", "1a", "0a", "2a"}},
+      {"a node out of every band goes back among the others",
+       [](Group&, auto& n) { n["2a"]->set_layer(0); },
+       {"0a", "0b", "2a", "1a"}},
+  };
+  for (const Case& c : cases) {
+    auto g = Group::create();
+    std::map<std::string, NodePtr> nodes;
+    for (const char* name : {"2a", "1a", "0a", "0b", "0c", "2b"}) {
+      auto r = Rect::create(1, 1);
+      r->name = name;
+      r->set_layer(name[0] - '0');
+      nodes[name] = r;
+    }
+    for (const char* name : {"2a", "1a", "0a", "0b"}) g->insert(nodes[name]);
+    c.act(*g, nodes);
+    std::vector<std::string> order;
+    for (const auto& child : g->children()) order.push_back(child->name);
+    EXPECT_EQ(order, c.after) << c.name;
   }
 }
 
