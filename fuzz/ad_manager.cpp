@@ -26,27 +26,22 @@ constexpr std::array kResults = {"success", "failure", ""};
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // saved settings, saved state, the server's answer, then the player's choices
-  const auto p = fuzz::parts(data, size, 4);
-  fuzz::Choices choose(p[3]);
   auto& run = fuzz::Run::get();
-  run.reset();
+  fuzz::Input in(run, data, size);
   auto& s = tavimo::App::current()->settings;
-  const uint8_t setup = choose.next();
-  s.targetPlatform = fuzz::pick(fuzz::kPlatforms, setup);
-  s.debug = (setup & 0x80) != 0;
-  s.showAds = (setup & 0x40) == 0;
+  s.showAds = (in.setup & 0x40) == 0;
   s.derive();
-  if (!p[0].empty()) run.write_document(tavimo::kAdSettingsFile, p[0]);
-  if (!p[1].empty()) run.write_document(tavimo::kAdStateFile, p[1]);
-  run.answer(tavimo::kAdSettingsPath, p[2]);
+  if (!in.parts[0].empty()) run.write_document(tavimo::kAdSettingsFile, in.parts[0]);
+  if (!in.parts[1].empty()) run.write_document(tavimo::kAdStateFile, in.parts[1]);
+  run.answer(tavimo::kAdSettingsPath, in.parts[2]);
 
   auto& engine = eng::Engine::get();
   auto plugin = std::make_shared<tavimo::RecordingPlugin>();
   auto ads = std::make_unique<tavimo::LibAds>(plugin);
   run.settle();
-  for (int op = 0; op < 32 && !choose.empty(); ++op) {
-    const uint8_t what = choose.next();
-    const uint8_t arg = choose.next();
+  for (int op = 0; op < 32 && !in.choose.empty(); ++op) {
+    const uint8_t what = in.choose.next();
+    const uint8_t arg = in.choose.next();
     switch (what % 10) {
       case 0:
         ads->show_interstitial(fuzz::pick(kPlacements, arg), (arg & 0x80) != 0);

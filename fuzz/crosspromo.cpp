@@ -34,19 +34,13 @@ const std::string& icon_picture() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // saved list, saved version, the server's list, then the player's choices
-  const auto p = fuzz::parts(data, size, 4);
-  fuzz::Choices choose(p[3]);
   auto& run = fuzz::Run::get();
-  run.reset();
-  auto& s = tavimo::App::current()->settings;
-  const uint8_t setup = choose.next();
-  s.targetPlatform = fuzz::pick(fuzz::kPlatforms, setup);
-  s.debug = (setup & 0x80) != 0;
-  s.derive();
-  if (!p[0].empty()) run.write_document(tavimo::kCrossPromoFile, run.with_server(p[0]));
-  if (!p[1].empty()) run.write_document(tavimo::kCrossPromoVersionFile, run.with_server(p[1]));
-  run.answer(tavimo::kCrossPromoListPath, run.with_server(p[2]));
-  if (setup & 0x40) run.answer("/new_icons/", icon_picture());
+  fuzz::Input in(run, data, size);
+  tavimo::App::current()->settings.derive();
+  if (!in.parts[0].empty()) run.write_document(tavimo::kCrossPromoFile, run.with_server(in.parts[0]));
+  if (!in.parts[1].empty()) run.write_document(tavimo::kCrossPromoVersionFile, run.with_server(in.parts[1]));
+  run.answer(tavimo::kCrossPromoListPath, run.with_server(in.parts[2]));
+  if (in.setup & 0x40) run.answer("/new_icons/", icon_picture());
 
   auto& engine = eng::Engine::get();
   auto parent = eng::Group::create();
@@ -59,9 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto strip = std::make_unique<tavimo::CrossPromo>();
   strip->init(params);
   run.settle();
-  for (int op = 0; op < 32 && !choose.empty(); ++op) {
-    const uint8_t what = choose.next();
-    const uint8_t arg = choose.next();
+  for (int op = 0; op < 32 && !in.choose.empty(); ++op) {
+    const uint8_t what = in.choose.next();
+    const uint8_t arg = in.choose.next();
     const float x = static_cast<float>(arg % 64) * 5.0f;
     switch (what % 9) {
       case 0:

@@ -144,6 +144,15 @@ void Run::reset() {
   s.derive();
 }
 
+uint8_t Run::start_input(Choices& choose) {
+  reset();
+  auto& s = impl_->app->settings;
+  const uint8_t setup = choose.next();
+  s.targetPlatform = pick(kPlatforms, setup);
+  s.debug = (setup & 0x80) != 0;
+  return setup;
+}
+
 void Run::finish() {
   Impl& i = *impl_;
   // Anything left waiting belongs to a module that is gone: its answer must not arrive.

@@ -58,6 +58,9 @@ class Run {
   // the engine's records; the App's settings may be changed before the module under test
   // is made.
   void reset();
+  // reset(), then the first choice byte sets the platform (its low bits) and debug (0x80) and
+  // is returned for the harness's own flags; settings are not derived yet.
+  uint8_t start_input(Choices& choose);
   // Ends the input: the module under test must be gone by now.
   void finish();
 
@@ -82,6 +85,19 @@ class Run {
  private:
   Run();
   std::unique_ptr<Impl> impl_;
+};
+
+// One input of an engine-backed harness: its four parts, the choice bytes (the last part), and
+// the first choice byte, which Run::start_input has already applied.
+struct Input {
+  Input(Run& run, const uint8_t* data, size_t size)
+      : parts(fuzz::parts(data, size, 4)), choose(parts[3]), setup(run.start_input(choose)) {}
+  Input(const Input&) = delete;
+  Input& operator=(const Input&) = delete;
+
+  std::vector<std::string> parts;
+  Choices choose;  // reads parts[3], so the input stays where it was made
+  uint8_t setup;
 };
 
 }  // namespace fuzz

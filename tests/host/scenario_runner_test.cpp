@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/host/scenario.h"
+#include "tests/support/picture.h"
 #include "tests/support/scenario_play.h"
 
 namespace {
@@ -313,24 +314,8 @@ TEST(ScenarioRunner, WithNoReachableDisplayTheDemoPlaysHeadlessAndSaysSo) {
   }
 }
 
-using Rgb = std::array<int, 3>;
-
-struct Picture {
-  explicit Picture(const fs::path& p) : s(IMG_Load(p.c_str()), SDL_FreeSurface) {
-    if (s) s.reset(SDL_ConvertSurfaceFormat(s.get(), SDL_PIXELFORMAT_RGBA32, 0));
-  }
-  Rgb at(int x, int y) const {
-    const auto* px = static_cast<const uint8_t*>(s->pixels) + y * s->pitch + x * 4;
-    return {px[0], px[1], px[2]};
-  }
-  std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> s;
-};
-
-int difference(const Rgb& a, const Rgb& b) {
-  int m = 0;
-  for (int k = 0; k < 3; ++k) m = std::max(m, std::abs(a[k] - b[k]));
-  return m;
-}
+using tavimo::testing::difference;
+using tavimo::testing::Picture;
 
 // Two photos of the finished dish with an answered "Success" alert between them and no
 // screenshot after it: the second photo shows the dish as the first does.

@@ -11,16 +11,13 @@
 
 #include "engine/host/window_size.h"
 
+#include "engine/platform/files.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string read(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+std::string read(const fs::path& p) { return eng::files::read_file(p.string()).value_or(""); }
 
 struct Session {
   int exit_code = -1;

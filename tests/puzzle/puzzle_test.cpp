@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "engine/context/engine.h"
+#include "tests/support/backdrop.h"
 #include "tests/support/run.h"
 
 namespace tavimo {
@@ -574,40 +575,26 @@ INSTANTIATE_TEST_SUITE_P(States, PuzzleCloseTest,
                          [](const ::testing::TestParamInfo<CloseCase>& p) { return p.param.name; });
 
 TEST_F(PuzzleTest, BackgroundTakesEveryTouchOutsideTheBoard) {
-  int beneath = 0;
-  auto under = eng::Rect::create(320, 480);
-  under->x = 160;
-  under->y = 240;
-  under->on_touch = [&](const eng::TouchEvent& ev) {
-    if (ev.phase == eng::TouchPhase::Began) ++beneath;
-    return true;
-  };
-  scene->insert(under);
+  testing::Backdrop beneath(320, 480, true);
+  scene->insert(beneath.rect);
   open_and_shuffle();
   tap({5, 5});
   tap({315, 475});
-  EXPECT_EQ(beneath, 0);
+  EXPECT_EQ(beneath.touches, 0);
   puzzle->destroy();
   tap({5, 5});
-  EXPECT_EQ(beneath, 1);
+  EXPECT_EQ(beneath.touches, 1);
 }
 
 TEST_F(PuzzleTest, OnTallScreensTheBackgroundStillCoversTheVisibleScreen) {
   open_engine(640, 1386);  // visible 320 x 693 points
-  int beneath = 0;
-  auto under = eng::Rect::create(320, 693);
-  under->x = 160;
-  under->y = 240;
-  under->on_touch = [&](const eng::TouchEvent& ev) {
-    if (ev.phase == eng::TouchPhase::Began) ++beneath;
-    return true;
-  };
-  scene->insert(under);
+  testing::Backdrop beneath(320, 693, true);
+  scene->insert(beneath.rect);
   open_and_shuffle();
   const eng::Bounds vis = e().visible();
   tap({160, vis.y_max - 2});
   tap({160, vis.y_min + 2});
-  EXPECT_EQ(beneath, 0);
+  EXPECT_EQ(beneath.touches, 0);
   // Board and picture scale with the picture, not the screen: it still fits 220 x 380.
   EXPECT_LE(puzzle->board_width(), 220.01f);
   EXPECT_LE(puzzle->board_height(), 380.01f);

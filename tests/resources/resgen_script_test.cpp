@@ -8,16 +8,13 @@
 #include <sstream>
 #include <string>
 
+#include "engine/platform/files.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string read(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+std::string read(const fs::path& p) { return eng::files::read_file(p.string()).value_or(""); }
 
 void tool(const fs::path& bin, const std::string& name, const std::string& body) {
   const fs::path p = bin / name;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/backdrop.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/ui.h"
 
@@ -145,18 +146,11 @@ TEST_F(ButtonTest, CallbackResultDecidesWhetherTheTouchGoesBeneath) {
   };
   for (const auto& c : cases) {
     start_engine();
-    int beneath = 0;
-    auto under = eng::Rect::create(320, 480);
-    under->x = 160;
-    under->y = 240;
-    under->on_touch = [&](const eng::TouchEvent&) {
-      ++beneath;
-      return true;
-    };
-    e->stage->insert(under);
+    testing::Backdrop beneath;
+    e->stage->insert(beneath.rect);
     auto b = make({.overSrc = "button_back_12.png", .onPress = c.on_press, .multiClick = true});
     touch(1, TouchPhase::Began, 100, 100);
-    EXPECT_EQ(beneath, c.consumed ? 0 : 1) << c.label;
+    EXPECT_EQ(beneath.touches, c.consumed ? 0 : 1) << c.label;
     EXPECT_TRUE(pressed_face(b)) << c.label;  // pressed and captured either way
     EXPECT_EQ(e->touch.focus(1), b.get()) << c.label;
   }

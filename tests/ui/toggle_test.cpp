@@ -5,6 +5,7 @@
 #include "engine/gfx/fonts.h"
 #include "engine/gfx/image_cache.h"
 #include "engine/gfx/renderer.h"
+#include "tests/support/backdrop.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/toggle.h"
 #include "ui/ui_effects.h"
@@ -52,15 +53,8 @@ TEST_F(ToggleTest, InitialStateIsOffOnlyForFalseAndTheTextFalse) {
 }
 
 TEST_F(ToggleTest, FingerDownFlipsOnceCallsBackAndPassesTheTouchOn) {
-  int beneath = 0;
-  auto under = eng::Rect::create(320, 480);
-  under->x = 160;
-  under->y = 240;
-  under->on_touch = [&](const eng::TouchEvent& ev) {
-    if (ev.phase == TouchPhase::Began) ++beneath;
-    return true;
-  };
-  e->stage->insert(under);
+  testing::Backdrop beneath(320, 480, true);
+  e->stage->insert(beneath.rect);
   std::vector<bool> seen;
   TogglePtr t = make({.callback = [&](toggle::Toggle& self) {
     EXPECT_EQ(&self, t.get());
@@ -72,11 +66,11 @@ TEST_F(ToggleTest, FingerDownFlipsOnceCallsBackAndPassesTheTouchOn) {
   touch(1, TouchPhase::Ended, 100, 100);
   EXPECT_TRUE(shows_off(t));
   EXPECT_EQ(seen, std::vector<bool>{false});
-  EXPECT_EQ(beneath, 1);
+  EXPECT_EQ(beneath.touches, 1);
   touch(1, TouchPhase::Began, 100, 100);
   EXPECT_TRUE(shows_on(t));
   EXPECT_EQ(seen, (std::vector<bool>{false, true}));
-  EXPECT_EQ(beneath, 2);
+  EXPECT_EQ(beneath.touches, 2);
 }
 
 TEST_F(ToggleTest, SetStateFiresOnlyWhenAskedAlsoForTheSameState) {

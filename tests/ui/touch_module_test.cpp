@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/backdrop.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/touch_module.h"
 
@@ -121,19 +122,12 @@ TEST_F(TouchHintTest, HintStaysAboveASceneShownAfterIt) {
 }
 
 TEST_F(TouchHintTest, AHintDoesNotCatchTouches) {
-  int beneath = 0;
-  auto under = eng::Rect::create(320, 480);
-  under->x = 160;
-  under->y = 240;
-  under->on_touch = [&](const eng::TouchEvent&) {
-    ++beneath;
-    return true;
-  };
-  e->stage->insert(under);
+  testing::Backdrop beneath;
+  e->stage->insert(beneath.rect);
   touch_module::start();
   frame();
   touch(1, eng::TouchPhase::Began, 160, 240);
-  EXPECT_EQ(beneath, 1);
+  EXPECT_EQ(beneath.touches, 1);
 }
 
 }  // namespace
