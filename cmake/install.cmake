@@ -7,8 +7,9 @@
 # The program finds share/tavimo one folder up from its own, so any prefix works as long as the
 # two stay side by side.
 set(TAVIMO_INSTALL_BINDIR games CACHE STRING "Folder of the installed program, under the prefix (bin or games)")
-# The package links the system's DejaVu faces rather than carrying copies of them.
-option(TAVIMO_LINK_SYSTEM_FONTS "Install the fonts as links to /usr/share/fonts/truetype/dejavu" OFF)
+# The package links the system's DejaVu faces rather than carrying copies of them (for a prefix
+# whose share/fonts holds them, as /usr does).
+option(TAVIMO_LINK_SYSTEM_FONTS "Install the fonts as links to PREFIX/share/fonts/truetype/dejavu" OFF)
 
 set(TAVIMO_APP_ID com.mirovak.tavimo)
 set(TAVIMO_VERSION 1.0.7)
@@ -23,7 +24,8 @@ if(TAVIMO_LINK_SYSTEM_FONTS)
   set(links ${CMAKE_BINARY_DIR}/packaging/font-links)
   file(MAKE_DIRECTORY ${links})
   foreach(f ${TAVIMO_FONTS})
-    file(CREATE_LINK /usr/share/fonts/truetype/dejavu/${f} ${links}/${f} SYMBOLIC)
+    # Relative, as Debian wants a link inside /usr: share/tavimo/fonts -> share/fonts.
+    file(CREATE_LINK ../../fonts/truetype/dejavu/${f} ${links}/${f} SYMBOLIC)
   endforeach()
   install(DIRECTORY ${links}/ DESTINATION share/tavimo/fonts)
 else()
