@@ -12,10 +12,10 @@
 
 #include "engine/core/errors.h"
 #include "engine/gfx/fonts.h"
-#include "engine/platform/files.h"
 #include "engine/host/host_state.h"
 #include "engine/host/scenario_runner.h"
 #include "engine/host/window_host.h"
+#include "engine/platform/files.h"
 
 namespace eng {
 

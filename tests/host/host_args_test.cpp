@@ -78,8 +78,8 @@ TEST(HostArgs, KioskAndDataAreTaken) {
   ASSERT_TRUE(scenario.ok) << scenario.error;
   EXPECT_EQ(scenario.options.data, "d");
   EXPECT_FALSE(scenario.options.kiosk);
-  for (const auto& bad : {std::vector<std::string>{"--data"},
-                          std::vector<std::string>{"--scenario", "a.scn", "--out", "o", "--kiosk"}}) {
+  for (const auto& bad :
+       {std::vector<std::string>{"--data"}, std::vector<std::string>{"--scenario", "a.scn", "--out", "o", "--kiosk"}}) {
     const Parsed b = parse(bad);
     EXPECT_FALSE(b.ok) << bad.back();
     EXPECT_NE(b.error.find(bad.back() == "--data" ? "--data needs a value" : "--kiosk is for a window"),

@@ -66,17 +66,19 @@ int Installed::install_rc_ = -1;
 
 TEST_F(Installed, TheInstallHasTheProgramItsDataAndTheDesktopFiles) {
   ASSERT_EQ(install_rc_, 0) << read(root_ / "install.log");
-  for (const char* f : {"games/tavimo", "share/tavimo/resources/settings.json", "share/tavimo/fonts/DejaVuSans.ttf",
-                        "share/tavimo/fonts/DejaVuSans-Bold.ttf", "share/tavimo/scenarios/demo.scn",
-                        "share/applications/com.mirovak.tavimo.desktop",
-                        "share/metainfo/com.mirovak.tavimo.metainfo.xml",
-                        "share/icons/hicolor/48x48/apps/com.mirovak.tavimo.png",
-                        "share/icons/hicolor/256x256/apps/com.mirovak.tavimo.png",
-                        "share/icons/hicolor/scalable/apps/com.mirovak.tavimo.svg", "share/man/man6/tavimo.6.gz",
-                        "share/doc/tavimo/copyright", "share/doc/tavimo/changelog.gz"})
+  for (const char* f :
+       {"games/tavimo", "share/tavimo/resources/settings.json", "share/tavimo/fonts/DejaVuSans.ttf",
+        "share/tavimo/fonts/DejaVuSans-Bold.ttf", "share/tavimo/scenarios/demo.scn",
+        "share/applications/com.mirovak.tavimo.desktop", "share/metainfo/com.mirovak.tavimo.metainfo.xml",
+        "share/icons/hicolor/48x48/apps/com.mirovak.tavimo.png",
+        "share/icons/hicolor/256x256/apps/com.mirovak.tavimo.png",
+        "share/icons/hicolor/scalable/apps/com.mirovak.tavimo.svg", "share/man/man6/tavimo.6.gz",
+        "share/doc/tavimo/copyright", "share/doc/tavimo/changelog.gz"})
     EXPECT_TRUE(fs::exists(prefix() / f)) << f;
   // Nothing of the build machine's folders is left in the program for it to reach.
-  EXPECT_EQ(shell("strings \"" + program().string() + "\" | grep -q -e \"" TAVIMO_SOURCE_DIR "/resources\" -e \"" TAVIMO_BINARY_DIR "/share\""), 1);
+  EXPECT_EQ(shell("strings \"" + program().string() +
+                  "\" | grep -q -e \"" TAVIMO_SOURCE_DIR "/resources\" -e \"" TAVIMO_BINARY_DIR "/share\""),
+            1);
 }
 
 TEST_F(Installed, ItPlaysAScenarioOnTheInstalledData) {
@@ -91,9 +93,10 @@ TEST_F(Installed, ItPlaysTheDemoHeadlessFromAnyFolder) {
   ASSERT_EQ(install_rc_, 0);
   const fs::path log = root_ / "demo.log";
   fs::remove_all(root_ / "elsewhere" / "tavimo_demo_out");
-  EXPECT_EQ(run("env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen timeout 120 \"" + program().string() + "\"",
-                log),
-            0)
+  EXPECT_EQ(
+      run("env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen timeout 120 \"" + program().string() + "\"",
+          log),
+      0)
       << read(log);
   EXPECT_NE(read(log).find("running the demo scenario headless"), std::string::npos) << read(log);
   EXPECT_TRUE(fs::exists(root_ / "elsewhere" / "tavimo_demo_out" / "home.json"));

@@ -3,8 +3,8 @@
 // against the scenario runner's picture of it; closing the window; the kiosk.
 #include <SDL_image.h>
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 #include <unistd.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <array>
@@ -180,6 +180,7 @@ const std::string kClick = "c() { xdotool mousemove --window $w $1 $2 click 1; s
 const std::string kAwaitExit = "for i in $(seq 50); do kill -0 $p 2> /dev/null || break; sleep 0.1; done; ";
 
 std::string close_window() { return "\"" TAVIMO_BINARY_DIR "/tavimo_close_window\" $w; "; }
+bool can_close_windows() { return fs::exists(TAVIMO_BINARY_DIR "/tavimo_close_window"); }
 
 // A person's session with the mouse, as window_play.scn plays it: the notice, the start button,
 // five kernels, the back button, the back key, "No"; the window's picture then matches the
@@ -188,6 +189,7 @@ std::string close_window() { return "\"" TAVIMO_BINARY_DIR "/tavimo_close_window
 TEST_F(WindowTest, AMouseSessionLooksAsItsScenarioAndClosingTheWindowKeepsTheSavedFiles) {
   if (std::system("command -v xdotool > /dev/null 2>&1 && command -v import > /dev/null 2>&1") != 0)
     GTEST_SKIP() << "no xdotool or import (apt-get install xdotool imagemagick)";
+  if (!can_close_windows()) GTEST_SKIP() << "no tavimo_close_window (apt-get install libx11-dev)";
   const fs::path notice = dir_ / "notice.png", after = dir_ / "after_no.png";
   const std::string kernels = "c 158 166 0.25; c 181 166 0.25; c 136 166 0.25; c 113 166 0.25; c 204 166 2; ";
   const std::string actions = kFindWindow + kClick + "sleep 0.2; import -window $w \"" + notice.string() +
@@ -229,6 +231,7 @@ TEST_F(WindowTest, TheSavedFilesLiveUnderTheMakerOfTheSettings) {
 // game (a "q" would be its back key).
 TEST_F(WindowTest, AKioskIgnoresTheKeysThatLeaveItExceptTheLongCtrlAltQ) {
   if (std::system("command -v xdotool > /dev/null 2>&1") != 0) GTEST_SKIP() << "no xdotool (apt-get install xdotool)";
+  if (!can_close_windows()) GTEST_SKIP() << "no tavimo_close_window (apt-get install libx11-dev)";
   const fs::path alive = dir_ / "alive";
   const std::string actions =
       kFindWindow + "xdotool mousemove --window $w 20 20; sleep 0.3; xdotool key F11; sleep 0.5; xdotool key alt+F4; " +
@@ -246,9 +249,10 @@ TEST_F(WindowTest, AKioskIgnoresTheKeysThatLeaveItExceptTheLongCtrlAltQ) {
 // The kiosk setting of the build does what --kiosk does.
 TEST_F(WindowTest, TheKioskSettingStartsAKiosk) {
   if (std::system("command -v xdotool > /dev/null 2>&1") != 0) GTEST_SKIP() << "no xdotool";
+  if (!can_close_windows()) GTEST_SKIP() << "no tavimo_close_window (apt-get install libx11-dev)";
   const fs::path alive = dir_ / "alive";
-  const std::string actions = kFindWindow + close_window() + "sleep 0.7; kill -0 $p && echo yes > \"" +
-                              alive.string() + "\"; ";
+  const std::string actions =
+      kFindWindow + close_window() + "sleep 0.7; kill -0 $p && echo yes > \"" + alive.string() + "\"; ";
   const Session s = run_window(dir_, "--setting kiosk=true", actions);
   EXPECT_EQ(read(alive), "yes\n") << s.log;
   EXPECT_EQ(s.exit_code, 143) << s.log;
