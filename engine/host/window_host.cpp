@@ -58,12 +58,10 @@ int run_window(HostState& h, const GameFactory& factory) {
   const bool kiosk = h.options.kiosk || ws.kiosk;
   if (kiosk) {
     h.options.fullscreen = true;
-    // Alt+F4 and the like reach the game (which ignores them) rather than the window manager.
-    SDL_SetHint(SDL_HINT_GRAB_KEYBOARD, "1");
     SDL_SetHint(SDL_HINT_WINDOWS_NO_CLOSE_ON_ALT_F4, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   }
-  // No maker: SDL keeps the saved files straight under the data folder, in Tavimo/.
+  // No maker: SDL keeps the saved files straight under the XDG data folder, in Tavimo/.
   const SdlText base(SDL_GetPrefPath(ws.maker.c_str(), "Tavimo"));
   h.documents = base ? base.get() : "./documents";
   // Beside the saved files, not among them: a recording copies those, and dumps list them.
@@ -88,6 +86,7 @@ int run_window(HostState& h, const GameFactory& factory) {
   fs::create_directories(h.temp, ec);
   h.photos = (fs::path(xdg_pictures_dir()) / "Tavimo").string();
   if (kiosk) {
+    // Alt+F4, Alt+Tab and the like reach the game (which ignores them), not the window manager.
     SDL_SetWindowKeyboardGrab(h.window.get(), SDL_TRUE);
     std::cerr << "kiosk: hold Ctrl+Alt+Q for two seconds to leave\n";
   }
@@ -265,7 +264,8 @@ int run_window(HostState& h, const GameFactory& factory) {
     if (kiosk) {
       const Uint8* keys = SDL_GetKeyboardState(nullptr);
       const SDL_Keymod mod = SDL_GetModState();
-      const bool held = keys[SDL_SCANCODE_Q] && (mod & KMOD_CTRL) && (mod & KMOD_ALT);
+      // The key that types "q" in the user's layout, wherever it sits.
+      const bool held = keys[SDL_GetScancodeFromKey(SDLK_q)] && (mod & KMOD_CTRL) && (mod & KMOD_ALT);
       kiosk_exit_held = held ? kiosk_exit_held + 1 : 0;
       if (kiosk_exit_held >= kKioskExitFrames) break;
       if (e.system.exit_requested() && !kiosk_exit_told) {

@@ -1,6 +1,7 @@
 // Where the program finds its data, and the folders of the user's files it writes.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -85,6 +86,19 @@ TEST(PicturesDir, XdgUserDirsAnswerOrTheHomesPictures) {
       {"", "", "./Pictures"},
   };
   for (const auto& c : cases) EXPECT_EQ(eng::pictures_dir_from(c.output, c.home), c.expected) << c.output;
+}
+
+// The folder the user's own xdg-user-dirs settings name, and ~/Pictures without them.
+TEST(PicturesDir, AsksXdgUserDir) {
+  if (std::system("command -v xdg-user-dir > /dev/null 2>&1") != 0)
+    GTEST_SKIP() << "no xdg-user-dir (apt-get install xdg-user-dirs)";
+  tavimo::testing::TempDir home;
+  setenv("HOME", home.path().c_str(), 1);
+  setenv("XDG_CONFIG_HOME", home.file("config").c_str(), 1);
+  EXPECT_EQ(eng::xdg_pictures_dir(), home.file("Pictures"));
+  fs::create_directories(home.file("config"));
+  std::ofstream(home.file("config/user-dirs.dirs")) << "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
+  EXPECT_EQ(eng::xdg_pictures_dir(), home.file("Bilder"));
 }
 
 TEST(WindowSettings, MakerAndKioskFromTheSettingsFileThenTheOverrides) {
