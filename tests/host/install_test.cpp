@@ -75,10 +75,11 @@ TEST_F(Installed, TheInstallHasTheProgramItsDataAndTheDesktopFiles) {
         "share/icons/hicolor/scalable/apps/com.mirovak.tavimo.svg", "share/man/man6/tavimo.6.gz",
         "share/doc/tavimo/copyright", "share/doc/tavimo/changelog.gz"})
     EXPECT_TRUE(fs::exists(prefix() / f)) << f;
-  // Nothing of the build machine's folders is left in the program for it to reach.
-  EXPECT_EQ(shell("strings \"" + program().string() +
-                  "\" | grep -q -e \"" TAVIMO_SOURCE_DIR "/resources\" -e \"" TAVIMO_BINARY_DIR "/share\""),
-            1);
+  // No folder of the build machine is left in the program for it to reach (its data folders,
+  // wherever the build tree was).
+  EXPECT_EQ(
+      shell("strings \"" + program().string() + "\" | grep -qE \"^/[^ ]*/(resources|fonts|scenarios/demo[.]scn)$\""),
+      1);
 }
 
 TEST_F(Installed, ItPlaysAScenarioOnTheInstalledData) {
