@@ -4,7 +4,7 @@
 int main(int argc, char** argv) {
   eng::HostInfo info;
   info.app_name = "Tavimo";
-  info.demo_scenario = TAVIMO_SOURCE_DIR "/scenarios/demo.scn";
+  info.demo_scenario = "scenarios/demo.scn";
   info.game_commands = {"plugin", "ad_report"};
   return eng::run_host(argc, argv, info, [] { return tavimo::create_app(); });
 }

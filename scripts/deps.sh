@@ -3,12 +3,17 @@
 set -eu
 PKGS="build-essential cmake pkg-config libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libsdl2-ttf-dev \
 libbox2d-dev nlohmann-json3-dev libcurl4-openssl-dev libcpp-httplib-dev libgtest-dev libgmock-dev \
-libbenchmark-dev fonts-dejavu-core libgl1-mesa-dri libegl-mesa0 clang libclang-rt-dev xvfb xdotool x11-utils"
-# clang and its runtime libraries: the sanitizer and fuzzing builds; xvfb, xdotool, x11-utils: the
-# real-window tests.
+libbenchmark-dev fonts-dejavu-core libgl1-mesa-dri libegl-mesa0 clang libclang-rt-dev xvfb xdotool x11-utils \
+imagemagick xdg-user-dirs libx11-dev"
+# clang and its runtime libraries: the sanitizer and fuzzing builds; xvfb, xdotool, x11-utils and
+# imagemagick (import, to capture the window), libx11-dev (the helper that closes it as a window
+# manager does): the real-window tests.
 # --resources: also the tools that regenerate the pictures and sounds.
+# --package: also the tools that build and check the Debian package (scripts/package.sh).
 if [ "${1:-}" = "--resources" ]; then
-  PKGS="$PKGS librsvg2-bin fonts-comfortaa fontconfig python3 lame vorbis-tools imagemagick"
+  PKGS="$PKGS librsvg2-bin fonts-comfortaa fontconfig python3 lame vorbis-tools"
+elif [ "${1:-}" = "--package" ]; then
+  PKGS="$PKGS dpkg-dev lintian desktop-file-utils appstream"
 fi
 missing=""
 for p in $PKGS; do

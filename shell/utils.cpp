@@ -21,7 +21,7 @@ namespace tavimo {
 using nlohmann::json;
 
 std::string folder_path(Folder folder) {
-  if (!eng::Engine::exists()) return folder == Folder::Resources ? TAVIMO_RESOURCE_DIR : "";
+  if (!eng::Engine::exists()) return folder == Folder::Resources ? eng::files::resource_dir() : "";
   const eng::System& s = eng::engine().system;
   switch (folder) {
     case Folder::Documents:

@@ -14,6 +14,7 @@
 #include "engine/particles/particles.h"
 #include "engine/physics/physics.h"
 #include "engine/platform/alerts.h"
+#include "engine/platform/files.h"
 #include "engine/platform/system.h"
 #include "engine/scene/letterbox.h"
 #include "engine/scene/node.h"
@@ -55,7 +56,7 @@ struct EngineOptions {
   uint64_t seed = 1;
   int64_t wallclock = 0;  // 0: the machine's wall clock at start
   Letterbox letterbox;
-  std::string resource_dir = TAVIMO_RESOURCE_DIR;
+  std::string resource_dir = files::resource_dir();
   std::string documents_dir;
   std::string temp_dir;
   std::string photos_dir;

@@ -8,15 +8,11 @@
 #include <cstdio>
 #include <memory>
 
+#include "engine/platform/files.h"
+
 namespace eng {
 
-std::string default_font_dir() {
-#ifdef TAVIMO_FONT_DIR
-  return TAVIMO_FONT_DIR;
-#else
-  return "fonts";
-#endif
-}
+std::string default_font_dir() { return files::font_dir(); }
 
 Fonts::Fonts(std::string font_dir) : dir_(std::move(font_dir)) {
   if (!TTF_WasInit() && TTF_Init() != 0) std::fprintf(stderr, "tavimo: TTF_Init failed: %s\n", TTF_GetError());

@@ -10,7 +10,7 @@
 
 namespace eng {
 
-// The folder holding DejaVuSans.ttf and DejaVuSans-Bold.ttf that the build copied in.
+// The data folder's fonts/, which holds DejaVuSans.ttf and DejaVuSans-Bold.ttf.
 std::string default_font_dir();
 
 // The two faces of the game at any pixel size. Text comes out white on transparent, so one

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <numbers>
 
+#include "engine/platform/files.h"
+
 namespace eng {
 
 namespace {
@@ -111,9 +113,7 @@ Renderer::Renderer(RendererPtr renderer, bool custom_blend)
       premultiplied_blend_(SDL_BLENDMODE_BLEND),
       images_(std::make_unique<ImageCache>(renderer_.get(), !custom_blend)),
       fonts_(std::make_unique<Fonts>(default_font_dir())) {
-#ifdef TAVIMO_RESOURCE_DIR
-  images_->set_resource_dir(TAVIMO_RESOURCE_DIR);
-#endif
+  images_->set_resource_dir(files::resource_dir());
   int w = 0, h = 0;
   SDL_GetRendererOutputSize(renderer_.get(), &w, &h);
   SDL_RendererInfo info;

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -14,6 +15,7 @@
 #include "engine/host/host_state.h"
 #include "engine/host/scenario_runner.h"
 #include "engine/host/window_host.h"
+#include "engine/platform/files.h"
 
 namespace eng {
 
@@ -61,7 +63,7 @@ void start_run(HostState& h, Run& run, const GameFactory& factory, const Letterb
   eo.documents_dir = h.documents;
   eo.temp_dir = h.temp;
   eo.photos_dir = h.photos;
-  run.measurer = std::make_unique<Text::MeasurerScope>(text_measurer(TAVIMO_FONT_DIR));
+  run.measurer = std::make_unique<Text::MeasurerScope>(text_measurer(files::font_dir()));
   run.engine = std::make_unique<Engine>(eo);
   Engine& e = *run.engine;
   // A replay reaches only the server its scenario names (and loopback test servers).
@@ -129,7 +131,7 @@ bool init_video(HostState& h, bool headless) {
   if (!h.options.software) h.renderer = Renderer::create(h.window.get(), Renderer::Kind::Accelerated);
   if (!h.renderer) h.renderer = Renderer::create(h.window.get(), Renderer::Kind::Software);
   if (!h.renderer) return false;
-  h.renderer->set_resource_dir(TAVIMO_RESOURCE_DIR);
+  h.renderer->set_resource_dir(files::resource_dir());
   return true;
 }
 
@@ -150,6 +152,18 @@ int run_host(int argc, char** argv, const HostInfo& info, const GameFactory& fac
     std::cerr << error << "\n";
     return 2;
   }
+  if (!h.options.data.empty()) files::set_data_dir(h.options.data);
+  if (const std::string data = files::data_dir(); !files::is_data_dir(data)) {
+    const char* env = std::getenv("TAVIMO_DATA_DIR");
+    if (!h.options.data.empty())
+      std::cerr << "--data " << data << ": no game data there (resources/settings.json)\n";
+    else if (env && *env)
+      std::cerr << "TAVIMO_DATA_DIR=" << data << ": no game data there (resources/settings.json)\n";
+    else
+      std::cerr << "cannot find the game's data: no share/tavimo beside the program or one folder up; "
+                   "give --data DIR or TAVIMO_DATA_DIR\n";
+    return 2;
+  }
   install_stop_signals();
   int rc;
   if (!h.options.scenario.empty()) {
@@ -162,7 +176,7 @@ int run_host(int argc, char** argv, const HostInfo& info, const GameFactory& fac
       h.renderer.reset();
       h.window.reset();
       SDL_Quit();
-      h.options.scenario = info.demo_scenario;
+      h.options.scenario = (fs::path(files::data_dir()) / info.demo_scenario).string();
       h.options.out = "tavimo_demo_out";
       rc = run_scenario(h, factory, info);
       if (rc == 0) std::cout << "screenshots and dumps: " << fs::absolute(h.options.out).string() << "\n";

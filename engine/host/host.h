@@ -27,7 +27,7 @@ using GameFactory = std::function<std::unique_ptr<Game>()>;
 
 struct HostInfo {
   std::string app_name = "Tavimo";
-  std::string demo_scenario;               // run headless when no display exists
+  std::string demo_scenario;               // in the data folder: run headless when no display exists
   std::vector<std::string> game_commands;  // scenario commands the game itself takes
 };
 

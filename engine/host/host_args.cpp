@@ -49,6 +49,10 @@ bool parse_args(int argc, char** argv, Options& o, std::string& error) {
       o.size_given = true;
     } else if (a == "--fullscreen") {
       o.fullscreen = true;
+    } else if (a == "--kiosk") {
+      o.kiosk = true;
+    } else if (a == "--data") {
+      if (!value(o.data)) return false;
     } else if (a == "--seed") {
       if (!value(v)) return false;
       if (!parse_whole(v, o.seed)) {
@@ -65,9 +69,9 @@ bool parse_args(int argc, char** argv, Options& o, std::string& error) {
       o.software = true;
     } else if (a == "--help" || a == "-h") {
       error =
-          "usage: tavimo [--size WxH] [--fullscreen] [--record FILE] [--server URL] [--setting KEY=VALUE]... [--seed "
-          "N]\n"
-          "       tavimo --scenario FILE --out DIR";
+          "usage: tavimo [--size WxH] [--fullscreen] [--kiosk] [--record FILE] [--server URL] [--setting KEY=VALUE]... "
+          "[--seed N] [--data DIR]\n"
+          "       tavimo --scenario FILE --out DIR [--data DIR]";
       return false;
     } else {
       error = "unknown argument " + a;
@@ -106,8 +110,8 @@ bool parse_args(int argc, char** argv, Options& o, std::string& error) {
       return false;
     }
   }
-  if (!o.scenario.empty() && o.fullscreen) {
-    error = "--fullscreen is for a window; a scenario plays headless";
+  if (!o.scenario.empty() && (o.fullscreen || o.kiosk)) {
+    error = std::string(o.fullscreen ? "--fullscreen" : "--kiosk") + " is for a window; a scenario plays headless";
     return false;
   }
   if (!o.scenario.empty() && o.out.empty()) {

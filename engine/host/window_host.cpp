@@ -13,8 +13,11 @@
 #include <unistd.h>
 
 #include "engine/core/errors.h"
+#include "engine/core/json_text.h"
 #include "engine/host/scenario.h"
 #include "engine/host/window_size.h"
+#include "engine/platform/files.h"
+#include "engine/platform/system.h"
 
 namespace eng::host {
 
@@ -28,10 +31,38 @@ std::string fmt(float v) {
   return s.str();
 }
 
+bool is_true(const nlohmann::json& v) { return v == true || v == "true"; }
+
 }  // namespace
 
+WindowSettings read_window_settings(const std::string& resource_dir,
+                                    const std::vector<std::pair<std::string, std::string>>& overrides) {
+  WindowSettings s;
+  const auto text = files::read_file(resource_dir + "/settings.json");
+  const nlohmann::json file = text ? parse_json_bounded(*text).value_or(nlohmann::json()) : nlohmann::json();
+  if (file.is_object()) {
+    if (auto it = file.find("maker"); it != file.end() && it->is_string()) s.maker = it->get<std::string>();
+    if (auto it = file.find("kiosk"); it != file.end()) s.kiosk = is_true(*it);
+  }
+  for (const auto& [k, v] : overrides) {
+    if (k == "maker") s.maker = v;
+    if (k == "kiosk") s.kiosk = is_true(v);
+  }
+  // One folder name: a slash would move the saved files somewhere else entirely.
+  if (!files::is_plain_name(s.maker)) s.maker.clear();
+  return s;
+}
+
 int run_window(HostState& h, const GameFactory& factory) {
-  const SdlText base(SDL_GetPrefPath("Mirovak", "Tavimo"));
+  const WindowSettings ws = read_window_settings(files::resource_dir(), h.options.settings);
+  const bool kiosk = h.options.kiosk || ws.kiosk;
+  if (kiosk) {
+    h.options.fullscreen = true;
+    SDL_SetHint(SDL_HINT_WINDOWS_NO_CLOSE_ON_ALT_F4, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  }
+  // No maker: SDL keeps the saved files straight under the XDG data folder, in Tavimo/.
+  const SdlText base(SDL_GetPrefPath(ws.maker.c_str(), "Tavimo"));
   h.documents = base ? base.get() : "./documents";
   // Beside the saved files, not among them: a recording copies those, and dumps list them.
   std::string size_file;
@@ -53,8 +84,14 @@ int run_window(HostState& h, const GameFactory& factory) {
   std::error_code ec;
   h.temp = (fs::temp_directory_path(ec) / ("tavimo-" + std::to_string(getpid()))).string();
   fs::create_directories(h.temp, ec);
-  const char* home = std::getenv("HOME");
-  h.photos = (fs::path(home ? home : ".") / "Pictures" / "Tavimo").string();
+  h.photos = (fs::path(xdg_pictures_dir()) / "Tavimo").string();
+  if (kiosk) {
+    // Alt+F4, Alt+Tab and the like reach the game (which ignores them), not the window manager.
+    SDL_SetWindowKeyboardGrab(h.window.get(), SDL_TRUE);
+    std::cerr << "kiosk: hold Ctrl+Alt+Q for two seconds to leave\n";
+  }
+  int kiosk_exit_held = 0;  // frames Ctrl+Alt+Q has been held
+  bool kiosk_exit_told = false;
   h.wallclock = static_cast<int64_t>(std::time(nullptr));
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
 
@@ -81,7 +118,7 @@ int run_window(HostState& h, const GameFactory& factory) {
   Uint64 held_ticks = 0;  // real time spent suspended, left out of the frame pacing
   Uint64 held_since = 0;
   bool quit = false;
-  while (!quit && !stop_signal && !run->engine->system.exit_requested()) {
+  while (!quit && !stop_signal && (kiosk || !run->engine->system.exit_requested())) {
     Engine& e = *run->engine;
     const int64_t next_frame = e.clock.frame() + 1;
     auto suspend = [&] {
@@ -130,7 +167,9 @@ int run_window(HostState& h, const GameFactory& factory) {
     while (SDL_PollEvent(&ev)) {
       switch (ev.type) {
         case SDL_QUIT:
-          quit = true;
+          // Closing the window (its button, Alt+F4 through the window manager) ends the game,
+          // except in a kiosk.
+          if (!kiosk) quit = true;
           break;
         case SDL_MOUSEBUTTONDOWN:
           if (ev.button.which != SDL_TOUCH_MOUSEID && ev.button.button == SDL_BUTTON_LEFT) {
@@ -164,6 +203,10 @@ int run_window(HostState& h, const GameFactory& factory) {
           break;
         }
         case SDL_KEYDOWN:
+          // A kiosk stays fullscreen, and a key pressed with Ctrl, Alt or the system key is
+          // nobody's there (Alt+F4, the adults' Ctrl+Alt+Q): only plain keys reach the game.
+          if (kiosk && (ev.key.keysym.sym == SDLK_F11 || (ev.key.keysym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI))))
+            break;
           // The window's own key: the game never sees it, so a recording has no line for it.
           if (ev.key.keysym.sym == SDLK_F11) {
             if (!ev.key.repeat && !is_fullscreen()) {
@@ -216,6 +259,18 @@ int run_window(HostState& h, const GameFactory& factory) {
           break;
         default:
           break;
+      }
+    }
+    if (kiosk) {
+      const Uint8* keys = SDL_GetKeyboardState(nullptr);
+      const SDL_Keymod mod = SDL_GetModState();
+      // The key that types "q" in the user's layout, wherever it sits.
+      const bool held = keys[SDL_GetScancodeFromKey(SDLK_q)] && (mod & KMOD_CTRL) && (mod & KMOD_ALT);
+      kiosk_exit_held = held ? kiosk_exit_held + 1 : 0;
+      if (kiosk_exit_held >= kKioskExitFrames) break;
+      if (e.system.exit_requested() && !kiosk_exit_told) {
+        kiosk_exit_told = true;
+        std::cerr << "kiosk: the game asked to close; hold Ctrl+Alt+Q for two seconds to leave\n";
       }
     }
     if (e.suspended()) {

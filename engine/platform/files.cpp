@@ -1,5 +1,6 @@
 #include "engine/platform/files.h"
 
+#include <SDL.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -114,6 +115,54 @@ std::optional<std::string> read_file(const std::string& path) {
   std::ostringstream ss;
   ss << in.rdbuf();
   return ss.str();
+}
+
+namespace {
+
+std::optional<std::string>& chosen_data_dir() {
+  static std::optional<std::string> dir;
+  return dir;
+}
+
+std::string program_dir() {
+  char* base = SDL_GetBasePath();
+  std::string dir = base ? base : "";
+  SDL_free(base);
+  return dir;
+}
+
+}  // namespace
+
+bool is_data_dir(const std::string& dir) {
+  std::error_code ec;
+  return !dir.empty() && fs::is_regular_file(fs::path(dir) / "resources" / "settings.json", ec);
+}
+
+std::string find_data_dir(const std::string& chosen, const char* env, const std::string& base) {
+  if (!chosen.empty()) return chosen;
+  if (env && *env) return env;
+  if (base.empty()) return "";
+  for (const fs::path& dir : {fs::path(base) / "share" / "tavimo", fs::path(base) / ".." / "share" / "tavimo"})
+    if (is_data_dir(dir.string())) return dir.lexically_normal().string();
+  return "";
+}
+
+void set_data_dir(const std::string& dir) { chosen_data_dir() = dir; }
+
+std::string data_dir() {
+  auto& dir = chosen_data_dir();
+  if (!dir) dir = find_data_dir("", std::getenv("TAVIMO_DATA_DIR"), program_dir());
+  return *dir;
+}
+
+std::string resource_dir() {
+  const std::string dir = data_dir();
+  return dir.empty() ? "" : (fs::path(dir) / "resources").string();
+}
+
+std::string font_dir() {
+  const std::string dir = data_dir();
+  return dir.empty() ? "" : (fs::path(dir) / "fonts").string();
 }
 
 }  // namespace eng::files

@@ -27,4 +27,19 @@ bool write_file_atomic(const std::string& path, const std::string& content);
 // a failed save is never silent, and the same file failing the same way is told once.
 void report_save_failure(const std::string& file, const std::string& reason);
 
+// The game's data folder (resources/, fonts/, scenarios/), found at run time so that a build
+// tree and an installed copy under any prefix both work. The first of: the folder given to
+// set_data_dir (--data), $TAVIMO_DATA_DIR, then share/tavimo beside the program (the build tree)
+// or one folder up (bin/ or games/ of a prefix). Empty when none of the last ones holds data.
+std::string data_dir();
+void set_data_dir(const std::string& dir);
+// The search itself: CHOSEN (--data) or ENV win as given, even when they hold no data, so that
+// the caller can name them in its message; BASE is the program's own folder.
+std::string find_data_dir(const std::string& chosen, const char* env, const std::string& base);
+// A folder with the game's resources in it.
+bool is_data_dir(const std::string& dir);
+// data_dir()'s resources/ and fonts/, empty when there is no data folder.
+std::string resource_dir();
+std::string font_dir();
+
 }  // namespace eng::files

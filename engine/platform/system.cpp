@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -16,6 +17,29 @@
 namespace eng {
 
 namespace fs = std::filesystem;
+
+std::string pictures_dir_from(const std::string& output, const std::string& home) {
+  auto bare = [](std::string dir) {
+    while (!dir.empty() && (dir.back() == '\n' || dir.back() == '\r')) dir.pop_back();
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    return dir;
+  };
+  const std::string dir = bare(output), home_dir = bare(home.empty() ? "." : home);
+  if (dir.empty() || dir.find('\n') != std::string::npos || dir.front() != '/' || dir == home_dir)
+    return (fs::path(home_dir) / "Pictures").string();
+  return dir;
+}
+
+std::string xdg_pictures_dir() {
+  std::string output;
+  if (FILE* p = popen("xdg-user-dir PICTURES 2>/dev/null", "r")) {
+    char buf[512];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) output.append(buf, n);
+    if (pclose(p) != 0) output.clear();
+  }
+  const char* home = std::getenv("HOME");
+  return pictures_dir_from(output, home ? home : "");
+}
 
 bool System::is_utf8(const std::string& text) {
   try {

@@ -8,6 +8,13 @@
 
 namespace eng {
 
+// The user's pictures folder: what `xdg-user-dir PICTURES` printed (OUTPUT, its line end
+// included), unless that is empty, relative or the home folder itself (the tool's answer when
+// none is set), then HOME/Pictures.
+std::string pictures_dir_from(const std::string& output, const std::string& home);
+// The same, asking xdg-user-dir.
+std::string xdg_pictures_dir();
+
 struct DeviceInfo {
   std::string platform = "desktop";  // "android", "ios", "winphone", "desktop"
   bool simulator = true;             // the desktop build counts as the platform's simulator

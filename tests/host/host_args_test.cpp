@@ -69,10 +69,31 @@ TEST(HostArgs, BadSizesAndAHeadlessFullscreenAreRefused) {
   }
 }
 
+TEST(HostArgs, KioskAndDataAreTaken) {
+  const Parsed p = parse({"--kiosk", "--data", "/opt/tavimo/share"});
+  ASSERT_TRUE(p.ok) << p.error;
+  EXPECT_TRUE(p.options.kiosk);
+  EXPECT_EQ(p.options.data, "/opt/tavimo/share");
+  const Parsed scenario = parse({"--scenario", "a.scn", "--out", "o", "--data", "d"});
+  ASSERT_TRUE(scenario.ok) << scenario.error;
+  EXPECT_EQ(scenario.options.data, "d");
+  EXPECT_FALSE(scenario.options.kiosk);
+  for (const auto& bad :
+       {std::vector<std::string>{"--data"}, std::vector<std::string>{"--scenario", "a.scn", "--out", "o", "--kiosk"}}) {
+    const Parsed b = parse(bad);
+    EXPECT_FALSE(b.ok) << bad.back();
+    EXPECT_NE(b.error.find(bad.back() == "--data" ? "--data needs a value" : "--kiosk is for a window"),
+              std::string::npos)
+        << b.error;
+  }
+}
+
 TEST(HostArgs, UsageNamesFullscreen) {
   const Parsed p = parse({"--help"});
   EXPECT_FALSE(p.ok);
   EXPECT_NE(p.error.find("[--fullscreen]"), std::string::npos) << p.error;
+  EXPECT_NE(p.error.find("[--kiosk]"), std::string::npos) << p.error;
+  EXPECT_NE(p.error.find("[--data DIR]"), std::string::npos) << p.error;
 }
 
 }  // namespace

@@ -1,15 +1,25 @@
 // The game in a real window on a virtual X server: the size it opens at, what a recording of it
-// says about that size, and the size it leaves for the next run.
+// says about that size, and the size it leaves for the next run; a session played with the mouse
+// against the scenario runner's picture of it; closing the window; the kiosk.
+#include <SDL_image.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <regex>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 
 #include "engine/host/window_size.h"
+#include "tests/support/scenario_play.h"
 
 #include "engine/platform/files.h"
 
@@ -22,16 +32,19 @@ std::string read(const fs::path& p) { return eng::files::read_file(p.string()).v
 struct Session {
   int exit_code = -1;
   std::string recording, log;
+  double start_seconds = -1;  // from the launch until the recording began
 };
 
 // Starts the game with ARGS and --record on its own Xvfb (640x960) with its saved files under
-// DIR/xdg, waits until the recording begins, runs the shell commands ACTIONS there (DISPLAY set)
-// and ends it with SIGTERM.
+// DIR/xdg, waits until the recording begins, runs the shell commands ACTIONS there (DISPLAY set,
+// $p the game's process) and ends it with SIGTERM (when it still runs).
 Session run_window(const fs::path& dir, const std::string& args, const std::string& actions = "") {
-  const fs::path recording = dir / "session.scn", rc = dir / "rc", log = dir / "window.log", dn = dir / "display";
+  const fs::path recording = dir / "session.scn", rc = dir / "rc", log = dir / "window.log", dn = dir / "display",
+                 started = dir / "started";
   fs::remove(recording);
   fs::remove(rc);
   fs::remove(dn);
+  fs::remove(started);
   // Xvfb picks a free display itself and names it on fd 3, so tests running at once never share one.
   const std::string script =
       "Xvfb -displayfd 3 -nolisten tcp -screen 0 640x960x24 3> \"" + dn.string() + "\" > /dev/null 2>&1 & x=$!; " +
@@ -39,14 +52,16 @@ Session run_window(const fs::path& dir, const std::string& args, const std::stri
       "env -u SDL_VIDEODRIVER -u WAYLAND_DISPLAY DISPLAY=:$(cat \"" + dn.string() + "\") XDG_DATA_HOME=\"" +
       (dir / "xdg").string() + "\" timeout --foreground -s KILL 60 \"" TAVIMO_BINARY_DIR "/tavimo\" " + args +
       " --record \"" + recording.string() + "\" > \"" + log.string() +
-      "\" 2>&1 & p=$!; for i in $(seq 600); do [ -s \"" + recording.string() +
-      "\" ] && break; sleep 0.1; done; sleep 0.5; (export DISPLAY=:$(cat \"" + dn.string() + "\"); " + actions +
-      " true); kill -TERM $p; wait $p; echo $? > \"" + rc.string() + "\"; kill $x; wait $x; true";
+      "\" 2>&1 & p=$!; t0=$(date +%s.%N); for i in $(seq 600); do [ -s \"" + recording.string() +
+      "\" ] && break; sleep 0.1; done; awk \"BEGIN { print $(date +%s.%N) - $t0 }\" > \"" + started.string() +
+      "\"; sleep 0.5; (export DISPLAY=:$(cat \"" + dn.string() + "\"); " + actions +
+      " true); kill -TERM $p 2> /dev/null; wait $p; echo $? > \"" + rc.string() + "\"; kill $x; wait $x; true";
   Session s;
   if (std::system(("bash -c '" + script + "'").c_str()) != 0) return s;
   s.exit_code = std::stoi("0" + read(rc));
   s.recording = read(recording);
   s.log = read(log);
+  if (const std::string t = read(started); !t.empty()) s.start_seconds = std::stod(t);
   return s;
 }
 
@@ -119,6 +134,126 @@ TEST_F(WindowTest, F11TogglesFullscreenAndBack) {
   EXPECT_NE(s.recording.find("\nscreen 400 600\n"), std::string::npos) << s.recording;
   EXPECT_EQ(s.recording.find("key f11"), std::string::npos) << s.recording;
   EXPECT_EQ(eng::host::read_window_size(size_file()), (eng::host::WindowSize{400, 600}));
+}
+
+// The share of pixels that differ by more than a small step in some channel between two pictures
+// of the same size (1 when they cannot be compared).
+double differing_share(const fs::path& a, const fs::path& b) {
+  using Surface = std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)>;
+  auto load = [](const fs::path& p) {
+    Surface s(IMG_Load(p.c_str()), SDL_FreeSurface);
+    if (s) s.reset(SDL_ConvertSurfaceFormat(s.get(), SDL_PIXELFORMAT_RGBA32, 0));
+    return s;
+  };
+  const Surface x = load(a), y = load(b);
+  if (!x || !y || x->w != y->w || x->h != y->h) return 1;
+  long differing = 0;
+  for (int row = 0; row < x->h; ++row) {
+    const auto* p = static_cast<const uint8_t*>(x->pixels) + row * x->pitch;
+    const auto* q = static_cast<const uint8_t*>(y->pixels) + row * y->pitch;
+    for (int col = 0; col < x->w; ++col)
+      for (int k = 0; k < 3; ++k)
+        if (std::abs(p[col * 4 + k] - q[col * 4 + k]) > 24) {
+          ++differing;
+          break;
+        }
+  }
+  return static_cast<double>(differing) / (static_cast<double>(x->w) * x->h);
+}
+
+// The saved files of a folder, with the wall-clock seconds in them (a window runs on the real
+// clock, a scenario on its own) written as "T".
+std::map<std::string, std::string> saved_files(const fs::path& dir) {
+  std::map<std::string, std::string> files;
+  const std::regex seconds("\\b1[0-9]{9}\\b");
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.is_regular_file()) files[e.path().filename().string()] = std::regex_replace(read(e.path()), seconds, "T");
+  return files;
+}
+
+const std::string kFindWindow = "w=$(xdotool search --name Tavimo | head -1); ";
+// A left click at content point X Y of the 320 x 480 window, then a pause of S seconds.
+const std::string kClick = "c() { xdotool mousemove --window $w $1 $2 click 1; sleep $3; }; ";
+const std::string kAwaitExit = "for i in $(seq 50); do kill -0 $p 2> /dev/null || break; sleep 0.1; done; ";
+
+std::string close_window() { return "\"" TAVIMO_BINARY_DIR "/tavimo_close_window\" $w; "; }
+bool can_close_windows() { return fs::exists(TAVIMO_BINARY_DIR "/tavimo_close_window"); }
+
+// A person's session with the mouse, as window_play.scn plays it: the notice, the start button,
+// five kernels, the back button, the back key, "No"; the window's picture then matches the
+// scenario runner's within a few pixels (the popcorn of the menu keeps falling), and closing the
+// window ends the game with 0 and the saved files the runner's session leaves.
+TEST_F(WindowTest, AMouseSessionLooksAsItsScenarioAndClosingTheWindowKeepsTheSavedFiles) {
+  if (std::system("command -v xdotool > /dev/null 2>&1 && command -v import > /dev/null 2>&1") != 0)
+    GTEST_SKIP() << "no xdotool or import (apt-get install xdotool imagemagick)";
+  if (!can_close_windows()) GTEST_SKIP() << "no tavimo_close_window (apt-get install libx11-dev)";
+  const fs::path notice = dir_ / "notice.png", after = dir_ / "after_no.png";
+  const std::string kernels = "c 158 166 0.25; c 181 166 0.25; c 136 166 0.25; c 113 166 0.25; c 204 166 2; ";
+  const std::string actions = kFindWindow + kClick + "sleep 0.2; import -window $w \"" + notice.string() +
+                              "\"; c 160 270 0.6; c 247 314 1.6; " + kernels +
+                              "c 35 445 1.2; xdotool key Escape; sleep 0.5; c 160 291 1.5; import -window $w \"" +
+                              after.string() + "\"; " + close_window() + kAwaitExit;
+  const Session s = run_window(dir_, "--size 320x480", actions);
+  EXPECT_EQ(s.exit_code, 0) << "closed by its window\n" << s.log;
+  EXPECT_GE(s.start_seconds, 0);
+  EXPECT_LT(s.start_seconds, 5) << "the window shows the menu within a few seconds";
+
+  const tavimo::testing::Played r =
+      tavimo::testing::play_scenario(fs::path(TAVIMO_TEST_DATA_DIR) / "window_play.scn", dir_ / "runner");
+  ASSERT_EQ(r.exit_code(), 0) << r.log();
+  EXPECT_LT(differing_share(notice, r.path("notice.png")), 0.03) << "the menu under the notice";
+  EXPECT_LT(differing_share(after, r.path("after_no.png")), 0.03) << "the menu after \"No\"";
+  // The recording of the same session says what the game took from the mouse.
+  for (const char* line : {"\nalert 1\n", "\nkey back\n", "\nalert 2\n"})
+    EXPECT_NE(s.recording.find(line), std::string::npos) << line << s.recording;
+  EXPECT_EQ(r.dump("after_no")["state"]["kernels_left"], 28);
+
+  const fs::path saves = dir_ / "xdg" / "Mirovak" / "Tavimo";
+  ASSERT_TRUE(fs::is_directory(saves));
+  EXPECT_EQ(saved_files(saves), saved_files(r.path("documents")));
+  EXPECT_TRUE(nlohmann::json::accept(read(saves / "lib_ads_data.json")));
+}
+
+// The maker's name of the build's settings heads the saved files' path.
+TEST_F(WindowTest, TheSavedFilesLiveUnderTheMakerOfTheSettings) {
+  const Session s = run_window(dir_, "--setting maker=Elsewhere");
+  EXPECT_EQ(s.exit_code, 143) << s.log;
+  EXPECT_TRUE(fs::is_directory(dir_ / "xdg" / "Elsewhere" / "Tavimo")) << s.log;
+  EXPECT_TRUE(fs::exists(dir_ / "xdg" / "Elsewhere" / "Tavimo.window.json"));
+  EXPECT_FALSE(fs::exists(dir_ / "xdg" / "Mirovak" / "Tavimo"));
+}
+
+// A kiosk stays fullscreen through F11, Alt+F4, a close from the window manager and a short
+// Ctrl+Alt+Q; holding Ctrl+Alt+Q for two seconds ends it with 0. None of those keys reaches the
+// game (a "q" would be its back key).
+TEST_F(WindowTest, AKioskIgnoresTheKeysThatLeaveItExceptTheLongCtrlAltQ) {
+  if (std::system("command -v xdotool > /dev/null 2>&1") != 0) GTEST_SKIP() << "no xdotool (apt-get install xdotool)";
+  if (!can_close_windows()) GTEST_SKIP() << "no tavimo_close_window (apt-get install libx11-dev)";
+  const fs::path alive = dir_ / "alive";
+  const std::string actions =
+      kFindWindow + "xdotool mousemove --window $w 20 20; sleep 0.3; xdotool key F11; sleep 0.5; xdotool key alt+F4; " +
+      close_window() + "sleep 0.5; xdotool keydown ctrl+alt+q; sleep 0.5; xdotool keyup ctrl+alt+q; sleep 0.5; " +
+      "kill -0 $p && echo yes > \"" + alive.string() + "\"; xdotool keydown ctrl+alt+q; sleep 3; " +
+      "xdotool keyup ctrl+alt+q; " + kAwaitExit;
+  const Session s = run_window(dir_, "--kiosk", actions);
+  EXPECT_EQ(read(alive), "yes\n") << s.log;
+  EXPECT_EQ(s.exit_code, 0) << "left by the long Ctrl+Alt+Q\n" << s.log;
+  EXPECT_NE(s.log.find("hold Ctrl+Alt+Q"), std::string::npos) << s.log;
+  EXPECT_EQ(s.recording.find("\nkey "), std::string::npos) << s.recording;
+  EXPECT_NE(s.recording.find("\nscreen 640 960\n"), std::string::npos) << s.recording;
+}
+
+// The kiosk setting of the build does what --kiosk does.
+TEST_F(WindowTest, TheKioskSettingStartsAKiosk) {
+  if (std::system("command -v xdotool > /dev/null 2>&1") != 0) GTEST_SKIP() << "no xdotool";
+  if (!can_close_windows()) GTEST_SKIP() << "no tavimo_close_window (apt-get install libx11-dev)";
+  const fs::path alive = dir_ / "alive";
+  const std::string actions =
+      kFindWindow + close_window() + "sleep 0.7; kill -0 $p && echo yes > \"" + alive.string() + "\"; ";
+  const Session s = run_window(dir_, "--setting kiosk=true", actions);
+  EXPECT_EQ(read(alive), "yes\n") << s.log;
+  EXPECT_EQ(s.exit_code, 143) << s.log;
+  EXPECT_NE(s.recording.find("\nscreen 640 960\n"), std::string::npos) << s.recording;
 }
 
 }  // namespace
