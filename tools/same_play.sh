@@ -30,6 +30,9 @@ build_rev() {
       git worktree add --detach -q "$src" "$rev" >&2
     fi
   fi
+  # The same build folder serves the work tree and a checkout: start it again when its source moved.
+  local cache=$work/build-$name/CMakeCache.txt
+  if [ -f "$cache" ] && ! grep -qxF "CMAKE_HOME_DIRECTORY:INTERNAL=$src" "$cache"; then rm -rf "$work/build-$name"; fi
   cmake -S "$src" -B "$work/build-$name" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   cmake --build "$work/build-$name" -j"$jobs" --target tavimo >/dev/null
   echo "$src"
