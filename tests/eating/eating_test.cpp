@@ -119,9 +119,10 @@ Resting resting(const PlacedItem& item) {
 }
 
 TEST(Eating, BackToDecoratingPutsEveryCopyBackAndThrowsTheBitesAway) {
+  CatalogueOverride catalogue(catalogue_with_fixed_rows());
   Dish d;
   d.decorate();
-  select_item(d.g(), row_named("sauce-1"));
+  select_item(d.g(), row_named("fixed-1"));
   d.place("candy-9", 100, 200);
   d.place("toy-1", 80, 350);
   d.place("toy-2", 240, 380);
@@ -263,9 +264,10 @@ int difference(const Rgba& a, const Rgba& b) {
 TEST(EatingOnScreen, ABiteCutsAHoleThroughWhichThePlateShows) {
   Screen screen;
   if (!screen.ok()) GTEST_SKIP() << "no accelerated offscreen renderer";
+  CatalogueOverride catalogue(catalogue_with_fixed_rows());
   Dish d;
   d.decorate();
-  select_item(d.g(), row_named("sauce-1"));
+  select_item(d.g(), row_named("fixed-1"));
   d.begin_eating();
   d.wait(1800);
   GameState& g = d.g();

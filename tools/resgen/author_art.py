@@ -1074,34 +1074,57 @@ def menu_toy4(svg):
 
 
 # ---------------------------------------------------------------------------
-# Decorations: sauces (fixed), sprinkles and candies (free). Each draw
-# function draws into a w x h box at (ox, oy); the menu icon reuses it.
+# Decorations: sauces, sprinkles, candies and stickers, all placed by touch.
+# Each draw function draws into a w x h box at (ox, oy); the menu icon reuses it.
 
 def drizzle(svg, w, h, base, ox=0, oy=0, seed=1):
+    """A splash of glossy sauce poured from above: a lumpy pool with drips
+    running down from its lower edge, each ending in a round drop."""
     rnd = random.Random(seed)
-    g = '<g transform="translate(%s %s)">' % (f(ox), f(oy))
-    svg.add(g)
-    # a zigzag ribbon of sauce across the heap, with round drops at the turns
-    pts_ = []
-    n = 7
+    svg.add('<g transform="translate(%s %s)">' % (f(ox), f(oy)))
+    pool = []
+    n = 18
     for i in range(n):
-        y = h * 0.12 + (h * 0.76) * i / (n - 1)
-        half = w * 0.44 * math.sqrt(max(0.0, 1 - ((y - h / 2) / (h * 0.52)) ** 2))
-        x = w / 2 + (half if i % 2 else -half)
-        pts_.append((x, y))
-    d = "M%s %s" % (f(pts_[0][0]), f(pts_[0][1]))
-    for (x0, y0), (x1, y1) in zip(pts_, pts_[1:]):
-        mx, my = (x0 + x1) / 2, (y0 + y1) / 2 + rnd.uniform(-6, 6)
-        d += " Q%s %s %s %s" % (f(mx), f(my - 12), f(x1), f(y1))
-    sw = max(6.0, w * 0.055)
-    svg.add(el("path", d=d, fill="none", stroke=line(base), stroke_width=sw + 3, stroke_linecap="round",
-               stroke_linejoin="round"))
-    svg.add(el("path", d=d, fill="none", stroke=base, stroke_width=sw, stroke_linecap="round", stroke_linejoin="round"))
-    svg.add(el("path", d=d, fill="none", stroke=light(base, 0.5), stroke_width=sw * 0.3, stroke_linecap="round",
-               stroke_linejoin="round", transform="translate(-1.2 -1.5)", opacity=0.8))
-    for x, y in pts_:
-        svg.add(el("circle", cx=x, cy=y, r=sw * 0.85, fill=svg.lit(base, 0.4, 0.1), stroke=line(base), stroke_width=1.5))
-        svg.gloss(x - sw * 0.3, y - sw * 0.35, sw * 0.3, sw * 0.15, 0.7)
+        a = 2 * math.pi * i / n
+        wob = 1 + rnd.uniform(-0.1, 0.1) + (0.12 if i % 3 == 0 else 0)
+        pool.append((w / 2 + w * 0.38 * wob * math.cos(a), h * 0.34 + h * 0.24 * wob * math.sin(a)))
+    pool_d = smooth_closed(pool)
+    drips = []
+    for fx, length, width in [(0.22, 0.22, 0.11), (0.43, 0.4, 0.12), (0.64, 0.3, 0.1), (0.8, 0.16, 0.085)]:
+        x = w * (fx + rnd.uniform(-0.03, 0.03))
+        top = h * 0.44
+        r = w * width * 0.55
+        bottom = min(h * 0.5 + h * (length + rnd.uniform(-0.04, 0.04)), h - r - 2)
+        wt = w * width * 0.9  # half width where it leaves the pool
+        wn = r * 0.62        # half width of the neck above the drop
+        d = ("M%s %s C%s %s %s %s %s %s A%s %s 0 1 0 %s %s C%s %s %s %s %s %s Z"
+             % (f(x - wt), f(top), f(x - wn), f(top + (bottom - top) * 0.3), f(x - wn), f(bottom - r * 1.2),
+                f(x - r * 0.8), f(bottom - r * 0.6), f(r), f(r), f(x + r * 0.8), f(bottom - r * 0.6),
+                f(x + wn), f(bottom - r * 1.2), f(x + wn), f(top + (bottom - top) * 0.3), f(x + wt), f(top)))
+        drips.append((x, bottom, r, d))
+    shapes = [pool_d] + [d for _, _, _, d in drips]
+    # outline under everything, then the fills over it: one joined silhouette
+    for d in shapes:
+        svg.add(el("path", d=d, fill=line(base), stroke=line(base), stroke_width=3.2, stroke_linejoin="round"))
+    gid = svg.uid("sauce")
+    svg.defs.append('<linearGradient id="%s" gradientUnits="userSpaceOnUse" x1="0" y1="0" x2="%s" y2="%s">'
+                    '<stop offset="0" stop-color="%s"/><stop offset="0.5" stop-color="%s"/>'
+                    '<stop offset="1" stop-color="%s"/></linearGradient>'
+                    % (gid, f(w * 0.5), f(h), light(base, 0.25), base, shade(base, 0.15)))
+    for d in shapes:
+        svg.add(el("path", d=d, fill="url(#%s)" % gid))
+    # a swirl where the sauce folds over itself
+    svg.add(el("path", d="M%s %s Q%s %s %s %s T%s %s" % (f(w * 0.2), f(h * 0.4), f(w * 0.35), f(h * 0.5), f(w * 0.52),
+                                                          f(h * 0.42), f(w * 0.82), f(h * 0.4)),
+               fill="none", stroke=shade(base, 0.25), stroke_width=w * 0.025, stroke_linecap="round", opacity=0.45))
+    # gloss: a long shine along the top left of the pool and a spark on every drop
+    svg.add(el("path", d="M%s %s Q%s %s %s %s" % (f(w * 0.18), f(h * 0.3), f(w * 0.26), f(h * 0.16), f(w * 0.46),
+                                                   f(h * 0.15)),
+               fill="none", stroke=WHITE, stroke_width=w * 0.05, stroke_linecap="round", opacity=0.8))
+    svg.add(el("circle", cx=w * 0.56, cy=h * 0.15, r=w * 0.028, fill=WHITE, opacity=0.85))
+    svg.add(el("ellipse", cx=w * 0.7, cy=h * 0.28, rx=w * 0.08, ry=h * 0.03, fill=WHITE, opacity=0.35))
+    for x, bottom, r, _ in drips:
+        svg.add(el("ellipse", cx=x - r * 0.35, cy=bottom - r * 0.25, rx=r * 0.3, ry=r * 0.4, fill=WHITE, opacity=0.8))
     svg.add("</g>")
 
 
@@ -1122,29 +1145,15 @@ def cream_crown(svg, w, h, ox=0, oy=0):
     svg.add("</g>")
 
 
-def glaze(svg, w, h, base, ox=0, oy=0):
-    """A pool of glaze with drips, seen from above, resting on the bottom."""
-    svg.add('<g transform="translate(%s %s)">' % (f(ox), f(oy)))
-    d = blob_path(w / 2, h * 0.52, min(w, h) * 0.44, 9, 0.16, 0.2, (h / w) * 1.1)
-    svg.add(el("path", d=d, fill=svg.lit(base, 0.35, 0.1), stroke=line(base), stroke_width=2, opacity=0.95))
-    rnd = random.Random(4)
-    for _ in range(9):
-        x, y = rnd.uniform(0.25, 0.75) * w, rnd.uniform(0.3, 0.75) * h
-        svg.add(el("circle", cx=x, cy=y, r=min(w, h) * 0.05, fill=shade(base, 0.25)))
-        svg.add(el("circle", cx=x - 1.5, cy=y - 1.5, r=min(w, h) * 0.015, fill=WHITE, opacity=0.8))
-    svg.gloss(w * 0.33, h * 0.3, w * 0.14, h * 0.05, 0.55)
-    svg.add("</g>")
-
-
 SAUCES = [
-    (1, 190, 170, lambda s, w, h, x, y: drizzle(s, w, h, CARAMEL, x, y, 1), "caramel drizzle"),
-    (2, 190, 170, lambda s, w, h, x, y: drizzle(s, w, h, CHOCO, x, y, 2), "chocolate drizzle"),
-    (3, 190, 170, lambda s, w, h, x, y: drizzle(s, w, h, CHERRY, x, y, 3), "strawberry syrup"),
-    (4, 150, 110, lambda s, w, h, x, y: cream_crown(s, w, h, x, y), "whipped cream with a cherry"),
-    (5, 190, 150, lambda s, w, h, x, y: glaze(s, w, h, BERRY, x, y), "blueberry glaze"),
+    (1, 92, 84, lambda s, w, h, x, y: drizzle(s, w, h, CARAMEL, x, y, 1), "caramel sauce"),
+    (2, 92, 84, lambda s, w, h, x, y: drizzle(s, w, h, CHOCO, x, y, 2), "chocolate sauce"),
+    (3, 92, 84, lambda s, w, h, x, y: drizzle(s, w, h, CHERRY, x, y, 3), "strawberry syrup"),
+    (4, 76, 64, lambda s, w, h, x, y: cream_crown(s, w, h, x, y), "whipped cream with a cherry"),
+    (5, 92, 84, lambda s, w, h, x, y: drizzle(s, w, h, BERRY, x, y, 5), "blueberry syrup"),
 ]
 for _k, _w, _h, _draw, _what in SAUCES:
-    @picture("images/sauce_%d.png" % _k, _w, _h, "fixed topping: " + _what)
+    @picture("images/sauce_%d.png" % _k, _w, _h, "a sauce poured where the finger lands: " + _what)
     def _sauce(svg, draw=_draw):
         draw(svg, svg.w, svg.h, 0, 0)
 
@@ -1152,7 +1161,105 @@ for _k, _w, _h, _draw, _what in SAUCES:
     def _sauce_icon(svg, draw=_draw, w=_w, h=_h):
         menu_icon_frame(svg)
         s = 84.0 / max(w, h)
-        popcorn_piece(svg, 60, 60, 30, 77, sw=1.5)
+        popcorn_piece(svg, 60, 64, 32, 77, sw=1.5)
+        svg.add('<g transform="translate(%s %s) scale(%s)">' % (f(60 - w * s / 2), f(54 - h * s / 2), f(s)))
+        draw(svg, w, h, 0, 0)
+        svg.add("</g>")
+
+
+# Stickers, the gift's content: a white die-cut edge round a bright picture.
+def sticker_edge(svg, shape, sw):
+    """shape: one SVG element without paint, closed with "/>"."""
+    def paint(fill, stroke, width, extra=""):
+        return shape[:-2] + ' fill="%s" stroke="%s" stroke-width="%s" stroke-linejoin="round"%s/>' % (
+            fill, stroke, f(width), extra)
+    svg.add('<g transform="translate(1.2 1.6)" opacity="0.25">%s</g>' % paint(INK, INK, sw))
+    svg.add(paint(shade(CREAM, 0.3), shade(CREAM, 0.3), sw + 1.6))
+    svg.add(paint(WHITE, WHITE, sw))
+
+
+def face(svg, cx, cy, r):
+    for sx in (-1, 1):
+        svg.add(el("ellipse", cx=cx + sx * r * 0.32, cy=cy - r * 0.12, rx=r * 0.1, ry=r * 0.14, fill=CHOCO))
+        svg.add(el("circle", cx=cx + sx * r * 0.32 - r * 0.03, cy=cy - r * 0.17, r=r * 0.04, fill=WHITE))
+        svg.add(el("ellipse", cx=cx + sx * r * 0.52, cy=cy + r * 0.16, rx=r * 0.13, ry=r * 0.08, fill=CHERRY,
+                   opacity=0.45))
+    svg.add(el("path", d="M%s %s Q%s %s %s %s" % (f(cx - r * 0.3), f(cy + r * 0.15), f(cx), f(cy + r * 0.5),
+                                                   f(cx + r * 0.3), f(cy + r * 0.15)),
+               fill="none", stroke=CHOCO, stroke_width=max(1.2, r * 0.09), stroke_linecap="round"))
+
+
+def sticker_star(svg, w, h, ox=0, oy=0):
+    svg.add('<g transform="translate(%s %s)">' % (f(ox), f(oy)))
+    p = pts(star_points(w / 2, h * 0.53, w * 0.42, w * 0.2))
+    sticker_edge(svg, '<polygon points="%s"/>' % p, w * 0.12)
+    svg.add(el("polygon", points=p, fill=svg.lit(SUN, 0.35, 0.12), stroke=line(SUN), stroke_width=1.6,
+               stroke_linejoin="round"))
+    face(svg, w / 2, h * 0.55, w * 0.2)
+    svg.gloss(w * 0.4, h * 0.3, w * 0.06, w * 0.03, 0.7)
+    svg.add("</g>")
+
+
+def sticker_heart(svg, w, h, ox=0, oy=0):
+    svg.add('<g transform="translate(%s %s)">' % (f(ox), f(oy)))
+    d = ("M%s %s C%s %s %s %s %s %s C%s %s %s %s %s %s Z"
+         % (f(w / 2), f(h * 0.88), f(w * 0.02), f(h * 0.55), f(w * 0.1), f(h * 0.05), f(w / 2), f(h * 0.3),
+            f(w * 0.9), f(h * 0.05), f(w * 0.98), f(h * 0.55), f(w / 2), f(h * 0.88)))
+    sticker_edge(svg, '<path d="%s"/>' % d, w * 0.12)
+    svg.add(el("path", d=d, fill=svg.lit(CHERRY, 0.35, 0.12), stroke=line(CHERRY), stroke_width=1.6))
+    svg.gloss(w * 0.3, h * 0.3, w * 0.1, h * 0.05, 0.7, rot=-40)
+    svg.add("</g>")
+
+
+def sticker_sun(svg, w, h, ox=0, oy=0):
+    svg.add('<g transform="translate(%s %s)">' % (f(ox), f(oy)))
+    cx, cy = w / 2, h / 2
+    rays = pts(star_points(cx, cy, w * 0.44, w * 0.31, n=12))
+    sticker_edge(svg, '<polygon points="%s"/>' % rays, w * 0.1)
+    svg.add(el("polygon", points=rays, fill=svg.lit(ACTION, 0.3, 0.1), stroke=line(ACTION), stroke_width=1.4,
+               stroke_linejoin="round"))
+    svg.add(el("circle", cx=cx, cy=cy, r=w * 0.29, fill=svg.lit(SUN, 0.4, 0.1), stroke=line(SUN), stroke_width=1.4))
+    face(svg, cx, cy, w * 0.26)
+    svg.gloss(cx - w * 0.1, cy - w * 0.16, w * 0.07, w * 0.035, 0.7)
+    svg.add("</g>")
+
+
+def sticker_rainbow(svg, w, h, ox=0, oy=0):
+    svg.add('<g transform="translate(%s %s)">' % (f(ox), f(oy)))
+    cx, cy = w / 2, h * 0.86
+    bands = [CHERRY, ACTION, SUN, LIME, SKY, LILAC]
+    r0 = w * 0.44
+    bw = r0 * 0.55 / len(bands)
+    outer = "M%s %s A%s %s 0 0 1 %s %s L%s %s A%s %s 0 0 0 %s %s Z" % (
+        f(cx - r0), f(cy), f(r0), f(r0), f(cx + r0), f(cy), f(cx + r0 - bw * 6), f(cy), f(r0 - bw * 6),
+        f(r0 - bw * 6), f(cx - r0 + bw * 6), f(cy))
+    sticker_edge(svg, '<path d="%s"/>' % outer, w * 0.1)
+    for i, c in enumerate(bands):
+        r = r0 - bw * (i + 0.5)
+        svg.add(el("path", d="M%s %s A%s %s 0 0 1 %s %s" % (f(cx - r), f(cy), f(r), f(r), f(cx + r), f(cy)),
+                   fill="none", stroke=c, stroke_width=bw + 0.4))
+    svg.add(el("path", d=outer, fill="none", stroke=line(LILAC), stroke_width=1.2))
+    for x in (cx - r0 + bw * 3, cx + r0 - bw * 3):
+        svg.add(el("path", d=blob_path(x, cy - 1, w * 0.11, 4, 0.3, 0.3, 0.7), fill=WHITE, stroke=shade(CREAM, 0.35),
+                   stroke_width=1.2))
+    svg.add("</g>")
+
+
+STICKERS = [
+    (1, 52, 52, sticker_star, "a smiling star"),
+    (2, 50, 46, sticker_heart, "a heart"),
+    (3, 60, 60, sticker_sun, "a smiling sun"),
+    (4, 64, 40, sticker_rainbow, "a rainbow"),
+]
+for _k, _w, _h, _draw, _what in STICKERS:
+    @picture("images/sticker_%d.png" % _k, _w, _h, "sticker: " + _what)
+    def _sticker(svg, draw=_draw):
+        draw(svg, svg.w, svg.h, 0, 0)
+
+    @picture("images/menu_sticker_%d.png" % _k, 120, 120, "menu icon: " + _what)
+    def _sticker_icon(svg, draw=_draw, w=_w, h=_h):
+        menu_icon_frame(svg)
+        s = 80.0 / max(w, h)
         svg.add('<g transform="translate(%s %s) scale(%s)">' % (f(60 - w * s / 2), f(58 - h * s / 2), f(s)))
         draw(svg, w, h, 0, 0)
         svg.add("</g>")
@@ -1386,7 +1493,7 @@ def cat_candy(svg):
     svg.add("</g>")
 
 
-@picture("images/menu_surprise.png", 48, 48, "bar icon: a little surprise that only makes the bar dance")
+@picture("images/menu_surprise.png", 48, 48, "bar icon: a gift of stickers")
 def cat_surprise(svg):
     svg.add(el("rect", x=8, y=20, width=32, height=24, rx=4, fill=svg.lit(LILAC, 0.35, 0.1), stroke=line(LILAC),
                stroke_width=2))
