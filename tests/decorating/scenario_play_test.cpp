@@ -4,8 +4,6 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
-#include <functional>
-
 #include <unistd.h>
 #include <array>
 #include <cstdlib>
