@@ -637,16 +637,36 @@ def small_bowl(svg, c, r, base):
                fill="none", stroke=WHITE, stroke_width=2.5, stroke_linecap="round", opacity=0.8))
 
 
-@picture("images/bowl_oil.png", 75, 75, "small bowl for the oil")
+@picture("images/bowl_oil.png", 75, 75, "small glass bowl for the oil: it lies over its oil, so the well is see-through")
 def bowl_oil(svg):
-    small_bowl(svg, 37.5, 34, CHERRY)
+    c, r = 37.5, 34
+    well = r * 0.84
+    base = CHERRY
+    svg.soft_shadow(c + 2, c + 3, r, r, 0.3, 2)
+    # the rim: a ring, so that the oil lying under the bowl shows in the well
+    ring_d = ("M%s %s a%s %s 0 1 0 %s 0 a%s %s 0 1 0 %s 0 Z M%s %s a%s %s 0 1 1 %s 0 a%s %s 0 1 1 %s 0 Z"
+              % (f(c - r), f(c), f(r), f(r), f(2 * r), f(r), f(r), f(-2 * r),
+                 f(c - well), f(c), f(well), f(well), f(2 * well), f(well), f(well), f(-2 * well)))
+    svg.add(el("path", d=ring_d, fill=svg.lit(base, 0.4, 0.12), fill_rule="evenodd", stroke=line(base),
+               stroke_width=2))
+    # a faint tint of glass over the well, its bottom ring, and the shine on top
+    svg.add(el("circle", cx=c, cy=c, r=well, fill=light(base, 0.75), opacity=0.22, stroke=shade(base, 0.15),
+               stroke_width=1.5))
+    svg.add(el("circle", cx=c + 1.5, cy=c + 1.5, r=well * 0.55, fill="none", stroke=shade(base, 0.1),
+               stroke_width=1.2, opacity=0.35))
+    svg.add(el("path", d="M%s %s A %s %s 0 0 1 %s %s" % (f(c - r * 0.7), f(c - r * 0.5), f(r * 0.92), f(r * 0.92),
+                                                       f(c + r * 0.2), f(c - r * 0.85)),
+               fill="none", stroke=WHITE, stroke_width=2.5, stroke_linecap="round", opacity=0.8))
 
 
-@picture("images/bowl_oil_oil.png", 62, 62, "the oil in its bowl")
+@picture("images/bowl_oil_oil.png", 62, 62, "the oil in its bowl, seen through the bowl's well")
 def bowl_oil_oil(svg):
-    svg.add(el("circle", cx=31, cy=31, r=28, fill=svg.radial([(0, light(SUN, 0.45)), (0.75, SUN), (1, CARAMEL)]),
-               stroke=shade(SUN, 0.3), stroke_width=1.2))
-    svg.gloss(21, 19, 10, 4, 0.6)
+    svg.add(el("circle", cx=31, cy=31, r=29, fill=svg.radial([(0, light(SUN, 0.35)), (0.7, FIRE_Y), (1, CARAMEL)]),
+               stroke=shade(CARAMEL, 0.2), stroke_width=1.2))
+    svg.add(el("path", d="M14 36 Q31 48 48 36", fill="none", stroke=shade(FIRE_Y, 0.15), stroke_width=2,
+               stroke_linecap="round", opacity=0.5))
+    svg.gloss(22, 20, 10, 4, 0.7)
+    svg.add(el("circle", cx=38, cy=17, r=2, fill=WHITE, opacity=0.8))
 
 
 @picture("images/bowl_corn.png", 98, 98, "bowl for the kernels")
