@@ -3,6 +3,7 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 
@@ -81,6 +82,35 @@ TEST(Eating, NoBiteWhileTheBannerStandsThenEachTouchBites) {
   EXPECT_TRUE(g.snapshot->wants_added()) << "only the new mark is drawn";
   d.frames(2);
   EXPECT_GT(d.engine->particles.live_count("EatEmmiter"), 0u) << "crumbs burst from the bite";
+}
+
+TEST(Eating, StarsAndConfettiBurstFromBehindTheBannerAndAreSoonGone) {
+  Dish d;
+  d.decorate();
+  d.begin_eating();
+  GameState& g = d.g();
+  d.wait(400);
+  EXPECT_GT(d.engine->particles.live_count("CelebrationEmitter"), 20u);
+  const auto banner = g.objects.at("mmm");
+  ASSERT_EQ(banner->parent(), g.view.get());
+  size_t pieces = 0, behind = 0;
+  float farthest = 0;
+  const auto& children = g.view->children();
+  const auto banner_at = std::find(children.begin(), children.end(), banner);
+  for (auto it = children.begin(); it != children.end(); ++it) {
+    auto image = std::dynamic_pointer_cast<eng::Image>(*it);
+    if (!image || image->file.rfind("images/confetti_", 0) != 0) continue;
+    ++pieces;
+    if (it < banner_at) ++behind;
+    farthest = std::max(farthest, std::hypot(image->x - banner->x, image->y - banner->y));
+  }
+  EXPECT_GT(pieces, 20u);
+  EXPECT_EQ(behind, pieces) << "the banner stays in front";
+  EXPECT_GT(farthest, 90) << "they fly out past the banner's edge";
+  d.wait(1500);
+  EXPECT_EQ(d.engine->particles.live_count("CelebrationEmitter"), 0u);
+  EXPECT_FALSE(d.engine->particles.has_emitter("CelebrationEmitter"));
+  EXPECT_TRUE(d.engine->particles.has_emitter("EatEmmiter")) << "the crumbs stay ready";
 }
 
 TEST(Eating, ATouchOnAToyIsTheToysAndTakesNoBite) {

@@ -944,6 +944,20 @@ def logo_small(svg):
     svg.add("</g>")
 
 
+CONFETTI = [(1, "star", SUN), (2, "star", PINK), (3, "strip", SKY), (4, "strip", LIME), (5, "dot", LILAC)]
+for _k, _kind, _c in CONFETTI:
+    @picture("images/confetti_%d.png" % _k, 16, 16, "a piece of the burst behind the banner: " + _kind)
+    def _confetti(svg, kind=_kind, c=_c):
+        if kind == "star":
+            svg.add(el("polygon", points=pts(star_points(8, 8.5, 7.4, 3.3)), fill=svg.lit(c, 0.4, 0.1),
+                       stroke=line(c), stroke_width=1, stroke_linejoin="round"))
+        elif kind == "strip":
+            svg.add(el("rect", x=4.5, y=1.5, width=7, height=13, rx=1.5, fill=svg.lit(c, 0.4, 0.1), stroke=line(c),
+                       stroke_width=1, transform="rotate(20 8 8)"))
+        else:
+            svg.add(el("circle", cx=8, cy=8, r=5.8, fill=svg.lit(c, 0.4, 0.1), stroke=line(c), stroke_width=1))
+
+
 @picture("mmm.png", 171, 134, "the banner that opens eating")
 def mmm(svg):
     svg.add(el("path", d=blob_path(85.5, 64, 60, 7, 0.18, 0.3, 0.8), fill=svg.lit(SUN, 0.35, 0.1),
