@@ -6,6 +6,7 @@
 #include "cooking/cooking.h"
 #include "engine/scene/geometry.h"
 #include "shell/sound.h"
+#include "shell/utils.h"
 #include "ui/touch_module.h"
 
 namespace tavimo {
@@ -297,7 +298,7 @@ void setup_stove_step(StoveStep& s) {
   eng::Group& back = g.layer("back_group");
   constexpr float cx = 160, cy = 240;
 
-  back.insert(make_image(g, "scene_bg", "images/bg_scene2.png", 360, 570, cx, cy));
+  back.insert(make_image(g, "scene_bg", "images/bg_scene2.png", kBackdropWidth, kBackdropHeight, cx, cy));
   auto shelf = make_image(g, "scene_bg_shelf", "images/shelf.png", 360, 232, cx, kShelfBottom);
   shelf->set_reference_point(eng::RefPoint::BottomCenter);
   back.insert(shelf);

@@ -221,10 +221,11 @@ std::vector<Item> build() {
       with_sound(scaled(menu_row("sticker-4", "surprise", "menu_sticker_4.png", {"sticker_4.png"}, 64, 40), 0.8, 1.2),
                  "sfx/sprinkle"));
 
-  // The toys, last.
-  v.push_back(toy("toy-1", "menu_toy_1.png", "toy_1.png", 86, 85, true));
+  // The toys, last. The tricycle and the duck are drawn from the side, so they stand upright;
+  // the car, seen from behind and above, faces any way and drives where it faces.
+  v.push_back(toy("toy-1", "menu_toy_1.png", "toy_1.png", 86, 85, false));
   v.push_back(toy("toy-2", "menu_toy_2.png", "toy_2.png", 33, 71, true));
-  v.push_back(toy("toy-3", "menu_toy_3.png", "toy_3.png", 40, 82, true));
+  v.push_back(toy("toy-3", "menu_toy_3.png", "toy_3.png", 40, 82, false));
   v.push_back(toy("toy-4", "menu_toy_4.png", "toy_41.png", 73, 73, false));
   return v;
 }

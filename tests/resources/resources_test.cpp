@@ -288,9 +288,10 @@ TEST(Catalogue, TheFourToysAsTabled) {
     double w, h;
     bool rotate;
   };
-  const Toy toys[] = {{"toy-1", "menu_toy_1.png", "toy_1.png", 86, 85, true},
+  // The side views stand upright; the car faces any way.
+  const Toy toys[] = {{"toy-1", "menu_toy_1.png", "toy_1.png", 86, 85, false},
                       {"toy-2", "menu_toy_2.png", "toy_2.png", 33, 71, true},
-                      {"toy-3", "menu_toy_3.png", "toy_3.png", 40, 82, true},
+                      {"toy-3", "menu_toy_3.png", "toy_3.png", 40, 82, false},
                       {"toy-4", "menu_toy_4.png", "toy_41.png", 73, 73, false}};
   auto rows = tavimo::menu_rows(4, "toy");
   ASSERT_EQ(rows.size(), 4u);

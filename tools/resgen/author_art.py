@@ -343,14 +343,16 @@ def crumb(svg, c):
 
 @picture("eat_shape.png", 40, 33, "bite mark: its opaque area is cut out of the dish")
 def eat_shape(svg):
-    # A round bite with the teeth marks along its rim.
+    # A bitten-out hole with a scalloped rim: one round notch for every tooth.
     p = []
-    n = 64
+    n = 126
+    teeth = 9
     for i in range(n):
         a = 2 * math.pi * i / n
-        r = 1 - 0.07 * abs(math.sin(a * 5))
-        p.append((20 + 18.5 * r * math.cos(a), 16.5 + 15 * r * math.sin(a)))
-    svg.add('<path d="%s" fill="#7A4A2A"/>' % smooth_closed(p))
+        r = 0.84 + 0.16 * abs(math.sin(a * teeth / 2))
+        p.append((20 + 19 * r * math.cos(a), 16.5 + 15.5 * r * math.sin(a)))
+    d = "M" + " L".join("%s,%s" % (f(float(x)), f(float(y))) for x, y in p) + " Z"
+    svg.add('<path d="%s" fill="#7A4A2A"/>' % d)
 
 
 # ---------------------------------------------------------------------------
@@ -564,38 +566,56 @@ def shelf(svg):
                    stroke_width=1.2, opacity=0.7))
 
 
-@picture("images/button_heater.png", 71, 71, "stove knob; its pointer is up at rotation 0")
+# The knob turns from -30 degrees (off) to 120 (on) and its lower part lies below a 320 x 480
+# screen, under the progress bar. So it is drawn to read at any turn: a round knob with one
+# grip across it, and the flame-coloured mark at the grip's end 45 degrees left of up, which
+# shows at the left when off and at the right when on, both above the screen's edge.
+HEATER_MARK_ANGLE = -45
+
+
+@picture("images/button_heater.png", 71, 71, "stove knob: the grip's marked end is 45 degrees left of up at rotation 0")
 def heater(svg):
     c = 35.5
     svg.soft_shadow(c + 2, c + 3, 30, 30, 0.3, 2)
-    svg.add(el("circle", cx=c, cy=c, r=32, fill=svg.lit(STEEL_HI, 0.4, 0.12), stroke=line(STEEL), stroke_width=2))
-    for i in range(16):
-        a = math.radians(i * 22.5)
-        svg.add(el("line", x1=c + 27 * math.cos(a), y1=c + 27 * math.sin(a), x2=c + 31 * math.cos(a),
-                   y2=c + 31 * math.sin(a), stroke=STEEL, stroke_width=2, stroke_linecap="round"))
-    svg.add(el("circle", cx=c, cy=c, r=22, fill=svg.lit(FIRE_R, 0.4, 0.1), stroke=line(FIRE_R), stroke_width=2))
-    svg.add(el("rect", x=c - 4.5, y=c - 30, width=9, height=30, rx=4.5, fill=WHITE,
-               stroke=line(FIRE_R), stroke_width=1.5))
-    svg.gloss(c - 8, c - 10, 8, 4, 0.5)
+    svg.add(el("circle", cx=c, cy=c, r=32, fill=svg.lit(STEEL, 0.4, 0.12), stroke=line(STEEL), stroke_width=2))
+    svg.add(el("circle", cx=c, cy=c, r=25, fill=svg.lit(STEEL_HI, 0.5, 0.15), stroke=line(STEEL), stroke_width=1.5))
+    svg.add('<g transform="rotate(%s %s %s)">' % (f(HEATER_MARK_ANGLE), f(c), f(c)))
+    svg.add(el("rect", x=c - 7, y=c - 27, width=14, height=54, rx=7, fill=shade(FIRE_R, 0.3)))
+    svg.add(el("rect", x=c - 7, y=c - 28.5, width=14, height=54, rx=7, fill=svg.lit(FIRE_R, 0.4, 0.1),
+               stroke=line(FIRE_R), stroke_width=1.6))
+    svg.add(el("path", d="M%s %s L%s %s" % (f(c - 3), f(c - 22), f(c - 3), f(c + 18)), stroke=WHITE, stroke_width=2,
+               stroke_linecap="round", opacity=0.45))
+    svg.add(el("path", d="M%s %s q-4 -5 0 -10 q4 5 0 10 Z" % (f(c), f(c - 14)), fill=FIRE_Y, stroke=line(FIRE_Y),
+               stroke_width=0.8))  # a little flame on the marked end
+    svg.add("</g>")
 
 
-@picture("images/flames.png", 235, 235, "burner flames; hidden under the pot until they grow")
+@picture("images/flames.png", 235, 235, "a gas ring's flames: blue at the burner, yellow tips; the pot hides all but the tips")
 def flames(svg):
     c = 117.5
-    for layer, (rad, col, n, wid) in enumerate([(99, FIRE_R, 18, 0.19), (93, FIRE_O, 18, 0.17), (84, FIRE_Y, 18, 0.13)]):
+    n = 28
+    # the burner ring, blue at its holes
+    svg.add(el("circle", cx=c, cy=c, r=92, fill="none", stroke=NAV, stroke_width=8, opacity=0.8))
+    for layer, (r0, r1, wid, cols) in enumerate([
+            (88, 117, 0.085, [(0, NAV), (0.45, light(NAV, 0.35)), (0.7, FIRE_O), (1, FIRE_Y)]),
+            (88, 108, 0.06, [(0, light(NAV, 0.2)), (0.5, light(SKY, 0.5)), (1, light(FIRE_Y, 0.5))])]):
+        gid = svg.uid("gas")
+        stops = "".join('<stop offset="%s" stop-color="%s"/>' % (f(float(o)), col) for o, col in cols)
+        svg.defs.append('<radialGradient id="%s" gradientUnits="userSpaceOnUse" cx="%s" cy="%s" r="%s" fr="%s">%s'
+                        '</radialGradient>' % (gid, f(c), f(c), f(r1), f(r0 - 2), stops))
         for i in range(n):
             a = 2 * math.pi * (i + 0.5 * layer) / n
-            w = wid
-            r0 = 62
-            tip = (c + rad * math.cos(a), c + rad * math.sin(a))
-            b1 = (c + r0 * math.cos(a - w), c + r0 * math.sin(a - w))
-            b2 = (c + r0 * math.cos(a + w), c + r0 * math.sin(a + w))
-            m1 = (c + (r0 + 22) * math.cos(a - w * 0.9), c + (r0 + 22) * math.sin(a - w * 0.9))
-            m2 = (c + (r0 + 22) * math.cos(a + w * 0.9), c + (r0 + 22) * math.sin(a + w * 0.9))
-            d = "M%s,%s Q%s,%s %s,%s Q%s,%s %s,%s Z" % tuple(f(float(v)) for v in (*b1, *m1, *tip, *m2, *b2))
-            svg.add(el("path", d=d, fill=col, stroke=shade(col, 0.15) if layer == 0 else "none",
-                       stroke_width=1.2, stroke_linejoin="round"))
-    svg.add(el("circle", cx=c, cy=c, r=66, fill=FIRE_Y))
+            tip_r = r1 - (4 if i % 2 else 0) * (1 - layer)
+            tip = (c + tip_r * math.cos(a), c + tip_r * math.sin(a))
+            b1 = (c + r0 * math.cos(a - wid), c + r0 * math.sin(a - wid))
+            b2 = (c + r0 * math.cos(a + wid), c + r0 * math.sin(a + wid))
+            mr = r0 + (tip_r - r0) * 0.45
+            m1 = (c + mr * math.cos(a - wid * 1.15), c + mr * math.sin(a - wid * 1.15))
+            m2 = (c + mr * math.cos(a + wid * 1.15), c + mr * math.sin(a + wid * 1.15))
+            d = "M%s,%s C%s,%s %s,%s %s,%s C%s,%s %s,%s %s,%s Z" % tuple(
+                f(float(v)) for v in (*b1, *m1, *m1, *tip, *m2, *m2, *b2))
+            svg.add(el("path", d=d, fill="url(#%s)" % gid, opacity=0.95 if layer == 0 else 0.85))
+    svg.add(el("circle", cx=c, cy=c, r=86, fill=shade(STEEL_DARK, 0.45)))
 
 
 @picture("images/pot.png", 244, 245, "the cooking pot from above, handles left and right")
@@ -717,10 +737,28 @@ PLATES = [SKY, MINT, PINK, LILAC, SUN]
 
 
 def plate_drawing(svg, c, r, base, k, detail=True):
+    """A plate with a coloured well: a bite out of the dish shows the well's colour and its
+    pattern, never a white that reads as one more cloud of popcorn."""
     svg.add(el("circle", cx=c, cy=c, r=r, fill=svg.lit(base, 0.35, 0.12), stroke=line(base), stroke_width=2))
-    svg.add(el("circle", cx=c, cy=c, r=r * 0.72, fill=svg.radial([(0, WHITE), (0.85, light(base, 0.75)),
-                                                                  (1, light(base, 0.45))], 0.4, 0.4, 0.7),
-               stroke=shade(base, 0.1), stroke_width=1.5))
+    well = r * 0.72
+    svg.add(el("circle", cx=c, cy=c, r=well, fill=svg.radial([(0, light(base, 0.45)), (0.85, light(base, 0.25)),
+                                                             (1, base)], 0.4, 0.4, 0.7),
+               stroke=shade(base, 0.15), stroke_width=1.5))
+    if detail:
+        # the well's pattern: rings of dots (odd plates) or of little flowers (even ones)
+        for ring_r, count in ((well * 0.3, 6), (well * 0.58, 12), (well * 0.84, 18)):
+            for i in range(count):
+                a = 2 * math.pi * (i + 0.5 * (count % 12 == 0)) / count
+                x, y = c + ring_r * math.cos(a), c + ring_r * math.sin(a)
+                if k % 2:
+                    svg.add(el("circle", cx=x, cy=y, r=r * 0.03, fill=shade(base, 0.22), opacity=0.55))
+                else:
+                    for j in range(5):
+                        b = a + 2 * math.pi * j / 5
+                        svg.add(el("circle", cx=x + r * 0.025 * math.cos(b), cy=y + r * 0.025 * math.sin(b),
+                                   r=r * 0.02, fill=WHITE, opacity=0.8))
+                    svg.add(el("circle", cx=x, cy=y, r=r * 0.014, fill=shade(base, 0.25)))
+        svg.add(el("circle", cx=c, cy=c, r=well * 0.1, fill=WHITE, opacity=0.6))
     if detail:
         n = 16
         for i in range(n):
@@ -752,36 +790,96 @@ def plate_shadow(svg):
 
 
 # ---------------------------------------------------------------------------
-# Backgrounds: 360 x 570, the middle 320 x 480 (x 20..340, y 45..525) holds
-# everything that matters; the edges only continue the wall and table.
+# Backgrounds: the scene is the middle 360 x 570 (its own middle 320 x 480, x 20..340,
+# y 45..525, holds everything that matters), drawn with bleed round it to 1068 x 712, so
+# that a 20:9 phone or a 4:3 tablet either way round sees no black band. The bleed only
+# continues the wall, tiles, table or sky; the middle is drawn as it always was.
+
+SCENE_W, SCENE_H = 360, 570
+BLEED_W, BLEED_H = 1068, 712
+BX, BY = (BLEED_W - SCENE_W) / 2, (BLEED_H - SCENE_H) / 2
+X0, X1, Y0, Y1 = -BX, SCENE_W + BX, -BY, SCENE_H + BY
+
+
+def backdrop(path, note):
+    """A background drawn in scene coordinates (0..360 x 0..570) onto the bleed canvas."""
+    def wrap(fn):
+        svg = Svg(BLEED_W, BLEED_H, note + "; the middle 360 x 570 is the scene, the rest bleed")
+        svg.add('<g transform="translate(%s %s)">' % (f(BX), f(BY)))
+        fn(svg)
+        svg.add("</g>")
+        svg.save(os.path.join(ART, path[:-4] + ".svg"))
+        PICTURES.append((path, BLEED_W, BLEED_H))
+        return fn
+    return wrap
+
+
+def box_grad(svg, stops, box, radial=False, **geo):
+    """A gradient laid out on a fixed box (x, y, w, h) rather than on the shape it fills, so
+    that a shape grown into the bleed keeps the colours it had inside the box and carries
+    the end colours on outside it."""
+    gid = svg.uid("bg")
+    x, y, w, h = box
+    st = "".join('<stop offset="%s" stop-color="%s"%s/>'
+                 % (f(float(o)), c, (' stop-opacity="%s"' % f(float(a))) if a is not None else "")
+                 for o, c, a in [(t + (None,))[:3] for t in stops])
+    tag = "radialGradient" if radial else "linearGradient"
+    g = " ".join('%s="%s"' % (k, f(float(v))) for k, v in geo.items())
+    svg.defs.append('<%s id="%s" gradientUnits="userSpaceOnUse" gradientTransform="matrix(%s 0 0 %s %s %s)" %s>%s</%s>'
+                    % (tag, gid, f(float(w)), f(float(h)), f(float(x)), f(float(y)), g, st, tag))
+    return "url(#%s)" % gid
+
+
+def span(start, period, lo, hi):
+    """Positions start + k * period that reach from lo to hi (k may be negative)."""
+    k = math.floor((lo - start) / period)
+    out = []
+    while start + k * period < hi:
+        out.append(start + k * period)
+        k += 1
+    return out
+
 
 def wallpaper(svg, top, bottom, base=BUTTER, stripe=CREAM, dots=None):
-    svg.add(el("rect", x=0, y=top, width=360, height=bottom - top, fill=base))
-    for x in range(0, 360, 36):
-        svg.add(el("rect", x=x, y=top, width=18, height=bottom - top, fill=stripe, opacity=0.7))
+    top_x = Y0 if top == 0 else top
+    svg.add(el("rect", x=X0, y=top_x, width=X1 - X0, height=bottom - top_x, fill=base))
+    for x in span(0, 36, X0, X1):
+        svg.add(el("rect", x=x, y=top_x, width=18, height=bottom - top_x, fill=stripe, opacity=0.7))
     if dots:
-        for j, y in enumerate(range(top + 20, bottom, 40)):
-            for x in range(9 + (18 if j % 2 else 0), 360, 36):
+        for j0 in span(0, 1, (Y0 - top - 20) / 40 if top == 0 else 0, (bottom - top - 20) / 40):
+            j = int(j0)
+            y = top + 20 + 40 * j
+            for x in span(9 + (18 if j % 2 else 0), 36, X0, X1):
                 svg.add(el("circle", cx=x, cy=y, r=3.5, fill=dots, opacity=0.55))
     # light falls from the top left
-    svg.add(el("rect", x=0, y=top, width=360, height=bottom - top,
-               fill=svg.vgrad([(0, WHITE, 0.35), (1, WHITE, 0.0)], x2=1, y2=1)))
+    svg.add(el("rect", x=X0, y=top_x, width=X1 - X0, height=bottom - top_x,
+               fill=box_grad(svg, [(0, WHITE, 0.35), (1, WHITE, 0.0)], (0, top, 360, bottom - top), x1=0, y1=0, x2=1,
+                             y2=1)))
 
 
 def wood_table(svg, top, bottom=570, base=WOOD):
-    svg.add(el("rect", x=0, y=top, width=360, height=bottom - top, fill=svg.vgrad([(0, light(base, 0.15)), (1, shade(base, 0.12))])))
-    svg.add(el("rect", x=0, y=top, width=360, height=10, fill=light(base, 0.35)))
-    svg.add(el("line", x1=0, y1=top, x2=360, y2=top, stroke=line(base), stroke_width=2))
+    svg.add(el("rect", x=X0, y=top, width=X1 - X0, height=Y1 - top,
+               fill=box_grad(svg, [(0, light(base, 0.15)), (1, shade(base, 0.12))], (0, top, 360, bottom - top), x1=0,
+                             y1=0, x2=0, y2=1)))
+    svg.add(el("rect", x=X0, y=top, width=X1 - X0, height=10, fill=light(base, 0.35)))
+    svg.add(el("line", x1=X0, y1=top, x2=X1, y2=top, stroke=line(base), stroke_width=2))
     rnd = random.Random(top)
-    for y in range(top + 28, bottom, 34):
-        svg.add(el("line", x1=0, y1=y, x2=360, y2=y, stroke=shade(base, 0.18), stroke_width=1.5, opacity=0.6))
-        for _ in range(2):
-            x = rnd.randint(20, 320)
+    bleed = random.Random(top + 1)
+    for y in span(top + 28, 34, top + 28, Y1):
+        svg.add(el("line", x1=X0, y1=y, x2=X1, y2=y, stroke=shade(base, 0.18), stroke_width=1.5, opacity=0.6))
+        knots = []
+        if y < bottom:
+            knots += [rnd.randint(20, 320) for _ in range(2)]
+        for lo, hi in ((X0, -28), (360, X1 - 28), (20, 320)):
+            if lo == 20 and y < bottom:
+                continue
+            knots += [bleed.randint(int(lo), int(hi)) for _ in range(2 if lo != 20 else 2)]
+        for x in knots:
             svg.add(el("path", d="M%d %d q14 -5 28 0 q-14 5 -28 0" % (x, y - 14), fill="none",
                        stroke=shade(base, 0.2), stroke_width=1.2, opacity=0.5))
 
 
-@picture("images/bg_scene1.png", 360, 570, "corn step: kitchen wall with a board for the cob, table for the bowl")
+@backdrop("images/bg_scene1.png", "corn step: kitchen wall with a board for the cob, table for the bowl")
 def bg_scene1(svg):
     wallpaper(svg, 0, 400, dots=light(ACTION, 0.35))
     # round chopping board behind the cob (cob spans x 55..305, y 175..245 here)
@@ -802,18 +900,21 @@ def bg_scene1(svg):
     svg.add(el("line", x1=252, y1=84, x2=328, y2=84, stroke=WOOD, stroke_width=4))
 
 
-@picture("images/bg_scene2.png", 360, 570, "stove step: tiled wall and the stove top with its burner")
+@backdrop("images/bg_scene2.png", "stove step: tiled wall and the stove top with its burner")
 def bg_scene2(svg):
-    svg.add(el("rect", x=0, y=0, width=360, height=570, fill=CREAM))
-    for y in range(0, 250, 30):
-        for x in range(0, 360, 30):
+    svg.add(el("rect", x=X0, y=Y0, width=X1 - X0, height=Y1 - Y0, fill=CREAM))
+    for y in span(0, 30, Y0, 250):
+        for x in span(0, 30, X0, X1):
             svg.add(el("rect", x=x + 1.5, y=y + 1.5, width=27, height=27, rx=4,
                        fill=light(SKY, 0.55) if (x // 30 + y // 30) % 2 else WHITE, stroke=light(SKY, 0.2),
                        stroke_width=1))
-    svg.add(el("rect", x=0, y=0, width=360, height=250, fill=svg.vgrad([(0, WHITE, 0.3), (1, WHITE, 0.0)], x2=1, y2=1)))
+    svg.add(el("rect", x=X0, y=Y0, width=X1 - X0, height=250 - Y0,
+               fill=box_grad(svg, [(0, WHITE, 0.3), (1, WHITE, 0.0)], (0, 0, 360, 250), x1=0, y1=0, x2=1, y2=1)))
     # the stove: a wide cream enamel top with a steel burner, front panel below
-    svg.add(el("rect", x=0, y=228, width=360, height=342, fill=svg.vgrad([(0, light(CREAM, 0.4)), (1, shade(CREAM, 0.08))])))
-    svg.add(el("line", x1=0, y1=229, x2=360, y2=229, stroke=line(CREAM), stroke_width=2))
+    svg.add(el("rect", x=X0, y=228, width=X1 - X0, height=Y1 - 228,
+               fill=box_grad(svg, [(0, light(CREAM, 0.4)), (1, shade(CREAM, 0.08))], (0, 228, 360, 342), x1=0, y1=0,
+                             x2=0, y2=1)))
+    svg.add(el("line", x1=X0, y1=229, x2=X1, y2=229, stroke=line(CREAM), stroke_width=2))
     svg.add(el("circle", cx=180, cy=344, r=124, fill=shade(STEEL_DARK, 0.45)))
     svg.add(el("circle", cx=180, cy=344, r=124, fill="none", stroke=shade(STEEL_DARK, 0.6), stroke_width=3))
     for i in range(8):
@@ -821,44 +922,56 @@ def bg_scene2(svg):
         svg.add(el("line", x1=180 + 70 * math.cos(a), y1=344 + 70 * math.sin(a), x2=180 + 120 * math.cos(a),
                    y2=344 + 120 * math.sin(a), stroke=shade(STEEL_DARK, 0.2), stroke_width=7, stroke_linecap="round"))
     svg.add(el("circle", cx=180, cy=344, r=70, fill="none", stroke=shade(STEEL_DARK, 0.2), stroke_width=6))
-    svg.add(el("rect", x=0, y=472, width=360, height=98, fill=svg.vgrad([(0, light(CHERRY, 0.15)), (1, shade(CHERRY, 0.15))])))
-    svg.add(el("line", x1=0, y1=472, x2=360, y2=472, stroke=line(CHERRY), stroke_width=2))
+    svg.add(el("rect", x=X0, y=472, width=X1 - X0, height=Y1 - 472,
+               fill=box_grad(svg, [(0, light(CHERRY, 0.15)), (1, shade(CHERRY, 0.15))], (0, 472, 360, 98), x1=0, y1=0,
+                             x2=0, y2=1)))
+    svg.add(el("line", x1=X0, y1=472, x2=X1, y2=472, stroke=line(CHERRY), stroke_width=2))
     svg.add(el("circle", cx=180, cy=505, r=40, fill=light(CHERRY, 0.3), opacity=0.6))
-    for x in (70, 290):
-        svg.add(el("circle", cx=x, cy=505, r=14, fill=svg.lit(STEEL_HI, 0.3, 0.12), stroke=line(STEEL), stroke_width=2))
-        svg.add(el("rect", x=x - 2.5, y=493, width=5, height=12, rx=2.5, fill=line(STEEL)))
-    # on / off marks around the knob: off at -30 degrees, on at 120
+    for x in span(70, 220, X0 + 20, X1):
+        if x == 180 + 110 or x == 180 - 110 or not (20 <= x <= 340):
+            svg.add(el("circle", cx=x, cy=505, r=14, fill=svg.lit(STEEL_HI, 0.3, 0.12), stroke=line(STEEL),
+                       stroke_width=2))
+            svg.add(el("rect", x=x - 2.5, y=493, width=5, height=12, rx=2.5, fill=line(STEEL)))
+    # off and on marks round the knob, where its marked grip end points (knob turned -30 or 120)
     for ang, col in ((-30, STEEL_DARK), (120, FIRE_R)):
-        a = math.radians(ang - 90)
+        a = math.radians(ang + HEATER_MARK_ANGLE - 90)
         svg.add(el("circle", cx=180 + 44 * math.cos(a), cy=505 + 44 * math.sin(a), r=4.5, fill=col, stroke=WHITE,
                    stroke_width=1.5))
 
 
 def gingham(svg, base, top=0, bottom=570):
-    svg.add(el("rect", x=0, y=top, width=360, height=bottom - top, fill=WHITE))
-    for x in range(0, 360, 30):
-        svg.add(el("rect", x=x, y=top, width=15, height=bottom - top, fill=base, opacity=0.45))
-    for y in range(top, bottom, 30):
-        svg.add(el("rect", x=0, y=y, width=360, height=15, fill=base, opacity=0.45))
+    svg.add(el("rect", x=X0, y=Y0, width=X1 - X0, height=Y1 - Y0, fill=WHITE))
+    for x in span(0, 30, X0, X1):
+        svg.add(el("rect", x=x, y=Y0, width=15, height=Y1 - Y0, fill=base, opacity=0.45))
+    for y in span(top, 30, Y0, Y1):
+        svg.add(el("rect", x=X0, y=y, width=X1 - X0, height=15, fill=base, opacity=0.45))
 
 
-@picture("images/bg_scene3.png", 360, 570, "plate step: a checked tablecloth")
+@backdrop("images/bg_scene3.png", "plate step: a checked tablecloth")
 def bg_scene3(svg):
     gingham(svg, CHERRY)
-    svg.add(el("rect", x=0, y=0, width=360, height=570,
-               fill=svg.radial([(0, WHITE, 0.35), (0.6, WHITE, 0.05), (1, INK, 0.18)], 0.45, 0.45, 0.75)))
+    svg.add(el("rect", x=X0, y=Y0, width=X1 - X0, height=Y1 - Y0,
+               fill=box_grad(svg, [(0, WHITE, 0.35), (0.6, WHITE, 0.05), (1, INK, 0.18)], (0, 0, 360, 570), radial=True,
+                             cx=0.45, cy=0.45, r=0.75)))
 
 
-@picture("promotion_bg.png", 360, 570, "puzzle backdrop: soft sky with stars")
+@backdrop("promotion_bg.png", "puzzle backdrop: soft sky with stars")
 def promotion_bg(svg):
-    svg.add(el("rect", x=0, y=0, width=360, height=570, fill=svg.vgrad([(0, light(LILAC, 0.35)), (1, SKY)])))
+    svg.add(el("rect", x=X0, y=Y0, width=X1 - X0, height=Y1 - Y0,
+               fill=box_grad(svg, [(0, light(LILAC, 0.35)), (1, SKY)], (0, 0, 360, 570), x1=0, y1=0, x2=0, y2=1)))
     rnd = random.Random(3)
-    for _ in range(34):
-        x, y, r = rnd.uniform(0, 360), rnd.uniform(0, 570), rnd.uniform(4, 9)
+    stars = [(rnd.uniform(0, 360), rnd.uniform(0, 570), rnd.uniform(4, 9)) for _ in range(34)]
+    bleed = random.Random(4)
+    while len(stars) < 34 * 4:
+        x, y = bleed.uniform(X0, X1), bleed.uniform(Y0, Y1)
+        if not (0 <= x <= 360 and 0 <= y <= 570):
+            stars.append((x, y, bleed.uniform(4, 9)))
+    for x, y, r in stars:
         svg.add(el("polygon", points=pts(star_points(x, y, r, r * 0.45)), fill=WHITE, opacity=0.45,
                    stroke_linejoin="round"))
-    svg.add(el("rect", x=0, y=0, width=360, height=570,
-               fill=svg.radial([(0, WHITE, 0.35), (1, WHITE, 0.0)], 0.3, 0.2, 0.8)))
+    svg.add(el("rect", x=X0, y=Y0, width=X1 - X0, height=Y1 - Y0,
+               fill=box_grad(svg, [(0, WHITE, 0.35), (1, WHITE, 0.0)], (0, 0, 360, 570), radial=True, cx=0.3, cy=0.2,
+                             r=0.8)))
 
 
 def popcorn_bucket(svg, cx, top, w, h, heap=True, seed=1):
@@ -890,23 +1003,30 @@ def popcorn_bucket(svg, cx, top, w, h, heap=True, seed=1):
                stroke=line(SUN), stroke_width=2))
 
 
-@picture("menu/bg.png", 360, 570, "menu: a sunny kitchen with a popcorn bucket on the counter")
+@backdrop("menu/bg.png", "menu: a sunny kitchen with a popcorn bucket on the counter")
 def menu_bg_pic(svg):
-    svg.add(el("rect", x=0, y=0, width=360, height=570, fill=svg.vgrad([(0, light(SKY, 0.45)), (1, light(SKY, 0.1))])))
+    svg.add(el("rect", x=X0, y=Y0, width=X1 - X0, height=Y1 - Y0,
+               fill=box_grad(svg, [(0, light(SKY, 0.45)), (1, light(SKY, 0.1))], (0, 0, 360, 570), x1=0, y1=0, x2=0,
+                             y2=1)))
     # rays from the top left, where the light comes from
     for i in range(9):
         a0 = math.radians(i * 12 - 5)
         a1 = a0 + math.radians(6)
-        svg.add(el("path", d="M-20 -20 L%s %s L%s %s Z" % (f(-20 + 900 * math.cos(a0)), f(-20 + 900 * math.sin(a0)),
-                                                         f(-20 + 900 * math.cos(a1)), f(-20 + 900 * math.sin(a1))),
+        svg.add(el("path", d="M-20 -20 L%s %s L%s %s Z" % (f(-20 + 1400 * math.cos(a0)), f(-20 + 1400 * math.sin(a0)),
+                                                         f(-20 + 1400 * math.cos(a1)), f(-20 + 1400 * math.sin(a1))),
                    fill=WHITE, opacity=0.22))
     rnd = random.Random(11)
     for _ in range(10):
         x, y = rnd.uniform(180, 350), rnd.uniform(60, 300)
         popcorn_piece(svg, x, y, rnd.uniform(8, 12), rnd.randint(0, 9999), sw=1.2, detail=False)
     # the counter
-    svg.add(el("rect", x=0, y=420, width=360, height=150, fill=svg.vgrad([(0, light(WOOD, 0.2)), (1, WOOD_DARK)])))
-    svg.add(el("rect", x=0, y=412, width=360, height=14, rx=4, fill=svg.lit(light(WOOD, 0.2), 0.3, 0.1),
+    svg.add(el("rect", x=X0, y=420, width=X1 - X0, height=Y1 - 420,
+               fill=box_grad(svg, [(0, light(WOOD, 0.2)), (1, WOOD_DARK)], (0, 420, 360, 150), x1=0, y1=0, x2=0,
+                             y2=1)))
+    svg.add(el("rect", x=X0, y=412, width=X1 - X0, height=14, rx=4,
+               fill=box_grad(svg, [(0, light(light(WOOD, 0.2), 0.3)), (0.5, light(WOOD, 0.2)),
+                                   (1, shade(light(WOOD, 0.2), 0.1))], (0, 412, 360, 14), x1=0.15, y1=0.05, x2=0.85,
+                             y2=0.95),
                stroke=line(WOOD), stroke_width=2))
     svg.soft_shadow(118, 418, 70, 10, 0.3, 4)
     popcorn_bucket(svg, 112, 300, 120, 116, seed=4)
@@ -923,16 +1043,18 @@ def menu_bg_pic(svg):
 # ---------------------------------------------------------------------------
 # Words in pictures
 
-@picture("menu/logo.png", 154, 152, "title logo")
+# The logo stands at the top left of the screen, and with ads on the banner's strip covers
+# its top 50 points: the popcorn sits lower in the box, so it shows below the strip.
+@picture("menu/logo.png", 154, 152, "title logo; its top 55 points carry nothing that must show")
 def logo(svg):
-    svg.add(el("circle", cx=80, cy=70, r=62, fill=WHITE, opacity=0.35))
-    popcorn_bucket(svg, 77, 64, 62, 46, seed=9)
-    svg.add('<g transform="rotate(-6 77 118)">')
-    svg.label(77, 128, "Tavimo", 35, outline=CHERRY, sw=6.5)
+    svg.add(el("circle", cx=80, cy=98, r=50, fill=WHITE, opacity=0.35))
+    popcorn_bucket(svg, 77, 88, 56, 34, seed=9)
+    svg.add('<g transform="rotate(-6 77 130)">')
+    svg.label(77, 140, "Tavimo", 33, outline=CHERRY, sw=6.2)
     svg.add("</g>")
-    svg.add(el("polygon", points=pts(star_points(136, 92, 9, 4)), fill=SUN, stroke=line(SUN), stroke_width=1.5,
+    svg.add(el("polygon", points=pts(star_points(136, 104, 9, 4)), fill=SUN, stroke=line(SUN), stroke_width=1.5,
                stroke_linejoin="round"))
-    svg.add(el("polygon", points=pts(star_points(20, 96, 6, 2.7)), fill=SUN, stroke=line(SUN), stroke_width=1.2,
+    svg.add(el("polygon", points=pts(star_points(20, 110, 6, 2.7)), fill=SUN, stroke=line(SUN), stroke_width=1.2,
                stroke_linejoin="round"))
 
 
@@ -973,13 +1095,16 @@ def mmm(svg):
 
 
 # ---------------------------------------------------------------------------
-# Toys, seen from above with their front at the top of the picture
+# Toys: the tricycle and the duck from the side, the car from behind and above (it drives
+# the way its picture's top points), the tower from above and a little in front
 
 TOWER_RINGS = [(42, 55, CHERRY), (43, 49, ACTION), (44, 43, SUN), (45, 37, LIME), (46, 31, SKY), (47, 25, BERRY)]
 
 
 def ring(svg, c, r, col):
-    svg.add(el("circle", cx=c, cy=c, r=r - 1.5, fill=svg.lit(col, 0.4, 0.12), stroke=line(col), stroke_width=2))
+    # seen a little from the front: the ring's side shows below its top face
+    svg.add(el("circle", cx=c + 0.5, cy=c + 1.5, r=r - 1.8, fill=shade(col, 0.3)))
+    svg.add(el("circle", cx=c, cy=c - 0.5, r=r - 2.2, fill=svg.lit(col, 0.4, 0.12), stroke=line(col), stroke_width=2))
     svg.add(el("circle", cx=c, cy=c, r=max(2.0, r * 0.32), fill=shade(col, 0.35)))
     svg.gloss(c - r * 0.35, c - r * 0.5, r * 0.35, r * 0.14, 0.6)
 
@@ -987,6 +1112,8 @@ def ring(svg, c, r, col):
 @picture("images/toy_41.png", 73, 73, "stacking tower: the wooden base")
 def tower_base(svg):
     c = 36.5
+    svg.soft_shadow(c + 2, c + 3, 33, 33, 0.3, 2)
+    svg.add(el("circle", cx=c + 0.5, cy=c + 2, r=34, fill=shade(WOOD, 0.3), stroke=line(WOOD), stroke_width=1.5))
     svg.add(el("circle", cx=c, cy=c, r=34, fill=svg.lit(WOOD, 0.3, 0.12), stroke=line(WOOD), stroke_width=2))
     svg.add(el("circle", cx=c, cy=c, r=27, fill="none", stroke=shade(WOOD, 0.15), stroke_width=1.5, opacity=0.7))
     svg.add(el("circle", cx=c, cy=c, r=5, fill=svg.lit(WOOD_DARK, 0.3, 0.1), stroke=line(WOOD_DARK), stroke_width=1.5))
@@ -998,60 +1125,99 @@ for _k, _s, _c in TOWER_RINGS:
         ring(svg, svg.w / 2, svg.w / 2, col)
 
 
+def wheel(svg, x, y, r, tyre=CHOCO, hub=STEEL_HI, spokes=True):
+    svg.add(el("circle", cx=x, cy=y, r=r, fill=svg.lit(tyre, 0.25, 0.1), stroke=line(tyre), stroke_width=2))
+    svg.add(el("circle", cx=x, cy=y, r=r * 0.62, fill=svg.lit(hub, 0.3, 0.1), stroke=line(STEEL), stroke_width=1.2))
+    if spokes:
+        for i in range(3):
+            a = math.radians(i * 60 + 15)
+            svg.add(el("line", x1=x - r * 0.6 * math.cos(a), y1=y - r * 0.6 * math.sin(a), x2=x + r * 0.6 * math.cos(a),
+                       y2=y + r * 0.6 * math.sin(a), stroke=STEEL, stroke_width=1.2))
+    svg.add(el("circle", cx=x, cy=y, r=max(1.5, r * 0.16), fill=line(STEEL)))
+    svg.gloss(x - r * 0.35, y - r * 0.55, r * 0.3, r * 0.12, 0.5)
+
+
 def tricycle(svg, ox, oy, s=1.0):
-    g = []
+    """A tricycle seen from the side, riding to the right: the big front wheel
+    with its pedals, two small rear wheels (the far one a little higher)."""
     svg.add('<g transform="translate(%s %s) scale(%s)">' % (f(ox), f(oy), f(s)))
-    for x, y in ((14, 64), (72, 64)):  # rear wheels
-        svg.add(el("rect", x=x - 7, y=y - 14, width=14, height=28, rx=6, fill=svg.lit(CHOCO, 0.2, 0.1),
-                   stroke=line(CHOCO), stroke_width=2))
-    svg.add(el("rect", x=14, y=60, width=58, height=8, rx=4, fill=STEEL, stroke=line(STEEL), stroke_width=1.5))
-    svg.add(el("rect", x=39, y=18, width=8, height=46, rx=4, fill=svg.lit(CHERRY, 0.3, 0.1), stroke=line(CHERRY),
-               stroke_width=1.5))
-    svg.add(el("rect", x=36, y=2, width=14, height=26, rx=6, fill=svg.lit(CHOCO, 0.2, 0.1), stroke=line(CHOCO),
-               stroke_width=2))  # front wheel
-    svg.add(el("rect", x=16, y=20, width=54, height=7, rx=3.5, fill=svg.lit(STEEL, 0.3, 0.1), stroke=line(STEEL),
-               stroke_width=1.5))  # handlebar
-    for x in (16, 70):
-        svg.add(el("circle", cx=x, cy=23.5, r=5.5, fill=SUN, stroke=line(SUN), stroke_width=1.5))
-    svg.add(el("path", d="M33 44 Q43 36 53 44 L51 56 Q43 60 35 56 Z", fill=svg.lit(CHERRY, 0.35, 0.1),
-               stroke=line(CHERRY), stroke_width=2))  # seat
-    svg.gloss(38, 44, 5, 2.5, 0.6)
+    wheel(svg, 26, 62, 11, tyre=shade(CHOCO, 0.15), spokes=False)  # far rear wheel
+    svg.add(el("path", d="M16 68 L34 64", stroke=line(CHERRY), stroke_width=4, stroke_linecap="round"))  # rear axle
+    tube = dict(fill="none", stroke_linecap="round", stroke_linejoin="round")
+    frame = "M16 68 L32 44 L58 28 M32 44 L60 60 M58 28 L62 62"
+    svg.add(el("path", d=frame, stroke=line(CHERRY), stroke_width=8, **tube))
+    svg.add(el("path", d=frame, stroke=CHERRY, stroke_width=5, **tube))
+    svg.add(el("path", d="M30 43 L51 31", stroke=light(CHERRY, 0.45), stroke_width=1.6, **tube))
+    wheel(svg, 16, 68, 13)  # near rear wheel
+    wheel(svg, 62, 61, 21)  # front wheel
+    # pedals on the front hub
+    svg.add(el("path", d="M56 69 L68 53", stroke=line(STEEL), stroke_width=3, stroke_linecap="round"))
+    for x, y in ((56, 69), (68, 53)):
+        svg.add(el("rect", x=x - 4, y=y - 1.8, width=8, height=3.6, rx=1.5, fill=CHOCO))
+    # seat on its post, and the handlebar with its grips
+    svg.add(el("path", d="M30 40 L32 44", stroke=line(STEEL), stroke_width=3, stroke_linecap="round"))
+    svg.add(el("path", d="M20 36 Q30 30 40 36 Q38 42 30 42 Q22 42 20 36 Z", fill=svg.lit(NAV, 0.35, 0.1),
+               stroke=line(NAV), stroke_width=1.8))
+    svg.gloss(27, 35, 5, 1.8, 0.6, rot=-5)
+    svg.add(el("path", d="M58 28 L54 14 L46 11", stroke=line(STEEL), stroke_width=5, **tube))
+    svg.add(el("path", d="M58 28 L54 14 L46 11", stroke=STEEL_HI, stroke_width=2.6, **tube))
+    svg.add(el("rect", x=38, y=7.5, width=11, height=7, rx=3.5, fill=SUN, stroke=line(SUN), stroke_width=1.3))
+    svg.add(el("circle", cx=63, cy=22, r=3.5, fill=SUN, stroke=line(SUN), stroke_width=1.2))  # bell
     svg.add("</g>")
-    return g
 
 
 def car(svg, ox, oy, s=1.0):
+    """A toy car seen from behind and above, driving up the picture: its
+    bonnet ahead, the roof and back window, and the back with its lights."""
     svg.add('<g transform="translate(%s %s) scale(%s)">' % (f(ox), f(oy), f(s)))
-    for x, y in ((3, 14), (30, 14), (3, 52), (30, 52)):
-        svg.add(el("rect", x=x - 3, y=y - 6, width=6, height=12, rx=2.5, fill=CHOCO))
-    svg.add(el("path", d="M6 12 Q6 2 16.5 2 Q27 2 27 12 L28 60 Q28 69 16.5 69 Q5 69 5 60 Z",
-               fill=svg.lit(NAV, 0.4, 0.12), stroke=line(NAV), stroke_width=2))
-    svg.add(el("path", d="M9 22 Q16.5 17 24 22 L23 30 L10 30 Z", fill=light(SKY, 0.5), stroke=line(NAV), stroke_width=1.2))
-    svg.add(el("rect", x=10, y=33, width=13, height=14, rx=3, fill=svg.lit(NAV, 0.2, 0.1), stroke=line(NAV),
-               stroke_width=1.2))
-    svg.add(el("path", d="M10 54 L23 54 L22 59 L11 59 Z", fill=light(SKY, 0.5), stroke=line(NAV), stroke_width=1.2))
-    for x in (9, 24):
-        svg.add(el("circle", cx=x, cy=5.5, r=2.2, fill=SUN))
-    svg.add(el("rect", x=15, y=3, width=3, height=66, fill=WHITE, opacity=0.5))
-    svg.gloss(11, 12, 3, 6, 0.6, rot=0)
+    for x, y, w, h in ((2.5, 10, 5, 11), (25.5, 10, 5, 11), (0, 45, 6.5, 16), (26.5, 45, 6.5, 16)):
+        svg.add(el("rect", x=x, y=y, width=w, height=h, rx=2.2, fill=svg.lit(CHOCO, 0.2, 0.1), stroke=line(CHOCO),
+                   stroke_width=1))
+    body = "M8 3 Q16.5 0 25 3 L29 44 Q31 58 30 62 L3 62 Q2 58 4 44 Z"
+    svg.add(el("path", d=body, fill=svg.lit(NAV, 0.4, 0.12), stroke=line(NAV), stroke_width=2, stroke_linejoin="round"))
+    svg.add(el("path", d="M9.5 22 Q16.5 19 23.5 22 L25 30 L8 30 Z", fill=light(SKY, 0.45), stroke=line(NAV),
+               stroke_width=1.2))  # windscreen, seen over the roof
+    svg.add(el("rect", x=8, y=30, width=17, height=14, rx=3, fill=svg.lit(NAV, 0.3, 0.1), stroke=line(NAV),
+               stroke_width=1.2))  # roof
+    svg.add(el("path", d="M7.5 44 L25.5 44 L27 53 L6 53 Z", fill=svg.vgrad([(0, light(SKY, 0.6)), (1, SKY)]),
+               stroke=line(NAV), stroke_width=1.2))  # back window
+    # the back of the car, facing us
+    svg.add(el("path", d="M3 56 L30 56 L30.5 67 Q16.5 71 2.5 67 Z", fill=shade(NAV, 0.18), stroke=line(NAV),
+               stroke_width=1.5, stroke_linejoin="round"))
+    for x in (6.5, 26.5):
+        svg.add(el("rect", x=x - 2.5, y=58, width=5, height=4, rx=1.5, fill=CHERRY, stroke=line(CHERRY), stroke_width=0.8))
+    svg.add(el("rect", x=12.5, y=59, width=8, height=3.5, rx=1, fill=WHITE, opacity=0.9))  # number plate
+    svg.add(el("path", d="M3 66 Q16.5 70 30 66", fill="none", stroke=STEEL_HI, stroke_width=2, stroke_linecap="round"))
+    for x in (10, 23):
+        svg.add(el("circle", cx=x, cy=4.8, r=1.8, fill=SUN))
+    svg.gloss(11, 12, 2.5, 6, 0.6, rot=-8)
     svg.add("</g>")
 
 
 def duck(svg, ox, oy, s=1.0):
+    """A rubber duckling standing up, seen from the side, looking right."""
     svg.add('<g transform="translate(%s %s) scale(%s)">' % (f(ox), f(oy), f(s)))
-    svg.add(el("path", d="M20 28 C36 28 38 50 36 64 C34 76 27 80 20 80 C13 80 6 76 4 64 C2 50 4 28 20 28 Z",
-               fill=svg.lit(SUN, 0.4, 0.12), stroke=line(SUN), stroke_width=2))
-    for sx in (-1, 1):
-        svg.add(el("path", d="M%s 46 Q%s 60 %s 70" % (f(20 + sx * 13), f(20 + sx * 17), f(20 + sx * 9)), fill="none",
-                   stroke=shade(SUN, 0.25), stroke_width=2.5, stroke_linecap="round"))
-    svg.add(el("path", d="M14 76 L20 82 L26 76", fill=ACTION, stroke=line(ACTION), stroke_width=1.5))
-    svg.add(el("path", d="M13 8 Q20 -1 27 8 Z", fill=ACTION, stroke=line(ACTION), stroke_width=1.5,
-               stroke_linejoin="round"))  # beak
-    svg.add(el("circle", cx=20, cy=19, r=13, fill=svg.lit(SUN, 0.45, 0.1), stroke=line(SUN), stroke_width=2))
-    for x in (14, 26):
-        svg.add(el("circle", cx=x, cy=14, r=2.6, fill=CHOCO))
-        svg.add(el("circle", cx=x - 0.8, cy=13.2, r=0.9, fill=WHITE))
-    svg.gloss(15, 36, 6, 3, 0.6)
+    for x in (13, 24):  # feet and legs
+        svg.add(el("path", d="M%s 70 L%s 77" % (f(x), f(x)), stroke=line(ACTION), stroke_width=3, stroke_linecap="round"))
+        svg.add(el("path", d="M%s 76 Q%s 74 %s 77 L%s 81 Q%s 82 %s 80 Z" % (f(x - 5), f(x), f(x + 6), f(x + 7), f(x),
+                                                                       f(x - 5)),
+                   fill=svg.lit(ACTION, 0.3, 0.1), stroke=line(ACTION), stroke_width=1.2, stroke_linejoin="round"))
+    svg.add(el("path", d="M5 44 Q1 34 6 30 Q9 38 12 40 Z", fill=svg.lit(SUN, 0.3, 0.1), stroke=line(SUN),
+               stroke_width=1.6, stroke_linejoin="round"))  # tail
+    svg.add(el("ellipse", cx=19, cy=53, rx=16, ry=19, fill=svg.lit(SUN, 0.4, 0.12), stroke=line(SUN), stroke_width=2))
+    svg.add(el("path", d="M9 48 Q18 42 28 50 Q26 62 14 60 Q8 56 9 48 Z", fill=shade(SUN, 0.12), stroke=line(SUN),
+               stroke_width=1.4, stroke_linejoin="round"))  # wing
+    svg.add(el("path", d="M12 51 Q18 48 24 52", fill="none", stroke=line(SUN), stroke_width=1, opacity=0.7))
+    svg.add(el("circle", cx=21, cy=22, r=13, fill=svg.lit(SUN, 0.45, 0.1), stroke=line(SUN), stroke_width=2))
+    svg.add(el("path", d="M19 9 Q21 3 25 6 Q22 6 22 10 Z", fill=SUN, stroke=line(SUN), stroke_width=1.2))  # tuft
+    svg.add(el("path", d="M30 21 Q37 18 39.5 22 Q38 26 31 27 Z", fill=svg.lit(ACTION, 0.35, 0.1), stroke=line(ACTION),
+               stroke_width=1.4, stroke_linejoin="round"))  # bill
+    svg.add(el("path", d="M31 24.5 L38 23.5", stroke=line(ACTION), stroke_width=1, stroke_linecap="round"))
+    svg.add(el("ellipse", cx=26, cy=18, rx=2.2, ry=2.8, fill=CHOCO))
+    svg.add(el("circle", cx=25.3, cy=17, r=0.9, fill=WHITE))
+    svg.add(el("ellipse", cx=25, cy=26, rx=3, ry=1.8, fill=CHERRY, opacity=0.35))
+    svg.gloss(15, 15, 5, 2.5, 0.6)
+    svg.gloss(12, 42, 5, 2.5, 0.5)
     svg.add("</g>")
 
 
@@ -1078,7 +1244,7 @@ def menu_icon_frame(svg):
 @picture("images/menu_toy_1.png", 120, 120, "menu icon: tricycle")
 def menu_toy1(svg):
     menu_icon_frame(svg)
-    tricycle(svg, 18, 16, 0.98)
+    tricycle(svg, 14, 14, 1.05)
 
 
 @picture("images/menu_toy_2.png", 120, 120, "menu icon: car")
@@ -1092,7 +1258,7 @@ def menu_toy2(svg):
 @picture("images/menu_toy_3.png", 120, 120, "menu icon: duck")
 def menu_toy3(svg):
     menu_icon_frame(svg)
-    duck(svg, 38, 12, 1.1)
+    duck(svg, 36, 10, 1.15)
 
 
 @picture("images/menu_toy_4.png", 120, 120, "menu icon: stacking tower")
@@ -1543,10 +1709,8 @@ def cat_surprise(svg):
 
 @picture("images/menu_toy.png", 48, 48, "bar icon: toys")
 def cat_toy(svg):
-    duck(svg, 14, 4, 0.5)
-    svg.add('<g transform="rotate(35 24 24)">')
-    car(svg, 26, 10, 0.45)
-    svg.add("</g>")
+    tricycle(svg, 0, 12, 0.4)
+    duck(svg, 27, 6, 0.48)
 
 
 # ---------------------------------------------------------------------------
