@@ -317,5 +317,28 @@ TEST(EatingOnScreen, ABiteCutsAHoleThroughWhichThePlateShows) {
   EXPECT_LE(difference(screen.pixel(*d.engine->stage, bx, by), plate), 3);
 }
 
+// A bite shows the plate's well, which is coloured: a white well under white popcorn made a
+// bite look like one more cloud of popcorn.
+TEST(EatingOnScreen, ABiteShowsTheColouredWellOfEveryPlate) {
+  Screen screen;
+  if (!screen.ok()) GTEST_SKIP() << "no accelerated offscreen renderer";
+  Dish d;
+  d.decorate();
+  d.begin_eating();
+  d.wait(1800);
+  GameState& g = d.g();
+  for (int k = 1; k <= 5; ++k) {
+    SCOPED_TRACE(k);
+    std::static_pointer_cast<eng::Image>(g.objects.at("plate"))->file = "images/plate_" + std::to_string(k) + ".png";
+    for (const auto& [x, y] : {std::pair{185, 305}, std::pair{130, 270}, std::pair{165, 330}}) {
+      g.snapshot->visible = false;
+      const Rgba well = screen.pixel(*d.engine->stage, x, y);
+      g.snapshot->visible = true;
+      const int spread = std::max({well[0], well[1], well[2]}) - std::min({well[0], well[1], well[2]});
+      EXPECT_GT(spread, 40) << "at " << x << "," << y << ": the well reads as white";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tavimo::dish_test
