@@ -6,9 +6,9 @@ libbox2d-dev nlohmann-json3-dev libcurl4-openssl-dev libcpp-httplib-dev libgtest
 libbenchmark-dev fonts-dejavu-core libgl1-mesa-dri libegl-mesa0 clang libclang-rt-dev xvfb xdotool x11-utils"
 # clang and its runtime libraries: the sanitizer and fuzzing builds; xvfb, xdotool, x11-utils: the
 # real-window tests.
-# --resources: also the tools that regenerate the pictures and sounds.
+# --resources: also the tools that regenerate the pictures and sounds and measure the sounds.
 if [ "${1:-}" = "--resources" ]; then
-  PKGS="$PKGS librsvg2-bin fonts-comfortaa fontconfig python3 lame vorbis-tools imagemagick"
+  PKGS="$PKGS librsvg2-bin fonts-comfortaa fontconfig python3 lame vorbis-tools imagemagick sox libsox-fmt-mp3"
 fi
 missing=""
 for p in $PKGS; do
