@@ -590,32 +590,34 @@ def heater(svg):
     svg.add("</g>")
 
 
-@picture("images/flames.png", 235, 235, "a gas ring's flames: blue at the burner, yellow tips; the pot hides all but the tips")
+# The flames lie under the pot (radius 100): at scale 1 they stay hidden, and as they grow
+# (1.1 to 1.26) their blue tongues with yellow tips lick out all round it, as on a gas ring.
+@picture("images/flames.png", 235, 235, "a gas ring's flames: blue tongues with yellow tips, hidden by the pot at scale 1")
 def flames(svg):
     c = 117.5
-    n = 28
-    # the burner ring, blue at its holes
-    svg.add(el("circle", cx=c, cy=c, r=92, fill="none", stroke=NAV, stroke_width=8, opacity=0.8))
+    n = 30
     for layer, (r0, r1, wid, cols) in enumerate([
-            (88, 117, 0.085, [(0, NAV), (0.45, light(NAV, 0.35)), (0.7, FIRE_O), (1, FIRE_Y)]),
-            (88, 108, 0.06, [(0, light(NAV, 0.2)), (0.5, light(SKY, 0.5)), (1, light(FIRE_Y, 0.5))])]):
+            (70, 101, 0.12, [(0, shade(NAV, 0.2)), (0.55, NAV), (0.86, light(NAV, 0.4)), (0.95, FIRE_Y), (1, FIRE_O)]),
+            (70, 97, 0.07, [(0, NAV), (0.6, light(NAV, 0.35)), (0.85, light(SKY, 0.6)), (1, light(FIRE_Y, 0.4))])]):
         gid = svg.uid("gas")
         stops = "".join('<stop offset="%s" stop-color="%s"/>' % (f(float(o)), col) for o, col in cols)
         svg.defs.append('<radialGradient id="%s" gradientUnits="userSpaceOnUse" cx="%s" cy="%s" r="%s" fr="%s">%s'
                         '</radialGradient>' % (gid, f(c), f(c), f(r1), f(r0 - 2), stops))
         for i in range(n):
             a = 2 * math.pi * (i + 0.5 * layer) / n
-            tip_r = r1 - (4 if i % 2 else 0) * (1 - layer)
+            tip_r = r1 - (3 if i % 2 else 0)
             tip = (c + tip_r * math.cos(a), c + tip_r * math.sin(a))
             b1 = (c + r0 * math.cos(a - wid), c + r0 * math.sin(a - wid))
             b2 = (c + r0 * math.cos(a + wid), c + r0 * math.sin(a + wid))
-            mr = r0 + (tip_r - r0) * 0.45
-            m1 = (c + mr * math.cos(a - wid * 1.15), c + mr * math.sin(a - wid * 1.15))
-            m2 = (c + mr * math.cos(a + wid * 1.15), c + mr * math.sin(a + wid * 1.15))
+            mr = r0 + (tip_r - r0) * 0.5
+            m1 = (c + mr * math.cos(a - wid * 1.3), c + mr * math.sin(a - wid * 1.3))
+            m2 = (c + mr * math.cos(a + wid * 1.3), c + mr * math.sin(a + wid * 1.3))
+            s1 = (c + tip_r * math.cos(a - wid * 0.7), c + tip_r * math.sin(a - wid * 0.7))
+            s2 = (c + tip_r * math.cos(a + wid * 0.7), c + tip_r * math.sin(a + wid * 0.7))
             d = "M%s,%s C%s,%s %s,%s %s,%s C%s,%s %s,%s %s,%s Z" % tuple(
-                f(float(v)) for v in (*b1, *m1, *m1, *tip, *m2, *m2, *b2))
-            svg.add(el("path", d=d, fill="url(#%s)" % gid, opacity=0.95 if layer == 0 else 0.85))
-    svg.add(el("circle", cx=c, cy=c, r=86, fill=shade(STEEL_DARK, 0.45)))
+                f(float(v)) for v in (*b1, *m1, *s1, *tip, *s2, *m2, *b2))
+            svg.add(el("path", d=d, fill="url(#%s)" % gid, opacity=0.95 if layer == 0 else 0.9))
+    svg.add(el("circle", cx=c, cy=c, r=72, fill=shade(STEEL_DARK, 0.45)))
 
 
 @picture("images/pot.png", 244, 245, "the cooking pot from above, handles left and right")
