@@ -342,7 +342,8 @@ void setup_stove_step(StoveStep& s) {
   s.opening_hints.cancel_all();
   for (int k = 0; k < kOpeningHints; ++k) {
     const float x = oil_bowl->x, y = oil_bowl->y;
-    E().timers.after(k * kOpeningHintGapMs, [x, y] { touch_module::start(x, y); }, s.opening_hints.id());
+    E().timers.after(
+        k * kOpeningHintGapMs, [x, y] { touch_module::start(x, y); }, s.opening_hints.id());
   }
 }
 

@@ -141,8 +141,8 @@ class Screen {
     renderer_->draw(root);
     const eng::SurfacePtr s = renderer_->read_pixels();
     const eng::SurfacePtr c(SDL_ConvertSurfaceFormat(s.get(), SDL_PIXELFORMAT_RGBA32, 0));
-    const auto* p = static_cast<const uint8_t*>(c->pixels) + static_cast<int>(at.y) * c->pitch +
-                    static_cast<int>(at.x) * 4;
+    const auto* p =
+        static_cast<const uint8_t*>(c->pixels) + static_cast<int>(at.y) * c->pitch + static_cast<int>(at.x) * 4;
     return {p[0], p[1], p[2]};
   }
 
