@@ -1,6 +1,8 @@
 // Placing items on the dish in step 4.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "dish_fixture.h"
 
 namespace tavimo::dish_test {
@@ -223,6 +225,24 @@ TEST(Placing, FreeRowsShapeEachCopyByTheirRules) {
   auto fish = d.place("candy-9", 100, 200);  // generate_menu: always mirrored
   EXPECT_FLOAT_EQ(fish->group->x_scale, -1);
   EXPECT_GT(g.placed_items.size(), 30u);
+}
+
+// The tricycle and the duck are drawn from the side: turned at random they would lie on their
+// backs. The car, seen from above, still faces any way.
+TEST(Placing, SideViewToysStandUprightAndTheCarFacesAnyWay) {
+  Dish d;
+  d.decorate();
+  std::set<int> car_turns;
+  for (int i = 0; i < 10; ++i) {
+    for (const char* toy : {"toy-1", "toy-3"}) {
+      auto copy = d.place(toy, 160, 300);
+      ASSERT_TRUE(copy);
+      EXPECT_FLOAT_EQ(copy->group->rotation, 0) << toy;
+      EXPECT_FLOAT_EQ(copy->group->x_scale, 1) << toy;
+    }
+    car_turns.insert(static_cast<int>(d.place("toy-2", 160, 300)->group->rotation));
+  }
+  EXPECT_GT(car_turns.size(), 5u);
 }
 
 TEST(Placing, TheTowerCarriesSixRingsSmallestOnTop) {
