@@ -664,7 +664,12 @@ def bowl_oil(svg):
     c, r = 37.5, 34
     well = r * 0.84
     base = CHERRY
+    # the shadow falls outside the well only: inside it would darken the oil under the bowl
+    outside = svg.clip('<path clip-rule="evenodd" d="M-10 -10 H85 V85 H-10 Z M%s %s a%s %s 0 1 0 %s 0 a%s %s 0 1 0 %s 0 Z"/>'
+                       % (f(c - well), f(c), f(well), f(well), f(2 * well), f(well), f(well), f(-2 * well)))
+    svg.add('<g clip-path="%s">' % outside)
     svg.soft_shadow(c + 2, c + 3, r, r, 0.3, 2)
+    svg.add("</g>")
     # the rim: a ring, so that the oil lying under the bowl shows in the well
     ring_d = ("M%s %s a%s %s 0 1 0 %s 0 a%s %s 0 1 0 %s 0 Z M%s %s a%s %s 0 1 1 %s 0 a%s %s 0 1 1 %s 0 Z"
               % (f(c - r), f(c), f(r), f(r), f(2 * r), f(r), f(r), f(-2 * r),
@@ -672,7 +677,7 @@ def bowl_oil(svg):
     svg.add(el("path", d=ring_d, fill=svg.lit(base, 0.4, 0.12), fill_rule="evenodd", stroke=line(base),
                stroke_width=2))
     # a faint tint of glass over the well, its bottom ring, and the shine on top
-    svg.add(el("circle", cx=c, cy=c, r=well, fill=light(base, 0.75), opacity=0.22, stroke=shade(base, 0.15),
+    svg.add(el("circle", cx=c, cy=c, r=well, fill=WHITE, fill_opacity=0.2, stroke=shade(base, 0.15),
                stroke_width=1.5))
     svg.add(el("circle", cx=c + 1.5, cy=c + 1.5, r=well * 0.55, fill="none", stroke=shade(base, 0.1),
                stroke_width=1.2, opacity=0.35))
