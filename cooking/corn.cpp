@@ -74,7 +74,7 @@ struct CornStep final : Step, std::enable_shared_from_this<CornStep> {
 
     eng::Group& back = game.layer("back_group");
     eng::Group& bowl = game.layer("bowl_group");
-    add_object("scene_bg", "images/bg_scene1.png", 360, 570, 160, 240, back);
+    add_object("scene_bg", "images/bg_scene1.png", kBackdropWidth, kBackdropHeight, 160, 240, back);
     add_object("bowl_shadow", "images/bg_scene_shadow.png", 145, 50, kBowlBottom.x, kBowlBottom.y, bowl);
     add_object("bowl_back", "images/bowl_b.png", kBowlWidth, kBowlHeight, kBowlBottom.x, kBowlBottom.y, bowl, true);
     auto front = add_object("bowl_front", "images/bowl_f.png", kBowlWidth, kBowlHeight, kBowlBottom.x, kBowlBottom.y,

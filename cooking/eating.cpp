@@ -18,6 +18,8 @@ namespace {
 
 constexpr const char* kParticleType = "Eat";
 constexpr const char* kEmitter = "EatEmmiter";
+constexpr const char* kCelebrationType = "Celebration";
+constexpr const char* kCelebrationEmitter = "CelebrationEmitter";
 
 struct Eating : std::enable_shared_from_this<Eating> {
   GameState& state;
@@ -101,6 +103,40 @@ void banner_step(const std::weak_ptr<Eating>& module, const std::weak_ptr<eng::I
   m->mmm_transition = e.tweens.to(banner, {.x_scale = kBannerSteps[i].scale, .y_scale = kBannerSteps[i].scale}, opt);
 }
 
+// A short burst of stars and confetti from behind the banner as it pops in. The emitter's
+// marker goes in before the banner, so the pieces fly out from beneath it; it removes itself
+// once the last piece has faded, and the scene's layers take it with them when they go.
+void start_celebration(GameState& state, float x, float y) {
+  auto& e = eng::engine();
+  eng::ParticleType t;
+  t.images = {"images/confetti_1.png", "images/confetti_2.png", "images/confetti_3.png", "images/confetti_4.png",
+              "images/confetti_5.png"};
+  t.width = t.height = 16;
+  t.speed = 150;
+  t.speed_variation = 110;
+  t.direction_variation = 360;
+  t.fade_out_speed = -1.6f;
+  t.fade_out_delay_ms = 550;
+  t.scale = 0.7f;
+  t.scale_variation = 0.6f;
+  t.weight = 0.35f;
+  t.random_start_rotation = true;
+  t.rotation_variation = 360;
+  t.rotation_speed = 240;
+  t.life_ms = 1200;
+  e.particles.create_type(kCelebrationType, t);
+  eng::EmitterDef def;
+  def.x = x;
+  def.y = y;
+  def.shape = eng::EmitShape::Area;
+  def.radius = 45;
+  def.auto_remove = true;
+  eng::Group* layer = top_layer(state);
+  e.particles.create_emitter(kCelebrationEmitter, def, std::static_pointer_cast<eng::Group>(layer->ptr()));
+  e.particles.attach(kCelebrationEmitter, kCelebrationType, 120, 350, 0);
+  e.particles.start(kCelebrationEmitter);
+}
+
 void show_mmm_banner(Eating& m) {
   remove_mmm_banner(m);
   auto& e = eng::engine();
@@ -109,6 +145,7 @@ void show_mmm_banner(Eating& m) {
   banner->x = e.letterbox.content_width / 2;
   banner->y = static_cast<float>(calcYBottom(0.4 * e.letterbox.content_height));
   banner->x_scale = banner->y_scale = 0.001f;
+  start_celebration(m.state, banner->x, banner->y);
   top_layer(m.state)->insert(banner);
   m.state.objects["mmm"] = banner;
   banner_step(m.weak_from_this(), banner, 0);

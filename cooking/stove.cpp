@@ -6,6 +6,8 @@
 #include "cooking/cooking.h"
 #include "engine/scene/geometry.h"
 #include "shell/sound.h"
+#include "shell/utils.h"
+#include "ui/touch_module.h"
 
 namespace tavimo {
 
@@ -17,6 +19,9 @@ constexpr float kCoverRestScale = 0.43f;
 constexpr float kWallRadius = 82;
 constexpr int kWallSegments = 36;
 constexpr int kFade = 200;
+// A child does not know where to begin: tap hints over the oil bowl, as the corn step does.
+constexpr int kOpeningHints = 3;
+constexpr double kOpeningHintGapMs = 200;
 
 const char* const kStepObjects[] = {"scene_bg", "scene_bg_shelf",  "cook_button", "cook_flame", "cook_pot",
                                     "oil_bowl", "cook_oil",        "corn_bowl",   "cook_corn",  "pot_cover",
@@ -189,6 +194,7 @@ bool touch_draggable(StoveStep& s, const Draggable& d, const eng::TouchEvent& ev
           E().tweens.cancel_all(*n);
           s.shaking.erase(n->id());
         }
+      if (&d == &kOil) s.opening_hints.cancel_all();  // found where to begin
       set_scale(object, d.hold_scale);
       set_scale(content, d.hold_scale);
       E().touch.set_focus(*object, ev.finger);
@@ -292,7 +298,7 @@ void setup_stove_step(StoveStep& s) {
   eng::Group& back = g.layer("back_group");
   constexpr float cx = 160, cy = 240;
 
-  back.insert(make_image(g, "scene_bg", "images/bg_scene2.png", 360, 570, cx, cy));
+  back.insert(make_image(g, "scene_bg", "images/bg_scene2.png", kBackdropWidth, kBackdropHeight, cx, cy));
   auto shelf = make_image(g, "scene_bg_shelf", "images/shelf.png", 360, 232, cx, kShelfBottom);
   shelf->set_reference_point(eng::RefPoint::BottomCenter);
   back.insert(shelf);
@@ -317,7 +323,8 @@ void setup_stove_step(StoveStep& s) {
   cover->y = kShelfBottom - 22 - 227.0f / 4 + 8;
   s.original["pot_cover"] = {cover->x, cover->y};
   back.insert(cover);
-  make_bar(g, "progress_bar_bg", {0.24f, 0.13f, 0.05f, 0.45f});
+  // A dark, nearly opaque track: the bar reads against the knob and the stove behind it.
+  make_bar(g, "progress_bar_bg", {0.25f, 0.13f, 0.05f, 0.9f});
   auto bar = make_bar(g, "progress_bar", {1, 0.78f, 0.2f, 1});
   bar->x_scale = 0.0001f;
   back.insert(oil_bowl);
@@ -331,10 +338,18 @@ void setup_stove_step(StoveStep& s) {
   E().physics.start();
   E().physics.set_gravity(0, 0);
   build_pot_wall(s);
+
+  s.opening_hints.cancel_all();
+  for (int k = 0; k < kOpeningHints; ++k) {
+    const float x = oil_bowl->x, y = oil_bowl->y;
+    E().timers.after(
+        k * kOpeningHintGapMs, [x, y] { touch_module::start(x, y); }, s.opening_hints.id());
+  }
 }
 
 void clear_stove_step(StoveStep& s) {
   auto& e = E();
+  s.opening_hints.cancel_all();
   e.physics.stop();
   e.particles.remove_all();
   fade_channel(s.boil_channel);

@@ -77,6 +77,8 @@ struct StoveStep final : Step {
   std::set<std::string> shake_when_home;
   // The finger that holds each draggable, by object name, from grab to release.
   std::map<std::string, int> held_by;
+  // Keys the tap hints that show, as the stove appears, what to drag first.
+  eng::Owner opening_hints;
 };
 
 // The second step.

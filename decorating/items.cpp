@@ -55,15 +55,6 @@ Item menu_row(std::string name, std::string parent, std::string icon, std::vecto
   return it;
 }
 
-Item fixed(Item it, double x, double y, std::string ref, std::optional<double> alpha) {
-  it.is_out_image_fixed = true;
-  it.out_image_x = x;
-  it.out_image_y = y;
-  it.reference_point = std::move(ref);
-  it.alpha = alpha;
-  return it;
-}
-
 Item scaled(Item it, double lo, double hi) {
   it.random_scale = true;
   it.random_scale_min = lo;
@@ -162,28 +153,22 @@ std::vector<Item> build() {
     v.push_back(std::move(p));
   }
 
-  // Step 4 bar. "surprise" is selectable: a press only makes the bar pop
-  // in again, a small treat with nothing to choose.
+  // Step 4 bar. The gift opens a sheet of stickers.
   v.push_back(top_level("sauce", 4, "menu_sauce.png", false));
   v.push_back(top_level("sprinkles", 4, "menu_sprinkles.png", false));
   v.push_back(top_level("candy", 4, "menu_candy.png", false));
-  v.push_back(top_level("surprise", 4, "menu_surprise.png", true));
+  v.push_back(top_level("surprise", 4, "menu_surprise.png", false));
   Item toys = top_level("toy", 4, "menu_toy.png", false);
   toys.group = "toy_group";
   v.push_back(std::move(toys));
 
-  // Sauces: fixed toppings poured over the heap (the heap is 209 x 195,
-  // centred at (160, 290)). A sauce replaces everything placed before it.
-  v.push_back(
-      fixed(menu_row("sauce-1", "sauce", "menu_sauce_1.png", {"sauce_1.png"}, 190, 170), 160, 285, "center", 0.95));
-  v.push_back(
-      fixed(menu_row("sauce-2", "sauce", "menu_sauce_2.png", {"sauce_2.png"}, 190, 170), 160, 285, "center", 0.95));
-  v.push_back(
-      fixed(menu_row("sauce-3", "sauce", "menu_sauce_3.png", {"sauce_3.png"}, 190, 170), 160, 285, "center", 0.9));
-  v.push_back(fixed(menu_row("sauce-4", "sauce", "menu_sauce_4.png", {"sauce_4.png"}, 150, 110), 160, 200, "top_center",
-                    std::nullopt));
-  v.push_back(fixed(menu_row("sauce-5", "sauce", "menu_sauce_5.png", {"sauce_5.png"}, 190, 150), 160, 380,
-                    "bottom_center", 0.9));
+  // Sauces: free, a drizzle with drips poured where the finger lands. None is
+  // fixed, so no choice ever takes away what the child placed before it.
+  v.push_back(scaled(menu_row("sauce-1", "sauce", "menu_sauce_1.png", {"sauce_1.png"}, 92, 84), 0.8, 1.2));
+  v.push_back(scaled(menu_row("sauce-2", "sauce", "menu_sauce_2.png", {"sauce_2.png"}, 92, 84), 0.8, 1.2));
+  v.push_back(scaled(menu_row("sauce-3", "sauce", "menu_sauce_3.png", {"sauce_3.png"}, 92, 84), 0.8, 1.2));
+  v.push_back(scaled(menu_row("sauce-4", "sauce", "menu_sauce_4.png", {"sauce_4.png"}, 76, 64), 0.8, 1.1));
+  v.push_back(scaled(menu_row("sauce-5", "sauce", "menu_sauce_5.png", {"sauce_5.png"}, 92, 84), 0.8, 1.2));
 
   // Sprinkles: free, scattered by touch, each touch a different pinch.
   v.push_back(with_sound(
@@ -222,10 +207,25 @@ std::vector<Item> build() {
   fish.generate_menu = true;  // swims the other way from its icon
   v.push_back(std::move(fish));
 
-  // The toys, last.
-  v.push_back(toy("toy-1", "menu_toy_1.png", "toy_1.png", 86, 85, true));
+  // Stickers, the gift's content: stuck on upright, big or small.
+  v.push_back(
+      with_sound(scaled(menu_row("sticker-1", "surprise", "menu_sticker_1.png", {"sticker_1.png"}, 52, 52), 0.8, 1.3),
+                 "sfx/sprinkle"));
+  v.push_back(
+      with_sound(scaled(menu_row("sticker-2", "surprise", "menu_sticker_2.png", {"sticker_2.png"}, 50, 46), 0.8, 1.3),
+                 "sfx/sprinkle"));
+  v.push_back(
+      with_sound(scaled(menu_row("sticker-3", "surprise", "menu_sticker_3.png", {"sticker_3.png"}, 60, 60), 0.8, 1.2),
+                 "sfx/sprinkle"));
+  v.push_back(
+      with_sound(scaled(menu_row("sticker-4", "surprise", "menu_sticker_4.png", {"sticker_4.png"}, 64, 40), 0.8, 1.2),
+                 "sfx/sprinkle"));
+
+  // The toys, last. The tricycle and the duck are drawn from the side, so they stand upright;
+  // the car, seen from behind and above, faces any way and drives where it faces.
+  v.push_back(toy("toy-1", "menu_toy_1.png", "toy_1.png", 86, 85, false));
   v.push_back(toy("toy-2", "menu_toy_2.png", "toy_2.png", 33, 71, true));
-  v.push_back(toy("toy-3", "menu_toy_3.png", "toy_3.png", 40, 82, true));
+  v.push_back(toy("toy-3", "menu_toy_3.png", "toy_3.png", 40, 82, false));
   v.push_back(toy("toy-4", "menu_toy_4.png", "toy_41.png", 73, 73, false));
   return v;
 }
@@ -240,12 +240,20 @@ std::vector<int> rows_where(int step, const std::string& parent) {
   return out;
 }
 
+const std::vector<Item>* g_override = nullptr;
+
 }  // namespace
 
 const std::vector<Item>& items() {
   static const std::vector<Item> catalogue = build();
-  return catalogue;
+  return g_override ? *g_override : catalogue;
 }
+
+CatalogueOverride::CatalogueOverride(std::vector<Item> rows) : rows_(std::move(rows)), previous_(g_override) {
+  g_override = &rows_;
+}
+
+CatalogueOverride::~CatalogueOverride() { g_override = previous_; }
 
 const Item& item_at(int index) {
   assert(index >= 1 && static_cast<std::size_t>(index) <= items().size());

@@ -80,4 +80,19 @@ std::vector<int> bar_rows(int step);
 // parent equals the entry's name.
 std::vector<int> menu_rows(int step, const std::string& parent_name);
 
+// Puts another catalogue in place of the game's for as long as it lives, so
+// that tests can reach row kinds the game's own catalogue does not use.
+// Nesting is allowed; each restores what it replaced.
+class CatalogueOverride {
+ public:
+  explicit CatalogueOverride(std::vector<Item> rows);
+  ~CatalogueOverride();
+  CatalogueOverride(const CatalogueOverride&) = delete;
+  CatalogueOverride& operator=(const CatalogueOverride&) = delete;
+
+ private:
+  std::vector<Item> rows_;
+  const std::vector<Item>* previous_;
+};
+
 }  // namespace tavimo

@@ -7,6 +7,7 @@
 #include "decorating/selector.h"
 #include "engine/context/engine.h"
 #include "shell/sound.h"
+#include "shell/utils.h"
 
 namespace tavimo {
 
@@ -32,7 +33,7 @@ void setup_plate_step(GameState& state) {
   // A scene left over from before would otherwise stay on screen unreachable once its name is
   // taken by the new one.
   for (const char* name : kSceneObjects) state.remove_object(name);
-  add_image(state, "scene_bg", "back_group", "images/bg_scene3.png", 360, 570, 160, 240);
+  add_image(state, "scene_bg", "back_group", "images/bg_scene3.png", kBackdropWidth, kBackdropHeight, 160, 240);
   add_image(state, "plate_shadow", "back_group", "images/plate_shadow.png", 285, 284, kPlateX, kPlateY);
   add_image(state, "plate", "back_group", "images/plate_1.png", 266, 266, kPlateX, kPlateY);
   auto popcorn = add_image(state, "popcorn", "eat_group", "images/popcorn_plate.png", 209, 195, kPlateX, kPlateY);

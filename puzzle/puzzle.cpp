@@ -21,7 +21,7 @@ struct PuzzleRun {
   std::shared_ptr<const int> token = std::make_shared<const int>(0);
 };
 
-constexpr float kBackgroundWidth = 360, kBackgroundHeight = 570;
+constexpr float kBackgroundWidth = kBackdropWidth, kBackgroundHeight = kBackdropHeight;
 constexpr double kBackgroundFadeMs = 800;
 constexpr float kOpeningScale = 0.1f;
 struct BounceStep {
@@ -148,7 +148,7 @@ bool Puzzle::startGame(std::optional<int> columns, std::optional<int> rows, std:
   (parent ? parent : e.stage)->insert(root_);
   background_ = eng::Image::create("promotion_bg.png", kBackgroundWidth, kBackgroundHeight);
   background_->name = "puzzle_background";
-  // Grown past its 360 x 570 on very tall or wide screens, so no button beneath stays reachable.
+  // Grown past its size on very tall or wide screens, so no button beneath stays reachable.
   const eng::Bounds vis = e.visible();
   const float cover = std::max({1.0f, vis.width() / kBackgroundWidth, vis.height() / kBackgroundHeight});
   background_->x_scale = background_->y_scale = cover;

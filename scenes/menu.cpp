@@ -44,7 +44,7 @@ class MenuScene : public eng::Scene {
     const eng::Bounds v = e.visible();
     const float bottom = static_cast<float>(calcYBottom(480));
 
-    auto bg = image(view, "background", "bg.png", 360, 570);
+    auto bg = image(view, "background", "bg.png", kBackdropWidth, kBackdropHeight);
     bg->x = 160;
     bg->y = 240;
 

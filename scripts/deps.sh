@@ -8,10 +8,10 @@ imagemagick xdg-user-dirs libx11-dev"
 # clang and its runtime libraries: the sanitizer and fuzzing builds; xvfb, xdotool, x11-utils and
 # imagemagick (import, to capture the window), libx11-dev (the helper that closes it as a window
 # manager does): the real-window tests.
-# --resources: also the tools that regenerate the pictures and sounds.
+# --resources: also the tools that regenerate the pictures and sounds and measure the sounds.
 # --package: also the tools that build and check the Debian package (scripts/package.sh).
 if [ "${1:-}" = "--resources" ]; then
-  PKGS="$PKGS librsvg2-bin fonts-comfortaa fontconfig python3 lame vorbis-tools"
+  PKGS="$PKGS librsvg2-bin fonts-comfortaa fontconfig python3 lame vorbis-tools sox libsox-fmt-mp3"
 elif [ "${1:-}" = "--package" ]; then
   PKGS="$PKGS dpkg-dev lintian desktop-file-utils appstream"
 fi

@@ -24,6 +24,10 @@ std::optional<std::string> file_in(Folder folder, const std::string& name);
 double calcY(double y);
 // A y of the 480-point layout kept at its distance from the visible bottom edge.
 double calcYBottom(double y);
+// A scene's background picture, centred on the content's centre: its middle 360 x 570 is the
+// scene, and the rest continues it far enough to fill screens up to 20:9 either way round.
+inline constexpr float kBackdropWidth = 1068, kBackdropHeight = 712;
+
 // ".ogg" on "windows", ".mp3" otherwise.
 std::string get_sfx_suffix();
 

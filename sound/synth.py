@@ -156,13 +156,66 @@ def fades(x, fade_in=0.006, fade_out=0.02):
     return x
 
 
-def finish(x, peak=PEAK, fade_in=0.006, fade_out=0.02):
-    return fades(normalise(x, peak), fade_in, fade_out)
+# Loudness. Every effect is levelled to one loudness, so that the volumes of the sound table
+# do the balancing: the loudness of a sound is the RMS level of its span from the first to
+# the last sample above GATE_DB (the quiet ends of a decay do not count). Peaks are kept
+# under CEILING by a soft limiter, which only touches the sharpest clicks.
+# tools/resgen/check.sh measures the shipped files the same way (with sox).
+TARGET_DB = -16.0
+GATE_DB = -30.0
+CEILING = 10 ** (-4 / 20)  # leaves room for what the codecs add to sharp peaks
+# The pops and the burning and boiling loops play together at the height of the cooking:
+# they sit a little lower, inside the tolerance, with a lower ceiling, so that their mix
+# keeps its headroom.
+CLIMAX_DB = TARGET_DB - 2
+CLIMAX_CEILING = 10 ** (-8 / 20)
 
 
-def loop_finish(x, peak=PEAK):
-    """For loops: normalise only; the recipe makes the ends meet."""
-    return normalise(x, peak)
+def active_span(x):
+    gate = 10 ** (GATE_DB / 20)
+    loud = [i for i, v in enumerate(x) if abs(v) > gate]
+    return (loud[0], loud[-1] + 1) if loud else (0, len(x))
+
+
+def loudness_db(x):
+    a, b = active_span(x)
+    energy = sum(v * v for v in x[a:b]) / max(1, b - a)
+    return 10 * math.log10(max(energy, 1e-12))
+
+
+def soft_limit(x, ceiling=CEILING):
+    knee = ceiling * 0.7
+    room = ceiling - knee
+    out = []
+    for v in x:
+        m = abs(v)
+        if m > knee:
+            m = knee + room * math.tanh((m - knee) / room)
+        out.append(math.copysign(m, v))
+    return out
+
+
+def level(x, target_db=TARGET_DB, ceiling=CEILING):
+    """Scales a sound to the target loudness, limiting its peaks to the ceiling."""
+    x = list(x)
+    g = 1.0
+    y = x
+    for _ in range(12):
+        y = soft_limit([v * g for v in x], ceiling)
+        miss = target_db - loudness_db(y)
+        if abs(miss) < 0.01:
+            break
+        g *= 10 ** (miss / 20)
+    return y
+
+
+def finish(x, fade_in=0.006, fade_out=0.02, target_db=TARGET_DB, ceiling=CEILING):
+    return level(fades(x, fade_in, fade_out), target_db, ceiling)
+
+
+def loop_finish(x, target_db=TARGET_DB, ceiling=CEILING):
+    """For loops: levelled only; the recipe makes the ends meet."""
+    return level(x, target_db, ceiling)
 
 
 def write_wav(path, x):

@@ -54,4 +54,4 @@ def render():
             add_wrapped(buf, note(chord[i], 0.9, MARIMBA, 6.0), t0 + k * BEAT / 2, 0.22)
         for beat, m, length in melody:
             add_wrapped(buf, note(m, max(1.2, length * BEAT * 1.6), MUSIC_BOX, 2.2), t0 + beat * BEAT, 0.42)
-    return loop_finish(buf, 10 ** (-4 / 20))
+    return normalise(buf, 10 ** (-4 / 20))  # the music is not an effect: it sits under them

@@ -22,4 +22,4 @@ def render():
         b = tone(f0, 0.08, ((1, 1.0),), decay=45, sweep=f0 * rnd.uniform(1.6, 2.4))
         add_wrapped(buf, b, t, rnd.uniform(0.4, 1.0))
         t += rnd.uniform(0.06, 0.2)
-    return loop_finish(buf)
+    return loop_finish(buf, CLIMAX_DB, CLIMAX_CEILING)

@@ -18,4 +18,4 @@ def render():
     for i in range(extra):
         a = i / extra
         out[i] = out[i] * a + x[size + i] * (1 - a)
-    return loop_finish(out, 10 ** (-4 / 20))
+    return loop_finish(out, CLIMAX_DB, CLIMAX_CEILING)

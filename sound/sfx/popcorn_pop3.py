@@ -11,4 +11,4 @@ def render():
     buf = []
     add(buf, crack)
     add(buf, blip, 0.003, 0.8)
-    return finish(buf, fade_in=0.002, fade_out=0.01)
+    return finish(buf, fade_in=0.002, fade_out=0.01, target_db=CLIMAX_DB, ceiling=CLIMAX_CEILING)

@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "tests/game/game_run.h"
+#include "ui/touch_module.h"
 
 namespace tavimo::testing {
 namespace {
@@ -82,6 +84,38 @@ INSTANTIATE_TEST_SUITE_P(EveryWrongTurn, StoveOutOfTurn,
                            return std::string(p.param.touched) + "_at_stage" + std::to_string(p.param.stage) +
                                   (p.param.heater ? "_heater_on" : "");
                          });
+
+// Adds the ids of the tap hints' filled discs showing now at a point (the corn step's last
+// hints may still be fading elsewhere).
+void hint_discs(std::set<eng::OwnerId>& discs, eng::Point at) {
+  if (auto layer = touch_module::hint_layer())
+    for (const auto& c : layer->children())
+      if (std::static_pointer_cast<eng::Circle>(c)->fill.a > 0 && c->x == at.x && c->y == at.y) discs.insert(c->id());
+}
+
+TEST_F(Stove, ThreeTapHintsOverTheOilBowlShowWhereToBegin) {
+  const eng::Point bowl = run.at("oil_bowl");
+  std::set<eng::OwnerId> discs;
+  for (int i = 0; i < 60; ++i) {
+    run.frame();
+    hint_discs(discs, bowl);
+  }
+  EXPECT_EQ(discs.size(), 3u);
+}
+
+TEST_F(Stove, GrabbingTheOilBowlStopsTheHintsStillToCome) {
+  const eng::Point bowl = run.at("oil_bowl");
+  std::set<eng::OwnerId> discs;
+  run.frame();
+  hint_discs(discs, bowl);
+  run.down(bowl.x, bowl.y);
+  for (int i = 0; i < 60; ++i) {
+    run.frame();
+    hint_discs(discs, bowl);
+  }
+  run.up(bowl.x, bowl.y);
+  EXPECT_EQ(discs.size(), 1u);
+}
 
 TEST_F(Stove, ABowlDroppedOutsideTheDropRadiusGoesHomeWithItsContent) {
   const eng::Point home = run.at("oil_bowl");

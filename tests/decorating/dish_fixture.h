@@ -35,6 +35,39 @@ inline int row_named(const std::string& name) {
   return 0;
 }
 
+// The game's catalogue with the row kinds it does not use itself: two fixed items in the
+// places of sauce-1 and sauce-4 ("fixed-1" centred over the heap, "fixed-2" hung from its top
+// centre), and a selectable bar entry in the place of the gift. Indices stay as in the game.
+inline std::vector<Item> catalogue_with_fixed_rows() {
+  std::vector<Item> rows = items();
+  for (Item& it : rows) {
+    if (it.name == "sauce-1") {
+      it.name = "fixed-1";
+      it.out_image_width = 190;
+      it.out_image_height = 170;
+      it.is_out_image_fixed = true;
+      it.out_image_x = 160;
+      it.out_image_y = 285;
+      it.reference_point = "center";
+      it.alpha = 0.95;
+      it.random_scale = false;
+    } else if (it.name == "sauce-4") {
+      it.name = "fixed-2";
+      it.out_image_width = 150;
+      it.out_image_height = 110;
+      it.is_out_image_fixed = true;
+      it.out_image_x = 160;
+      it.out_image_y = 200;
+      it.reference_point = "top_center";
+      it.alpha.reset();
+      it.random_scale = false;
+    } else if (it.name == "surprise") {
+      it.selectable = true;
+    }
+  }
+  return rows;
+}
+
 class Dish : public tavimo::testing::Run, public Frame {
  public:
   explicit Dish(const DishOptions& o = {}) : Run(run_setup(o)) {

@@ -1,6 +1,8 @@
 // Placing items on the dish in step 4.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "dish_fixture.h"
 
 namespace tavimo::dish_test {
@@ -117,16 +119,17 @@ INSTANTIATE_TEST_SUITE_P(Ads, PlacingBand, ::testing::Values(BandCase{true, 126,
                          [](const auto& p) { return p.param.show_ads ? "AdsOn" : "AdsOff"; });
 
 TEST(Placing, AFixedChoiceReplacesEveryCopyOfTheStepAndDeadensTheDish) {
+  CatalogueOverride catalogue(catalogue_with_fixed_rows());
   Dish d;
   d.decorate();
   GameState& g = d.g();
   d.place("candy-7", 100, 200);
   d.place("sprinkles-4", 200, 300);
   ASSERT_EQ(g.placed_items.size(), 2u);
-  select_item(d.g(), row_named("sauce-1"));
+  select_item(d.g(), row_named("fixed-1"));
   ASSERT_EQ(g.placed_items.size(), 1u);
   const auto& sauce = g.placed_items[0];
-  EXPECT_EQ(sauce->title, "sauce-1");
+  EXPECT_EQ(sauce->title, "fixed-1");
   EXPECT_FLOAT_EQ(sauce->group->x, 160);
   EXPECT_FLOAT_EQ(sauce->group->y, 285);
   EXPECT_FLOAT_EQ(sauce->group->alpha, 0.95f);
@@ -136,15 +139,52 @@ TEST(Placing, AFixedChoiceReplacesEveryCopyOfTheStepAndDeadensTheDish) {
   // Free copies after a fixed one stay with it; a second fixed choice takes them all.
   d.place("candy-7", 120, 220);
   EXPECT_EQ(g.placed_items.size(), 2u);
-  select_item(d.g(), row_named("sauce-4"));
+  select_item(d.g(), row_named("fixed-2"));
   ASSERT_EQ(g.placed_items.size(), 1u);
-  EXPECT_EQ(g.placed_items[0]->title, "sauce-4");
+  EXPECT_EQ(g.placed_items[0]->title, "fixed-2");
+}
+
+TEST(Placing, NoChoiceOfTheGamesCatalogueTakesAwayWhatWasPlaced) {
+  Dish d;
+  d.decorate();
+  GameState& g = d.g();
+  d.place("candy-7", 100, 200);
+  d.place("toy-2", 220, 330);
+  for (const char* category : {"sauce", "sprinkles", "candy", "surprise", "toy"})
+    for (int row : menu_rows(4, category)) {
+      SCOPED_TRACE(item_at(row).name);
+      EXPECT_FALSE(item_at(row).is_out_image_fixed);
+      select_item(g, row);
+      ASSERT_GE(g.placed_items.size(), 2u);
+      EXPECT_EQ(g.placed_items[0]->title, "candy-7");
+      EXPECT_EQ(g.placed_items[1]->title, "toy-2");
+    }
+  EXPECT_EQ(g.placed_items.size(), 2u) << "a choice alone places nothing";
+}
+
+TEST(Placing, ADrizzleIsPouredWhereTheFingerLands) {
+  Dish d;
+  d.decorate();
+  GameState& g = d.g();
+  d.place("sprinkles-1", 200, 250);
+  for (const char* sauce : {"sauce-1", "sauce-4"}) {
+    SCOPED_TRACE(sauce);
+    auto copy = d.place(sauce, 130, 340);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->title, sauce);
+    EXPECT_FLOAT_EQ(copy->group->x, 130);
+    EXPECT_FLOAT_EQ(copy->group->y, 340);
+    EXPECT_EQ(copy->image->file, item_at(row_named(sauce)).out_image.front());
+  }
+  EXPECT_EQ(g.placed_items.size(), 3u);
+  EXPECT_EQ(g.placed_items[0]->title, "sprinkles-1");
 }
 
 TEST(Placing, FixedCopiesHonourTheirReferencePoint) {
+  CatalogueOverride catalogue(catalogue_with_fixed_rows());
   Dish d;
   d.decorate();
-  select_item(d.g(), row_named("sauce-4"));  // "top_center" at (160, 200), 150 x 110
+  select_item(d.g(), row_named("fixed-2"));  // "top_center" at (160, 200), 150 x 110
   const eng::Bounds b = d.g().placed_items[0]->group->content_bounds();
   EXPECT_FLOAT_EQ(b.x_min, 85);
   EXPECT_FLOAT_EQ(b.y_min, 200);
@@ -185,6 +225,24 @@ TEST(Placing, FreeRowsShapeEachCopyByTheirRules) {
   auto fish = d.place("candy-9", 100, 200);  // generate_menu: always mirrored
   EXPECT_FLOAT_EQ(fish->group->x_scale, -1);
   EXPECT_GT(g.placed_items.size(), 30u);
+}
+
+// The tricycle and the duck are drawn from the side: turned at random they would lie on their
+// backs. The car, seen from above, still faces any way.
+TEST(Placing, SideViewToysStandUprightAndTheCarFacesAnyWay) {
+  Dish d;
+  d.decorate();
+  std::set<int> car_turns;
+  for (int i = 0; i < 10; ++i) {
+    for (const char* toy : {"toy-1", "toy-3"}) {
+      auto copy = d.place(toy, 160, 300);
+      ASSERT_TRUE(copy);
+      EXPECT_FLOAT_EQ(copy->group->rotation, 0) << toy;
+      EXPECT_FLOAT_EQ(copy->group->x_scale, 1) << toy;
+    }
+    car_turns.insert(static_cast<int>(d.place("toy-2", 160, 300)->group->rotation));
+  }
+  EXPECT_GT(car_turns.size(), 5u);
 }
 
 TEST(Placing, TheTowerCarriesSixRingsSmallestOnTop) {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -104,12 +105,16 @@ TEST_F(PlayedWithAdsOff, MenusPageThroughAndTheBandReachesUnderTheBar) {
   EXPECT_EQ(last["state"]["item_menu_page"], 3);
   EXPECT_EQ(dump("menu_closed")["state"]["item_menu"], nullptr);
   const json surprise = dump("surprise");
-  EXPECT_EQ(surprise["state"]["item_menu"], nullptr) << "a selectable entry opens nothing";
-  const json bar = layer(surprise, "selector_group");
-  for (const auto& c : bar["children"])
-    if (c.value("name", "") == "selector_icon") {
-      EXPECT_LT(c["xScale"].get<double>(), 1) << "the bar pops in again";
-    }
+  EXPECT_EQ(surprise["state"]["item_menu"], "surprise") << "the gift opens its stickers";
+  std::vector<std::string> icons;
+  const std::function<void(const json&)> walk = [&](const json& node) {
+    if (node.value("name", "") == "menu_icon") icons.push_back(node.value("file", ""));
+    if (node.contains("children"))
+      for (const auto& c : node["children"]) walk(c);
+  };
+  for (const auto& scene : surprise["display"]) walk(scene);
+  EXPECT_EQ(icons, (std::vector<std::string>{"images/menu_sticker_1.png", "images/menu_sticker_2.png",
+                                             "images/menu_sticker_3.png", "images/menu_sticker_4.png"}));
   const json placed = dump("sprinkled")["state"]["placed_items"];
   ASSERT_EQ(placed.size(), 3u) << "25 below the top edge takes a copy; 24 does not";
   EXPECT_EQ(placed[1]["x"], 315);

@@ -162,6 +162,7 @@ TEST_P(ItemMenu, PagesHoldFourIconsAndTheArrowsStopAtEitherEnd) {
 INSTANTIATE_TEST_SUITE_P(Categories, ItemMenu,
                          ::testing::Values(MenuCase{"toy", 4, {{4, false, false}}},
                                            MenuCase{"sauce", 5, {{4, false, true}, {1, true, false}}},
+                                           MenuCase{"surprise", 4, {{4, false, false}}},
                                            MenuCase{"candy", 9, {{4, false, true}, {4, true, true}, {1, true, false}}}),
                          [](const auto& p) { return std::string(p.param.category); });
 
@@ -207,6 +208,7 @@ TEST(ItemMenuFlow, StepButtonsHideWhileOpenAndComeBackAsTheFrameSays) {
 }
 
 TEST(ItemMenuFlow, ASelectableBarEntryOpensNothingAndPopsTheBarInAgain) {
+  CatalogueOverride catalogue(catalogue_with_fixed_rows());
   Dish d;
   d.decorate();
   d.wait(800);

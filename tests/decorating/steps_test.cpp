@@ -6,6 +6,33 @@
 namespace tavimo::dish_test {
 namespace {
 
+struct Window {
+  int width, height;
+};
+
+class Backdrop : public ::testing::TestWithParam<Window> {};
+
+// Phones up to 20:9 and 4:3 tablets, either way round: the tablecloth reaches every edge.
+TEST_P(Backdrop, ThePlateScenesBackgroundCoversTheWholeScreen) {
+  Dish d({.window_width = GetParam().width, .window_height = GetParam().height});
+  d.serve();
+  const auto bg = std::static_pointer_cast<eng::Image>(d.g().objects.at("scene_bg"));
+  const eng::Bounds vis = d.engine->visible();
+  EXPECT_LE(bg->x - bg->width / 2, vis.x_min);
+  EXPECT_GE(bg->x + bg->width / 2, vis.x_max);
+  EXPECT_LE(bg->y - bg->height / 2, vis.y_min);
+  EXPECT_GE(bg->y + bg->height / 2, vis.y_max);
+  EXPECT_FLOAT_EQ(bg->x, 160);
+  EXPECT_FLOAT_EQ(bg->y, 240);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, Backdrop,
+                         ::testing::Values(Window{1080, 2400}, Window{2400, 1080}, Window{1080, 2340},
+                                           Window{1536, 2048}, Window{2048, 1536}, Window{320, 480}),
+                         [](const auto& p) {
+                           return std::to_string(p.param.width) + "x" + std::to_string(p.param.height);
+                         });
+
 TEST(LaterSteps, EachStepDrivesItsModulesInTheFramesOrder) {
   Dish d;
   GameState& g = d.g();

@@ -3,6 +3,7 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 
@@ -83,6 +84,35 @@ TEST(Eating, NoBiteWhileTheBannerStandsThenEachTouchBites) {
   EXPECT_GT(d.engine->particles.live_count("EatEmmiter"), 0u) << "crumbs burst from the bite";
 }
 
+TEST(Eating, StarsAndConfettiBurstFromBehindTheBannerAndAreSoonGone) {
+  Dish d;
+  d.decorate();
+  d.begin_eating();
+  GameState& g = d.g();
+  d.wait(400);
+  EXPECT_GT(d.engine->particles.live_count("CelebrationEmitter"), 20u);
+  const auto banner = g.objects.at("mmm");
+  ASSERT_EQ(banner->parent(), g.view.get());
+  size_t pieces = 0, behind = 0;
+  float farthest = 0;
+  const auto& children = g.view->children();
+  const auto banner_at = std::find(children.begin(), children.end(), banner);
+  for (auto it = children.begin(); it != children.end(); ++it) {
+    auto image = std::dynamic_pointer_cast<eng::Image>(*it);
+    if (!image || image->file.rfind("images/confetti_", 0) != 0) continue;
+    ++pieces;
+    if (it < banner_at) ++behind;
+    farthest = std::max(farthest, std::hypot(image->x - banner->x, image->y - banner->y));
+  }
+  EXPECT_GT(pieces, 20u);
+  EXPECT_EQ(behind, pieces) << "the banner stays in front";
+  EXPECT_GT(farthest, 90) << "they fly out past the banner's edge";
+  d.wait(1500);
+  EXPECT_EQ(d.engine->particles.live_count("CelebrationEmitter"), 0u);
+  EXPECT_FALSE(d.engine->particles.has_emitter("CelebrationEmitter"));
+  EXPECT_TRUE(d.engine->particles.has_emitter("EatEmmiter")) << "the crumbs stay ready";
+}
+
 TEST(Eating, ATouchOnAToyIsTheToysAndTakesNoBite) {
   Dish d;
   d.decorate();
@@ -119,9 +149,10 @@ Resting resting(const PlacedItem& item) {
 }
 
 TEST(Eating, BackToDecoratingPutsEveryCopyBackAndThrowsTheBitesAway) {
+  CatalogueOverride catalogue(catalogue_with_fixed_rows());
   Dish d;
   d.decorate();
-  select_item(d.g(), row_named("sauce-1"));
+  select_item(d.g(), row_named("fixed-1"));
   d.place("candy-9", 100, 200);
   d.place("toy-1", 80, 350);
   d.place("toy-2", 240, 380);
@@ -263,9 +294,10 @@ int difference(const Rgba& a, const Rgba& b) {
 TEST(EatingOnScreen, ABiteCutsAHoleThroughWhichThePlateShows) {
   Screen screen;
   if (!screen.ok()) GTEST_SKIP() << "no accelerated offscreen renderer";
+  CatalogueOverride catalogue(catalogue_with_fixed_rows());
   Dish d;
   d.decorate();
-  select_item(d.g(), row_named("sauce-1"));
+  select_item(d.g(), row_named("fixed-1"));
   d.begin_eating();
   d.wait(1800);
   GameState& g = d.g();
@@ -283,6 +315,29 @@ TEST(EatingOnScreen, ABiteCutsAHoleThroughWhichThePlateShows) {
   // A redraw of the whole canvas (the app back from the background) keeps the hole.
   g.snapshot->redraw();
   EXPECT_LE(difference(screen.pixel(*d.engine->stage, bx, by), plate), 3);
+}
+
+// A bite shows the plate's well, which is coloured: a white well under white popcorn made a
+// bite look like one more cloud of popcorn.
+TEST(EatingOnScreen, ABiteShowsTheColouredWellOfEveryPlate) {
+  Screen screen;
+  if (!screen.ok()) GTEST_SKIP() << "no accelerated offscreen renderer";
+  Dish d;
+  d.decorate();
+  d.begin_eating();
+  d.wait(1800);
+  GameState& g = d.g();
+  for (int k = 1; k <= 5; ++k) {
+    SCOPED_TRACE(k);
+    std::static_pointer_cast<eng::Image>(g.objects.at("plate"))->file = "images/plate_" + std::to_string(k) + ".png";
+    for (const auto& [x, y] : {std::pair{185, 305}, std::pair{130, 270}, std::pair{165, 330}}) {
+      g.snapshot->visible = false;
+      const Rgba well = screen.pixel(*d.engine->stage, x, y);
+      g.snapshot->visible = true;
+      const int spread = std::max({well[0], well[1], well[2]}) - std::min({well[0], well[1], well[2]});
+      EXPECT_GT(spread, 40) << "at " << x << "," << y << ": the well reads as white";
+    }
+  }
 }
 
 }  // namespace

@@ -266,8 +266,7 @@ TEST(Catalogue, BarRowsOfEachStep) {
 
   auto bar = tavimo::bar_rows(4);
   EXPECT_EQ(names(bar), (std::vector<std::string>{"sauce", "sprinkles", "candy", "surprise", "toy"}));
-  EXPECT_EQ(item_at(bar.back()).selectable, std::optional<bool>(false));
-  EXPECT_EQ(item_at(bar[3]).selectable, std::optional<bool>(true));  // a press rebuilds the bar
+  for (int r : bar) EXPECT_EQ(item_at(r).selectable, std::optional<bool>(false)) << item_at(r).name;
 }
 
 TEST(Catalogue, MenuRowsOfEachEntry) {
@@ -276,7 +275,8 @@ TEST(Catalogue, MenuRowsOfEachEntry) {
   EXPECT_EQ(names(tavimo::menu_rows(4, "toy")), (std::vector<std::string>{"toy-1", "toy-2", "toy-3", "toy-4"}));
   EXPECT_EQ(tavimo::menu_rows(4, "sauce").size(), 5u);  // two pages
   EXPECT_EQ(tavimo::menu_rows(4, "candy").size(), 9u);  // three pages
-  EXPECT_TRUE(tavimo::menu_rows(4, "surprise").empty());
+  EXPECT_EQ(names(tavimo::menu_rows(4, "surprise")),
+            (std::vector<std::string>{"sticker-1", "sticker-2", "sticker-3", "sticker-4"}));
   EXPECT_TRUE(tavimo::menu_rows(3, "toy").empty());  // the step must match too
 }
 
@@ -288,9 +288,10 @@ TEST(Catalogue, TheFourToysAsTabled) {
     double w, h;
     bool rotate;
   };
-  const Toy toys[] = {{"toy-1", "menu_toy_1.png", "toy_1.png", 86, 85, true},
+  // The side views stand upright; the car faces any way.
+  const Toy toys[] = {{"toy-1", "menu_toy_1.png", "toy_1.png", 86, 85, false},
                       {"toy-2", "menu_toy_2.png", "toy_2.png", 33, 71, true},
-                      {"toy-3", "menu_toy_3.png", "toy_3.png", 40, 82, true},
+                      {"toy-3", "menu_toy_3.png", "toy_3.png", 40, 82, false},
                       {"toy-4", "menu_toy_4.png", "toy_41.png", 73, 73, false}};
   auto rows = tavimo::menu_rows(4, "toy");
   ASSERT_EQ(rows.size(), 4u);
@@ -309,6 +310,53 @@ TEST(Catalogue, TheFourToysAsTabled) {
     EXPECT_EQ(it.selectable, std::optional<bool>(true));
     EXPECT_EQ(it.reference_point, std::optional<std::string>("center"));
   }
+}
+
+// The sauces and the gift's stickers: free rows, each one picture, placed at the finger.
+TEST(Catalogue, SaucesAndStickersAreFreeRowsOfOnePicture) {
+  struct Row {
+    const char* name;
+    const char* parent;
+    double w, h, scale_min, scale_max;
+    const char* sound;
+  };
+  const Row rows[] = {
+      {"sauce-1", "sauce", 92, 84, 0.8, 1.2, nullptr},
+      {"sauce-2", "sauce", 92, 84, 0.8, 1.2, nullptr},
+      {"sauce-3", "sauce", 92, 84, 0.8, 1.2, nullptr},
+      {"sauce-4", "sauce", 76, 64, 0.8, 1.1, nullptr},
+      {"sauce-5", "sauce", 92, 84, 0.8, 1.2, nullptr},
+      {"sticker-1", "surprise", 52, 52, 0.8, 1.3, "sfx/sprinkle"},
+      {"sticker-2", "surprise", 50, 46, 0.8, 1.3, "sfx/sprinkle"},
+      {"sticker-3", "surprise", 60, 60, 0.8, 1.2, "sfx/sprinkle"},
+      {"sticker-4", "surprise", 64, 40, 0.8, 1.2, "sfx/sprinkle"},
+  };
+  std::vector<std::string> expected;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    int index = 0;
+    for (std::size_t i = 0; i < items().size(); ++i)
+      if (items()[i].name == r.name) index = static_cast<int>(i) + 1;
+    ASSERT_NE(index, 0);
+    const auto& it = item_at(index);
+    const std::string base = std::string(r.name).replace(std::string(r.name).find('-'), 1, "_");
+    EXPECT_EQ(it.step, 4);
+    EXPECT_EQ(it.parent, std::optional<std::string>(r.parent));
+    EXPECT_EQ(it.group, "eat_group");
+    EXPECT_EQ(it.image_file_name, "images/menu_" + base + ".png");
+    EXPECT_EQ(it.out_image, std::vector<std::string>{"images/" + base + ".png"});
+    EXPECT_EQ(std::make_pair(it.out_image_width, it.out_image_height), std::make_pair(r.w, r.h));
+    EXPECT_FALSE(it.is_out_image_fixed);
+    EXPECT_FALSE(it.random_rotate) << "drips run down";
+    EXPECT_TRUE(it.random_scale);
+    EXPECT_EQ(std::make_pair(it.random_scale_min, it.random_scale_max), std::make_pair(r.scale_min, r.scale_max));
+    EXPECT_EQ(it.fx_sound, r.sound ? std::optional<std::string>(r.sound) : std::nullopt);
+    EXPECT_EQ(it.selectable, std::optional<bool>(true));
+  }
+}
+
+TEST(Catalogue, NoRowOfTheGameIsFixed) {
+  for (const auto& it : items()) EXPECT_FALSE(it.is_out_image_fixed) << it.name;
 }
 
 TEST(Catalogue, NamesAreUnique) {

@@ -343,14 +343,16 @@ def crumb(svg, c):
 
 @picture("eat_shape.png", 40, 33, "bite mark: its opaque area is cut out of the dish")
 def eat_shape(svg):
-    # A round bite with the teeth marks along its rim.
+    # A bitten-out hole with a scalloped rim: one round notch for every tooth.
     p = []
-    n = 64
+    n = 126
+    teeth = 9
     for i in range(n):
         a = 2 * math.pi * i / n
-        r = 1 - 0.07 * abs(math.sin(a * 5))
-        p.append((20 + 18.5 * r * math.cos(a), 16.5 + 15 * r * math.sin(a)))
-    svg.add('<path d="%s" fill="#7A4A2A"/>' % smooth_closed(p))
+        r = 0.84 + 0.16 * abs(math.sin(a * teeth / 2))
+        p.append((20 + 19 * r * math.cos(a), 16.5 + 15.5 * r * math.sin(a)))
+    d = "M" + " L".join("%s,%s" % (f(float(x)), f(float(y))) for x, y in p) + " Z"
+    svg.add('<path d="%s" fill="#7A4A2A"/>' % d)
 
 
 # ---------------------------------------------------------------------------
@@ -564,38 +566,58 @@ def shelf(svg):
                    stroke_width=1.2, opacity=0.7))
 
 
-@picture("images/button_heater.png", 71, 71, "stove knob; its pointer is up at rotation 0")
+# The knob turns from -30 degrees (off) to 120 (on) and its lower part lies below a 320 x 480
+# screen, under the progress bar. So it is drawn to read at any turn: a round knob with one
+# grip across it, and the flame-coloured mark at the grip's end 45 degrees left of up, which
+# shows at the left when off and at the right when on, both above the screen's edge.
+HEATER_MARK_ANGLE = -45
+
+
+@picture("images/button_heater.png", 71, 71, "stove knob: the grip's marked end is 45 degrees left of up at rotation 0")
 def heater(svg):
     c = 35.5
     svg.soft_shadow(c + 2, c + 3, 30, 30, 0.3, 2)
-    svg.add(el("circle", cx=c, cy=c, r=32, fill=svg.lit(STEEL_HI, 0.4, 0.12), stroke=line(STEEL), stroke_width=2))
-    for i in range(16):
-        a = math.radians(i * 22.5)
-        svg.add(el("line", x1=c + 27 * math.cos(a), y1=c + 27 * math.sin(a), x2=c + 31 * math.cos(a),
-                   y2=c + 31 * math.sin(a), stroke=STEEL, stroke_width=2, stroke_linecap="round"))
-    svg.add(el("circle", cx=c, cy=c, r=22, fill=svg.lit(FIRE_R, 0.4, 0.1), stroke=line(FIRE_R), stroke_width=2))
-    svg.add(el("rect", x=c - 4.5, y=c - 30, width=9, height=30, rx=4.5, fill=WHITE,
-               stroke=line(FIRE_R), stroke_width=1.5))
-    svg.gloss(c - 8, c - 10, 8, 4, 0.5)
+    svg.add(el("circle", cx=c, cy=c, r=32, fill=svg.lit(STEEL, 0.4, 0.12), stroke=line(STEEL), stroke_width=2))
+    svg.add(el("circle", cx=c, cy=c, r=25, fill=svg.lit(STEEL_HI, 0.5, 0.15), stroke=line(STEEL), stroke_width=1.5))
+    svg.add('<g transform="rotate(%s %s %s)">' % (f(HEATER_MARK_ANGLE), f(c), f(c)))
+    svg.add(el("rect", x=c - 7, y=c - 27, width=14, height=54, rx=7, fill=shade(FIRE_R, 0.3)))
+    svg.add(el("rect", x=c - 7, y=c - 28.5, width=14, height=54, rx=7, fill=svg.lit(FIRE_R, 0.4, 0.1),
+               stroke=line(FIRE_R), stroke_width=1.6))
+    svg.add(el("path", d="M%s %s L%s %s" % (f(c - 3), f(c - 22), f(c - 3), f(c + 18)), stroke=WHITE, stroke_width=2,
+               stroke_linecap="round", opacity=0.45))
+    svg.add(el("path", d="M%s %s q-4 -5 0 -10 q4 5 0 10 Z" % (f(c), f(c - 14)), fill=FIRE_Y, stroke=line(FIRE_Y),
+               stroke_width=0.8))  # a little flame on the marked end
+    svg.add("</g>")
 
 
-@picture("images/flames.png", 235, 235, "burner flames; hidden under the pot until they grow")
+# The flames lie under the pot (radius 100): at scale 1 they stay hidden, and as they grow
+# (1.1 to 1.26) their blue tongues with yellow tips lick out all round it, as on a gas ring.
+@picture("images/flames.png", 235, 235, "a gas ring's flames: blue tongues with yellow tips, hidden by the pot at scale 1")
 def flames(svg):
     c = 117.5
-    for layer, (rad, col, n, wid) in enumerate([(99, FIRE_R, 18, 0.19), (93, FIRE_O, 18, 0.17), (84, FIRE_Y, 18, 0.13)]):
+    n = 30
+    for layer, (r0, r1, wid, cols) in enumerate([
+            (70, 101, 0.12, [(0, shade(NAV, 0.2)), (0.55, NAV), (0.86, light(NAV, 0.4)), (0.95, FIRE_Y), (1, FIRE_O)]),
+            (70, 97, 0.07, [(0, NAV), (0.6, light(NAV, 0.35)), (0.85, light(SKY, 0.6)), (1, light(FIRE_Y, 0.4))])]):
+        gid = svg.uid("gas")
+        stops = "".join('<stop offset="%s" stop-color="%s"/>' % (f(float(o)), col) for o, col in cols)
+        svg.defs.append('<radialGradient id="%s" gradientUnits="userSpaceOnUse" cx="%s" cy="%s" r="%s" fr="%s">%s'
+                        '</radialGradient>' % (gid, f(c), f(c), f(r1), f(r0 - 2), stops))
         for i in range(n):
             a = 2 * math.pi * (i + 0.5 * layer) / n
-            w = wid
-            r0 = 62
-            tip = (c + rad * math.cos(a), c + rad * math.sin(a))
-            b1 = (c + r0 * math.cos(a - w), c + r0 * math.sin(a - w))
-            b2 = (c + r0 * math.cos(a + w), c + r0 * math.sin(a + w))
-            m1 = (c + (r0 + 22) * math.cos(a - w * 0.9), c + (r0 + 22) * math.sin(a - w * 0.9))
-            m2 = (c + (r0 + 22) * math.cos(a + w * 0.9), c + (r0 + 22) * math.sin(a + w * 0.9))
-            d = "M%s,%s Q%s,%s %s,%s Q%s,%s %s,%s Z" % tuple(f(float(v)) for v in (*b1, *m1, *tip, *m2, *b2))
-            svg.add(el("path", d=d, fill=col, stroke=shade(col, 0.15) if layer == 0 else "none",
-                       stroke_width=1.2, stroke_linejoin="round"))
-    svg.add(el("circle", cx=c, cy=c, r=66, fill=FIRE_Y))
+            tip_r = r1 - (3 if i % 2 else 0)
+            tip = (c + tip_r * math.cos(a), c + tip_r * math.sin(a))
+            b1 = (c + r0 * math.cos(a - wid), c + r0 * math.sin(a - wid))
+            b2 = (c + r0 * math.cos(a + wid), c + r0 * math.sin(a + wid))
+            mr = r0 + (tip_r - r0) * 0.5
+            m1 = (c + mr * math.cos(a - wid * 1.3), c + mr * math.sin(a - wid * 1.3))
+            m2 = (c + mr * math.cos(a + wid * 1.3), c + mr * math.sin(a + wid * 1.3))
+            s1 = (c + tip_r * math.cos(a - wid * 0.7), c + tip_r * math.sin(a - wid * 0.7))
+            s2 = (c + tip_r * math.cos(a + wid * 0.7), c + tip_r * math.sin(a + wid * 0.7))
+            d = "M%s,%s C%s,%s %s,%s %s,%s C%s,%s %s,%s %s,%s Z" % tuple(
+                f(float(v)) for v in (*b1, *m1, *s1, *tip, *s2, *m2, *b2))
+            svg.add(el("path", d=d, fill="url(#%s)" % gid, opacity=0.95 if layer == 0 else 0.9))
+    svg.add(el("circle", cx=c, cy=c, r=72, fill=shade(STEEL_DARK, 0.45)))
 
 
 @picture("images/pot.png", 244, 245, "the cooking pot from above, handles left and right")
@@ -637,16 +659,41 @@ def small_bowl(svg, c, r, base):
                fill="none", stroke=WHITE, stroke_width=2.5, stroke_linecap="round", opacity=0.8))
 
 
-@picture("images/bowl_oil.png", 75, 75, "small bowl for the oil")
+@picture("images/bowl_oil.png", 75, 75, "small glass bowl for the oil: it lies over its oil, so the well is see-through")
 def bowl_oil(svg):
-    small_bowl(svg, 37.5, 34, CHERRY)
+    c, r = 37.5, 34
+    well = r * 0.84
+    base = CHERRY
+    # the shadow falls outside the well only: inside it would darken the oil under the bowl
+    outside = svg.clip('<path clip-rule="evenodd" d="M-10 -10 H85 V85 H-10 Z M%s %s a%s %s 0 1 0 %s 0 a%s %s 0 1 0 %s 0 Z"/>'
+                       % (f(c - well), f(c), f(well), f(well), f(2 * well), f(well), f(well), f(-2 * well)))
+    svg.add('<g clip-path="%s">' % outside)
+    svg.soft_shadow(c + 2, c + 3, r, r, 0.3, 2)
+    svg.add("</g>")
+    # the rim: a ring, so that the oil lying under the bowl shows in the well
+    ring_d = ("M%s %s a%s %s 0 1 0 %s 0 a%s %s 0 1 0 %s 0 Z M%s %s a%s %s 0 1 1 %s 0 a%s %s 0 1 1 %s 0 Z"
+              % (f(c - r), f(c), f(r), f(r), f(2 * r), f(r), f(r), f(-2 * r),
+                 f(c - well), f(c), f(well), f(well), f(2 * well), f(well), f(well), f(-2 * well)))
+    svg.add(el("path", d=ring_d, fill=svg.lit(base, 0.4, 0.12), fill_rule="evenodd", stroke=line(base),
+               stroke_width=2))
+    # a faint tint of glass over the well, its bottom ring, and the shine on top
+    svg.add(el("circle", cx=c, cy=c, r=well, fill=WHITE, fill_opacity=0.2, stroke=shade(base, 0.15),
+               stroke_width=1.5))
+    svg.add(el("circle", cx=c + 1.5, cy=c + 1.5, r=well * 0.55, fill="none", stroke=shade(base, 0.1),
+               stroke_width=1.2, opacity=0.35))
+    svg.add(el("path", d="M%s %s A %s %s 0 0 1 %s %s" % (f(c - r * 0.7), f(c - r * 0.5), f(r * 0.92), f(r * 0.92),
+                                                       f(c + r * 0.2), f(c - r * 0.85)),
+               fill="none", stroke=WHITE, stroke_width=2.5, stroke_linecap="round", opacity=0.8))
 
 
-@picture("images/bowl_oil_oil.png", 62, 62, "the oil in its bowl")
+@picture("images/bowl_oil_oil.png", 62, 62, "the oil in its bowl, seen through the bowl's well")
 def bowl_oil_oil(svg):
-    svg.add(el("circle", cx=31, cy=31, r=28, fill=svg.radial([(0, light(SUN, 0.45)), (0.75, SUN), (1, CARAMEL)]),
-               stroke=shade(SUN, 0.3), stroke_width=1.2))
-    svg.gloss(21, 19, 10, 4, 0.6)
+    svg.add(el("circle", cx=31, cy=31, r=29, fill=svg.radial([(0, light(SUN, 0.35)), (0.7, FIRE_Y), (1, CARAMEL)]),
+               stroke=shade(CARAMEL, 0.2), stroke_width=1.2))
+    svg.add(el("path", d="M14 36 Q31 48 48 36", fill="none", stroke=shade(FIRE_Y, 0.15), stroke_width=2,
+               stroke_linecap="round", opacity=0.5))
+    svg.gloss(22, 20, 10, 4, 0.7)
+    svg.add(el("circle", cx=38, cy=17, r=2, fill=WHITE, opacity=0.8))
 
 
 @picture("images/bowl_corn.png", 98, 98, "bowl for the kernels")
@@ -697,10 +744,28 @@ PLATES = [SKY, MINT, PINK, LILAC, SUN]
 
 
 def plate_drawing(svg, c, r, base, k, detail=True):
+    """A plate with a coloured well: a bite out of the dish shows the well's colour and its
+    pattern, never a white that reads as one more cloud of popcorn."""
     svg.add(el("circle", cx=c, cy=c, r=r, fill=svg.lit(base, 0.35, 0.12), stroke=line(base), stroke_width=2))
-    svg.add(el("circle", cx=c, cy=c, r=r * 0.72, fill=svg.radial([(0, WHITE), (0.85, light(base, 0.75)),
-                                                                  (1, light(base, 0.45))], 0.4, 0.4, 0.7),
-               stroke=shade(base, 0.1), stroke_width=1.5))
+    well = r * 0.72
+    svg.add(el("circle", cx=c, cy=c, r=well, fill=svg.radial([(0, light(base, 0.45)), (0.85, light(base, 0.25)),
+                                                             (1, base)], 0.4, 0.4, 0.7),
+               stroke=shade(base, 0.15), stroke_width=1.5))
+    if detail:
+        # the well's pattern: rings of dots (odd plates) or of little flowers (even ones)
+        for ring_r, count in ((well * 0.3, 6), (well * 0.58, 12), (well * 0.84, 18)):
+            for i in range(count):
+                a = 2 * math.pi * (i + 0.5 * (count % 12 == 0)) / count
+                x, y = c + ring_r * math.cos(a), c + ring_r * math.sin(a)
+                if k % 2:
+                    svg.add(el("circle", cx=x, cy=y, r=r * 0.03, fill=shade(base, 0.22), opacity=0.55))
+                else:
+                    for j in range(5):
+                        b = a + 2 * math.pi * j / 5
+                        svg.add(el("circle", cx=x + r * 0.025 * math.cos(b), cy=y + r * 0.025 * math.sin(b),
+                                   r=r * 0.02, fill=WHITE, opacity=0.8))
+                    svg.add(el("circle", cx=x, cy=y, r=r * 0.014, fill=shade(base, 0.25)))
+        svg.add(el("circle", cx=c, cy=c, r=well * 0.1, fill=WHITE, opacity=0.6))
     if detail:
         n = 16
         for i in range(n):
@@ -732,36 +797,96 @@ def plate_shadow(svg):
 
 
 # ---------------------------------------------------------------------------
-# Backgrounds: 360 x 570, the middle 320 x 480 (x 20..340, y 45..525) holds
-# everything that matters; the edges only continue the wall and table.
+# Backgrounds: the scene is the middle 360 x 570 (its own middle 320 x 480, x 20..340,
+# y 45..525, holds everything that matters), drawn with bleed round it to 1068 x 712, so
+# that a 20:9 phone or a 4:3 tablet either way round sees no black band. The bleed only
+# continues the wall, tiles, table or sky; the middle is drawn as it always was.
+
+SCENE_W, SCENE_H = 360, 570
+BLEED_W, BLEED_H = 1068, 712
+BX, BY = (BLEED_W - SCENE_W) / 2, (BLEED_H - SCENE_H) / 2
+X0, X1, Y0, Y1 = -BX, SCENE_W + BX, -BY, SCENE_H + BY
+
+
+def backdrop(path, note):
+    """A background drawn in scene coordinates (0..360 x 0..570) onto the bleed canvas."""
+    def wrap(fn):
+        svg = Svg(BLEED_W, BLEED_H, note + "; the middle 360 x 570 is the scene, the rest bleed")
+        svg.add('<g transform="translate(%s %s)">' % (f(BX), f(BY)))
+        fn(svg)
+        svg.add("</g>")
+        svg.save(os.path.join(ART, path[:-4] + ".svg"))
+        PICTURES.append((path, BLEED_W, BLEED_H))
+        return fn
+    return wrap
+
+
+def box_grad(svg, stops, box, radial=False, **geo):
+    """A gradient laid out on a fixed box (x, y, w, h) rather than on the shape it fills, so
+    that a shape grown into the bleed keeps the colours it had inside the box and carries
+    the end colours on outside it."""
+    gid = svg.uid("bg")
+    x, y, w, h = box
+    st = "".join('<stop offset="%s" stop-color="%s"%s/>'
+                 % (f(float(o)), c, (' stop-opacity="%s"' % f(float(a))) if a is not None else "")
+                 for o, c, a in [(t + (None,))[:3] for t in stops])
+    tag = "radialGradient" if radial else "linearGradient"
+    g = " ".join('%s="%s"' % (k, f(float(v))) for k, v in geo.items())
+    svg.defs.append('<%s id="%s" gradientUnits="userSpaceOnUse" gradientTransform="matrix(%s 0 0 %s %s %s)" %s>%s</%s>'
+                    % (tag, gid, f(float(w)), f(float(h)), f(float(x)), f(float(y)), g, st, tag))
+    return "url(#%s)" % gid
+
+
+def span(start, period, lo, hi):
+    """Positions start + k * period that reach from lo to hi (k may be negative)."""
+    k = math.floor((lo - start) / period)
+    out = []
+    while start + k * period < hi:
+        out.append(start + k * period)
+        k += 1
+    return out
+
 
 def wallpaper(svg, top, bottom, base=BUTTER, stripe=CREAM, dots=None):
-    svg.add(el("rect", x=0, y=top, width=360, height=bottom - top, fill=base))
-    for x in range(0, 360, 36):
-        svg.add(el("rect", x=x, y=top, width=18, height=bottom - top, fill=stripe, opacity=0.7))
+    top_x = Y0 if top == 0 else top
+    svg.add(el("rect", x=X0, y=top_x, width=X1 - X0, height=bottom - top_x, fill=base))
+    for x in span(0, 36, X0, X1):
+        svg.add(el("rect", x=x, y=top_x, width=18, height=bottom - top_x, fill=stripe, opacity=0.7))
     if dots:
-        for j, y in enumerate(range(top + 20, bottom, 40)):
-            for x in range(9 + (18 if j % 2 else 0), 360, 36):
+        for j0 in span(0, 1, (Y0 - top - 20) / 40 if top == 0 else 0, (bottom - top - 20) / 40):
+            j = int(j0)
+            y = top + 20 + 40 * j
+            for x in span(9 + (18 if j % 2 else 0), 36, X0, X1):
                 svg.add(el("circle", cx=x, cy=y, r=3.5, fill=dots, opacity=0.55))
     # light falls from the top left
-    svg.add(el("rect", x=0, y=top, width=360, height=bottom - top,
-               fill=svg.vgrad([(0, WHITE, 0.35), (1, WHITE, 0.0)], x2=1, y2=1)))
+    svg.add(el("rect", x=X0, y=top_x, width=X1 - X0, height=bottom - top_x,
+               fill=box_grad(svg, [(0, WHITE, 0.35), (1, WHITE, 0.0)], (0, top, 360, bottom - top), x1=0, y1=0, x2=1,
+                             y2=1)))
 
 
 def wood_table(svg, top, bottom=570, base=WOOD):
-    svg.add(el("rect", x=0, y=top, width=360, height=bottom - top, fill=svg.vgrad([(0, light(base, 0.15)), (1, shade(base, 0.12))])))
-    svg.add(el("rect", x=0, y=top, width=360, height=10, fill=light(base, 0.35)))
-    svg.add(el("line", x1=0, y1=top, x2=360, y2=top, stroke=line(base), stroke_width=2))
+    svg.add(el("rect", x=X0, y=top, width=X1 - X0, height=Y1 - top,
+               fill=box_grad(svg, [(0, light(base, 0.15)), (1, shade(base, 0.12))], (0, top, 360, bottom - top), x1=0,
+                             y1=0, x2=0, y2=1)))
+    svg.add(el("rect", x=X0, y=top, width=X1 - X0, height=10, fill=light(base, 0.35)))
+    svg.add(el("line", x1=X0, y1=top, x2=X1, y2=top, stroke=line(base), stroke_width=2))
     rnd = random.Random(top)
-    for y in range(top + 28, bottom, 34):
-        svg.add(el("line", x1=0, y1=y, x2=360, y2=y, stroke=shade(base, 0.18), stroke_width=1.5, opacity=0.6))
-        for _ in range(2):
-            x = rnd.randint(20, 320)
+    bleed = random.Random(top + 1)
+    for y in span(top + 28, 34, top + 28, Y1):
+        svg.add(el("line", x1=X0, y1=y, x2=X1, y2=y, stroke=shade(base, 0.18), stroke_width=1.5, opacity=0.6))
+        knots = []
+        if y < bottom:
+            knots += [rnd.randint(20, 320) for _ in range(2)]
+        for lo, hi in ((X0, -28), (360, X1 - 28), (20, 320)):
+            if lo == 20 and y < bottom:
+                continue
+            knots += [bleed.randint(int(lo), int(hi)) for _ in range(2 if lo != 20 else 2)]
+        for x in knots:
             svg.add(el("path", d="M%d %d q14 -5 28 0 q-14 5 -28 0" % (x, y - 14), fill="none",
                        stroke=shade(base, 0.2), stroke_width=1.2, opacity=0.5))
 
 
-@picture("images/bg_scene1.png", 360, 570, "corn step: kitchen wall with a board for the cob, table for the bowl")
+@backdrop("images/bg_scene1.png", "corn step: kitchen wall with a board for the cob, table for the bowl")
 def bg_scene1(svg):
     wallpaper(svg, 0, 400, dots=light(ACTION, 0.35))
     # round chopping board behind the cob (cob spans x 55..305, y 175..245 here)
@@ -782,18 +907,21 @@ def bg_scene1(svg):
     svg.add(el("line", x1=252, y1=84, x2=328, y2=84, stroke=WOOD, stroke_width=4))
 
 
-@picture("images/bg_scene2.png", 360, 570, "stove step: tiled wall and the stove top with its burner")
+@backdrop("images/bg_scene2.png", "stove step: tiled wall and the stove top with its burner")
 def bg_scene2(svg):
-    svg.add(el("rect", x=0, y=0, width=360, height=570, fill=CREAM))
-    for y in range(0, 250, 30):
-        for x in range(0, 360, 30):
+    svg.add(el("rect", x=X0, y=Y0, width=X1 - X0, height=Y1 - Y0, fill=CREAM))
+    for y in span(0, 30, Y0, 250):
+        for x in span(0, 30, X0, X1):
             svg.add(el("rect", x=x + 1.5, y=y + 1.5, width=27, height=27, rx=4,
                        fill=light(SKY, 0.55) if (x // 30 + y // 30) % 2 else WHITE, stroke=light(SKY, 0.2),
                        stroke_width=1))
-    svg.add(el("rect", x=0, y=0, width=360, height=250, fill=svg.vgrad([(0, WHITE, 0.3), (1, WHITE, 0.0)], x2=1, y2=1)))
+    svg.add(el("rect", x=X0, y=Y0, width=X1 - X0, height=250 - Y0,
+               fill=box_grad(svg, [(0, WHITE, 0.3), (1, WHITE, 0.0)], (0, 0, 360, 250), x1=0, y1=0, x2=1, y2=1)))
     # the stove: a wide cream enamel top with a steel burner, front panel below
-    svg.add(el("rect", x=0, y=228, width=360, height=342, fill=svg.vgrad([(0, light(CREAM, 0.4)), (1, shade(CREAM, 0.08))])))
-    svg.add(el("line", x1=0, y1=229, x2=360, y2=229, stroke=line(CREAM), stroke_width=2))
+    svg.add(el("rect", x=X0, y=228, width=X1 - X0, height=Y1 - 228,
+               fill=box_grad(svg, [(0, light(CREAM, 0.4)), (1, shade(CREAM, 0.08))], (0, 228, 360, 342), x1=0, y1=0,
+                             x2=0, y2=1)))
+    svg.add(el("line", x1=X0, y1=229, x2=X1, y2=229, stroke=line(CREAM), stroke_width=2))
     svg.add(el("circle", cx=180, cy=344, r=124, fill=shade(STEEL_DARK, 0.45)))
     svg.add(el("circle", cx=180, cy=344, r=124, fill="none", stroke=shade(STEEL_DARK, 0.6), stroke_width=3))
     for i in range(8):
@@ -801,44 +929,56 @@ def bg_scene2(svg):
         svg.add(el("line", x1=180 + 70 * math.cos(a), y1=344 + 70 * math.sin(a), x2=180 + 120 * math.cos(a),
                    y2=344 + 120 * math.sin(a), stroke=shade(STEEL_DARK, 0.2), stroke_width=7, stroke_linecap="round"))
     svg.add(el("circle", cx=180, cy=344, r=70, fill="none", stroke=shade(STEEL_DARK, 0.2), stroke_width=6))
-    svg.add(el("rect", x=0, y=472, width=360, height=98, fill=svg.vgrad([(0, light(CHERRY, 0.15)), (1, shade(CHERRY, 0.15))])))
-    svg.add(el("line", x1=0, y1=472, x2=360, y2=472, stroke=line(CHERRY), stroke_width=2))
+    svg.add(el("rect", x=X0, y=472, width=X1 - X0, height=Y1 - 472,
+               fill=box_grad(svg, [(0, light(CHERRY, 0.15)), (1, shade(CHERRY, 0.15))], (0, 472, 360, 98), x1=0, y1=0,
+                             x2=0, y2=1)))
+    svg.add(el("line", x1=X0, y1=472, x2=X1, y2=472, stroke=line(CHERRY), stroke_width=2))
     svg.add(el("circle", cx=180, cy=505, r=40, fill=light(CHERRY, 0.3), opacity=0.6))
-    for x in (70, 290):
-        svg.add(el("circle", cx=x, cy=505, r=14, fill=svg.lit(STEEL_HI, 0.3, 0.12), stroke=line(STEEL), stroke_width=2))
-        svg.add(el("rect", x=x - 2.5, y=493, width=5, height=12, rx=2.5, fill=line(STEEL)))
-    # on / off marks around the knob: off at -30 degrees, on at 120
+    for x in span(70, 220, X0 + 20, X1):
+        if x == 180 + 110 or x == 180 - 110 or not (20 <= x <= 340):
+            svg.add(el("circle", cx=x, cy=505, r=14, fill=svg.lit(STEEL_HI, 0.3, 0.12), stroke=line(STEEL),
+                       stroke_width=2))
+            svg.add(el("rect", x=x - 2.5, y=493, width=5, height=12, rx=2.5, fill=line(STEEL)))
+    # off and on marks round the knob, where its marked grip end points (knob turned -30 or 120)
     for ang, col in ((-30, STEEL_DARK), (120, FIRE_R)):
-        a = math.radians(ang - 90)
+        a = math.radians(ang + HEATER_MARK_ANGLE - 90)
         svg.add(el("circle", cx=180 + 44 * math.cos(a), cy=505 + 44 * math.sin(a), r=4.5, fill=col, stroke=WHITE,
                    stroke_width=1.5))
 
 
 def gingham(svg, base, top=0, bottom=570):
-    svg.add(el("rect", x=0, y=top, width=360, height=bottom - top, fill=WHITE))
-    for x in range(0, 360, 30):
-        svg.add(el("rect", x=x, y=top, width=15, height=bottom - top, fill=base, opacity=0.45))
-    for y in range(top, bottom, 30):
-        svg.add(el("rect", x=0, y=y, width=360, height=15, fill=base, opacity=0.45))
+    svg.add(el("rect", x=X0, y=Y0, width=X1 - X0, height=Y1 - Y0, fill=WHITE))
+    for x in span(0, 30, X0, X1):
+        svg.add(el("rect", x=x, y=Y0, width=15, height=Y1 - Y0, fill=base, opacity=0.45))
+    for y in span(top, 30, Y0, Y1):
+        svg.add(el("rect", x=X0, y=y, width=X1 - X0, height=15, fill=base, opacity=0.45))
 
 
-@picture("images/bg_scene3.png", 360, 570, "plate step: a checked tablecloth")
+@backdrop("images/bg_scene3.png", "plate step: a checked tablecloth")
 def bg_scene3(svg):
     gingham(svg, CHERRY)
-    svg.add(el("rect", x=0, y=0, width=360, height=570,
-               fill=svg.radial([(0, WHITE, 0.35), (0.6, WHITE, 0.05), (1, INK, 0.18)], 0.45, 0.45, 0.75)))
+    svg.add(el("rect", x=X0, y=Y0, width=X1 - X0, height=Y1 - Y0,
+               fill=box_grad(svg, [(0, WHITE, 0.35), (0.6, WHITE, 0.05), (1, INK, 0.18)], (0, 0, 360, 570), radial=True,
+                             cx=0.45, cy=0.45, r=0.75)))
 
 
-@picture("promotion_bg.png", 360, 570, "puzzle backdrop: soft sky with stars")
+@backdrop("promotion_bg.png", "puzzle backdrop: soft sky with stars")
 def promotion_bg(svg):
-    svg.add(el("rect", x=0, y=0, width=360, height=570, fill=svg.vgrad([(0, light(LILAC, 0.35)), (1, SKY)])))
+    svg.add(el("rect", x=X0, y=Y0, width=X1 - X0, height=Y1 - Y0,
+               fill=box_grad(svg, [(0, light(LILAC, 0.35)), (1, SKY)], (0, 0, 360, 570), x1=0, y1=0, x2=0, y2=1)))
     rnd = random.Random(3)
-    for _ in range(34):
-        x, y, r = rnd.uniform(0, 360), rnd.uniform(0, 570), rnd.uniform(4, 9)
+    stars = [(rnd.uniform(0, 360), rnd.uniform(0, 570), rnd.uniform(4, 9)) for _ in range(34)]
+    bleed = random.Random(4)
+    while len(stars) < 34 * 4:
+        x, y = bleed.uniform(X0, X1), bleed.uniform(Y0, Y1)
+        if not (0 <= x <= 360 and 0 <= y <= 570):
+            stars.append((x, y, bleed.uniform(4, 9)))
+    for x, y, r in stars:
         svg.add(el("polygon", points=pts(star_points(x, y, r, r * 0.45)), fill=WHITE, opacity=0.45,
                    stroke_linejoin="round"))
-    svg.add(el("rect", x=0, y=0, width=360, height=570,
-               fill=svg.radial([(0, WHITE, 0.35), (1, WHITE, 0.0)], 0.3, 0.2, 0.8)))
+    svg.add(el("rect", x=X0, y=Y0, width=X1 - X0, height=Y1 - Y0,
+               fill=box_grad(svg, [(0, WHITE, 0.35), (1, WHITE, 0.0)], (0, 0, 360, 570), radial=True, cx=0.3, cy=0.2,
+                             r=0.8)))
 
 
 def popcorn_bucket(svg, cx, top, w, h, heap=True, seed=1):
@@ -870,23 +1010,30 @@ def popcorn_bucket(svg, cx, top, w, h, heap=True, seed=1):
                stroke=line(SUN), stroke_width=2))
 
 
-@picture("menu/bg.png", 360, 570, "menu: a sunny kitchen with a popcorn bucket on the counter")
+@backdrop("menu/bg.png", "menu: a sunny kitchen with a popcorn bucket on the counter")
 def menu_bg_pic(svg):
-    svg.add(el("rect", x=0, y=0, width=360, height=570, fill=svg.vgrad([(0, light(SKY, 0.45)), (1, light(SKY, 0.1))])))
+    svg.add(el("rect", x=X0, y=Y0, width=X1 - X0, height=Y1 - Y0,
+               fill=box_grad(svg, [(0, light(SKY, 0.45)), (1, light(SKY, 0.1))], (0, 0, 360, 570), x1=0, y1=0, x2=0,
+                             y2=1)))
     # rays from the top left, where the light comes from
     for i in range(9):
         a0 = math.radians(i * 12 - 5)
         a1 = a0 + math.radians(6)
-        svg.add(el("path", d="M-20 -20 L%s %s L%s %s Z" % (f(-20 + 900 * math.cos(a0)), f(-20 + 900 * math.sin(a0)),
-                                                         f(-20 + 900 * math.cos(a1)), f(-20 + 900 * math.sin(a1))),
+        svg.add(el("path", d="M-20 -20 L%s %s L%s %s Z" % (f(-20 + 1400 * math.cos(a0)), f(-20 + 1400 * math.sin(a0)),
+                                                         f(-20 + 1400 * math.cos(a1)), f(-20 + 1400 * math.sin(a1))),
                    fill=WHITE, opacity=0.22))
     rnd = random.Random(11)
     for _ in range(10):
         x, y = rnd.uniform(180, 350), rnd.uniform(60, 300)
         popcorn_piece(svg, x, y, rnd.uniform(8, 12), rnd.randint(0, 9999), sw=1.2, detail=False)
     # the counter
-    svg.add(el("rect", x=0, y=420, width=360, height=150, fill=svg.vgrad([(0, light(WOOD, 0.2)), (1, WOOD_DARK)])))
-    svg.add(el("rect", x=0, y=412, width=360, height=14, rx=4, fill=svg.lit(light(WOOD, 0.2), 0.3, 0.1),
+    svg.add(el("rect", x=X0, y=420, width=X1 - X0, height=Y1 - 420,
+               fill=box_grad(svg, [(0, light(WOOD, 0.2)), (1, WOOD_DARK)], (0, 420, 360, 150), x1=0, y1=0, x2=0,
+                             y2=1)))
+    svg.add(el("rect", x=X0, y=412, width=X1 - X0, height=14, rx=4,
+               fill=box_grad(svg, [(0, light(light(WOOD, 0.2), 0.3)), (0.5, light(WOOD, 0.2)),
+                                   (1, shade(light(WOOD, 0.2), 0.1))], (0, 412, 360, 14), x1=0.15, y1=0.05, x2=0.85,
+                             y2=0.95),
                stroke=line(WOOD), stroke_width=2))
     svg.soft_shadow(118, 418, 70, 10, 0.3, 4)
     popcorn_bucket(svg, 112, 300, 120, 116, seed=4)
@@ -903,16 +1050,18 @@ def menu_bg_pic(svg):
 # ---------------------------------------------------------------------------
 # Words in pictures
 
-@picture("menu/logo.png", 154, 152, "title logo")
+# The logo stands at the top left of the screen, and with ads on the banner's strip covers
+# its top 50 points: the popcorn sits lower in the box, so it shows below the strip.
+@picture("menu/logo.png", 154, 152, "title logo; its top 55 points carry nothing that must show")
 def logo(svg):
-    svg.add(el("circle", cx=80, cy=70, r=62, fill=WHITE, opacity=0.35))
-    popcorn_bucket(svg, 77, 64, 62, 46, seed=9)
-    svg.add('<g transform="rotate(-6 77 118)">')
-    svg.label(77, 128, "Tavimo", 35, outline=CHERRY, sw=6.5)
+    svg.add(el("circle", cx=80, cy=98, r=50, fill=WHITE, opacity=0.35))
+    popcorn_bucket(svg, 77, 88, 56, 34, seed=9)
+    svg.add('<g transform="rotate(-6 77 130)">')
+    svg.label(77, 140, "Tavimo", 33, outline=CHERRY, sw=6.2)
     svg.add("</g>")
-    svg.add(el("polygon", points=pts(star_points(136, 92, 9, 4)), fill=SUN, stroke=line(SUN), stroke_width=1.5,
+    svg.add(el("polygon", points=pts(star_points(136, 104, 9, 4)), fill=SUN, stroke=line(SUN), stroke_width=1.5,
                stroke_linejoin="round"))
-    svg.add(el("polygon", points=pts(star_points(20, 96, 6, 2.7)), fill=SUN, stroke=line(SUN), stroke_width=1.2,
+    svg.add(el("polygon", points=pts(star_points(20, 110, 6, 2.7)), fill=SUN, stroke=line(SUN), stroke_width=1.2,
                stroke_linejoin="round"))
 
 
@@ -922,6 +1071,20 @@ def logo_small(svg):
     svg.add('<g transform="rotate(-6 51 74)">')
     svg.label(51, 78, "Tavimo", 24, outline=CHERRY, sw=4.5)
     svg.add("</g>")
+
+
+CONFETTI = [(1, "star", SUN), (2, "star", PINK), (3, "strip", SKY), (4, "strip", LIME), (5, "dot", LILAC)]
+for _k, _kind, _c in CONFETTI:
+    @picture("images/confetti_%d.png" % _k, 16, 16, "a piece of the burst behind the banner: " + _kind)
+    def _confetti(svg, kind=_kind, c=_c):
+        if kind == "star":
+            svg.add(el("polygon", points=pts(star_points(8, 8.5, 7.4, 3.3)), fill=svg.lit(c, 0.4, 0.1),
+                       stroke=line(c), stroke_width=1, stroke_linejoin="round"))
+        elif kind == "strip":
+            svg.add(el("rect", x=4.5, y=1.5, width=7, height=13, rx=1.5, fill=svg.lit(c, 0.4, 0.1), stroke=line(c),
+                       stroke_width=1, transform="rotate(20 8 8)"))
+        else:
+            svg.add(el("circle", cx=8, cy=8, r=5.8, fill=svg.lit(c, 0.4, 0.1), stroke=line(c), stroke_width=1))
 
 
 @picture("mmm.png", 171, 134, "the banner that opens eating")
@@ -939,13 +1102,16 @@ def mmm(svg):
 
 
 # ---------------------------------------------------------------------------
-# Toys, seen from above with their front at the top of the picture
+# Toys: the tricycle and the duck from the side, the car from behind and above (it drives
+# the way its picture's top points), the tower from above and a little in front
 
 TOWER_RINGS = [(42, 55, CHERRY), (43, 49, ACTION), (44, 43, SUN), (45, 37, LIME), (46, 31, SKY), (47, 25, BERRY)]
 
 
 def ring(svg, c, r, col):
-    svg.add(el("circle", cx=c, cy=c, r=r - 1.5, fill=svg.lit(col, 0.4, 0.12), stroke=line(col), stroke_width=2))
+    # seen a little from the front: the ring's side shows below its top face
+    svg.add(el("circle", cx=c + 0.5, cy=c + 1.5, r=r - 1.8, fill=shade(col, 0.3)))
+    svg.add(el("circle", cx=c, cy=c - 0.5, r=r - 2.2, fill=svg.lit(col, 0.4, 0.12), stroke=line(col), stroke_width=2))
     svg.add(el("circle", cx=c, cy=c, r=max(2.0, r * 0.32), fill=shade(col, 0.35)))
     svg.gloss(c - r * 0.35, c - r * 0.5, r * 0.35, r * 0.14, 0.6)
 
@@ -953,6 +1119,8 @@ def ring(svg, c, r, col):
 @picture("images/toy_41.png", 73, 73, "stacking tower: the wooden base")
 def tower_base(svg):
     c = 36.5
+    svg.soft_shadow(c + 2, c + 3, 33, 33, 0.3, 2)
+    svg.add(el("circle", cx=c + 0.5, cy=c + 2, r=34, fill=shade(WOOD, 0.3), stroke=line(WOOD), stroke_width=1.5))
     svg.add(el("circle", cx=c, cy=c, r=34, fill=svg.lit(WOOD, 0.3, 0.12), stroke=line(WOOD), stroke_width=2))
     svg.add(el("circle", cx=c, cy=c, r=27, fill="none", stroke=shade(WOOD, 0.15), stroke_width=1.5, opacity=0.7))
     svg.add(el("circle", cx=c, cy=c, r=5, fill=svg.lit(WOOD_DARK, 0.3, 0.1), stroke=line(WOOD_DARK), stroke_width=1.5))
@@ -964,60 +1132,99 @@ for _k, _s, _c in TOWER_RINGS:
         ring(svg, svg.w / 2, svg.w / 2, col)
 
 
+def wheel(svg, x, y, r, tyre=CHOCO, hub=STEEL_HI, spokes=True):
+    svg.add(el("circle", cx=x, cy=y, r=r, fill=svg.lit(tyre, 0.25, 0.1), stroke=line(tyre), stroke_width=2))
+    svg.add(el("circle", cx=x, cy=y, r=r * 0.62, fill=svg.lit(hub, 0.3, 0.1), stroke=line(STEEL), stroke_width=1.2))
+    if spokes:
+        for i in range(3):
+            a = math.radians(i * 60 + 15)
+            svg.add(el("line", x1=x - r * 0.6 * math.cos(a), y1=y - r * 0.6 * math.sin(a), x2=x + r * 0.6 * math.cos(a),
+                       y2=y + r * 0.6 * math.sin(a), stroke=STEEL, stroke_width=1.2))
+    svg.add(el("circle", cx=x, cy=y, r=max(1.5, r * 0.16), fill=line(STEEL)))
+    svg.gloss(x - r * 0.35, y - r * 0.55, r * 0.3, r * 0.12, 0.5)
+
+
 def tricycle(svg, ox, oy, s=1.0):
-    g = []
+    """A tricycle seen from the side, riding to the right: the big front wheel
+    with its pedals, two small rear wheels (the far one a little higher)."""
     svg.add('<g transform="translate(%s %s) scale(%s)">' % (f(ox), f(oy), f(s)))
-    for x, y in ((14, 64), (72, 64)):  # rear wheels
-        svg.add(el("rect", x=x - 7, y=y - 14, width=14, height=28, rx=6, fill=svg.lit(CHOCO, 0.2, 0.1),
-                   stroke=line(CHOCO), stroke_width=2))
-    svg.add(el("rect", x=14, y=60, width=58, height=8, rx=4, fill=STEEL, stroke=line(STEEL), stroke_width=1.5))
-    svg.add(el("rect", x=39, y=18, width=8, height=46, rx=4, fill=svg.lit(CHERRY, 0.3, 0.1), stroke=line(CHERRY),
-               stroke_width=1.5))
-    svg.add(el("rect", x=36, y=2, width=14, height=26, rx=6, fill=svg.lit(CHOCO, 0.2, 0.1), stroke=line(CHOCO),
-               stroke_width=2))  # front wheel
-    svg.add(el("rect", x=16, y=20, width=54, height=7, rx=3.5, fill=svg.lit(STEEL, 0.3, 0.1), stroke=line(STEEL),
-               stroke_width=1.5))  # handlebar
-    for x in (16, 70):
-        svg.add(el("circle", cx=x, cy=23.5, r=5.5, fill=SUN, stroke=line(SUN), stroke_width=1.5))
-    svg.add(el("path", d="M33 44 Q43 36 53 44 L51 56 Q43 60 35 56 Z", fill=svg.lit(CHERRY, 0.35, 0.1),
-               stroke=line(CHERRY), stroke_width=2))  # seat
-    svg.gloss(38, 44, 5, 2.5, 0.6)
+    wheel(svg, 26, 62, 11, tyre=shade(CHOCO, 0.15), spokes=False)  # far rear wheel
+    svg.add(el("path", d="M16 68 L34 64", stroke=line(CHERRY), stroke_width=4, stroke_linecap="round"))  # rear axle
+    tube = dict(fill="none", stroke_linecap="round", stroke_linejoin="round")
+    frame = "M16 68 L32 44 L58 28 M32 44 L60 60 M58 28 L62 62"
+    svg.add(el("path", d=frame, stroke=line(CHERRY), stroke_width=8, **tube))
+    svg.add(el("path", d=frame, stroke=CHERRY, stroke_width=5, **tube))
+    svg.add(el("path", d="M30 43 L51 31", stroke=light(CHERRY, 0.45), stroke_width=1.6, **tube))
+    wheel(svg, 16, 68, 13)  # near rear wheel
+    wheel(svg, 62, 61, 21)  # front wheel
+    # pedals on the front hub
+    svg.add(el("path", d="M56 69 L68 53", stroke=line(STEEL), stroke_width=3, stroke_linecap="round"))
+    for x, y in ((56, 69), (68, 53)):
+        svg.add(el("rect", x=x - 4, y=y - 1.8, width=8, height=3.6, rx=1.5, fill=CHOCO))
+    # seat on its post, and the handlebar with its grips
+    svg.add(el("path", d="M30 40 L32 44", stroke=line(STEEL), stroke_width=3, stroke_linecap="round"))
+    svg.add(el("path", d="M20 36 Q30 30 40 36 Q38 42 30 42 Q22 42 20 36 Z", fill=svg.lit(NAV, 0.35, 0.1),
+               stroke=line(NAV), stroke_width=1.8))
+    svg.gloss(27, 35, 5, 1.8, 0.6, rot=-5)
+    svg.add(el("path", d="M58 28 L54 14 L46 11", stroke=line(STEEL), stroke_width=5, **tube))
+    svg.add(el("path", d="M58 28 L54 14 L46 11", stroke=STEEL_HI, stroke_width=2.6, **tube))
+    svg.add(el("rect", x=38, y=7.5, width=11, height=7, rx=3.5, fill=SUN, stroke=line(SUN), stroke_width=1.3))
+    svg.add(el("circle", cx=63, cy=22, r=3.5, fill=SUN, stroke=line(SUN), stroke_width=1.2))  # bell
     svg.add("</g>")
-    return g
 
 
 def car(svg, ox, oy, s=1.0):
+    """A toy car seen from behind and above, driving up the picture: its
+    bonnet ahead, the roof and back window, and the back with its lights."""
     svg.add('<g transform="translate(%s %s) scale(%s)">' % (f(ox), f(oy), f(s)))
-    for x, y in ((3, 14), (30, 14), (3, 52), (30, 52)):
-        svg.add(el("rect", x=x - 3, y=y - 6, width=6, height=12, rx=2.5, fill=CHOCO))
-    svg.add(el("path", d="M6 12 Q6 2 16.5 2 Q27 2 27 12 L28 60 Q28 69 16.5 69 Q5 69 5 60 Z",
-               fill=svg.lit(NAV, 0.4, 0.12), stroke=line(NAV), stroke_width=2))
-    svg.add(el("path", d="M9 22 Q16.5 17 24 22 L23 30 L10 30 Z", fill=light(SKY, 0.5), stroke=line(NAV), stroke_width=1.2))
-    svg.add(el("rect", x=10, y=33, width=13, height=14, rx=3, fill=svg.lit(NAV, 0.2, 0.1), stroke=line(NAV),
-               stroke_width=1.2))
-    svg.add(el("path", d="M10 54 L23 54 L22 59 L11 59 Z", fill=light(SKY, 0.5), stroke=line(NAV), stroke_width=1.2))
-    for x in (9, 24):
-        svg.add(el("circle", cx=x, cy=5.5, r=2.2, fill=SUN))
-    svg.add(el("rect", x=15, y=3, width=3, height=66, fill=WHITE, opacity=0.5))
-    svg.gloss(11, 12, 3, 6, 0.6, rot=0)
+    for x, y, w, h in ((2.5, 10, 5, 11), (25.5, 10, 5, 11), (0, 45, 6.5, 16), (26.5, 45, 6.5, 16)):
+        svg.add(el("rect", x=x, y=y, width=w, height=h, rx=2.2, fill=svg.lit(CHOCO, 0.2, 0.1), stroke=line(CHOCO),
+                   stroke_width=1))
+    body = "M8 3 Q16.5 0 25 3 L29 44 Q31 58 30 62 L3 62 Q2 58 4 44 Z"
+    svg.add(el("path", d=body, fill=svg.lit(NAV, 0.4, 0.12), stroke=line(NAV), stroke_width=2, stroke_linejoin="round"))
+    svg.add(el("path", d="M9.5 22 Q16.5 19 23.5 22 L25 30 L8 30 Z", fill=light(SKY, 0.45), stroke=line(NAV),
+               stroke_width=1.2))  # windscreen, seen over the roof
+    svg.add(el("rect", x=8, y=30, width=17, height=14, rx=3, fill=svg.lit(NAV, 0.3, 0.1), stroke=line(NAV),
+               stroke_width=1.2))  # roof
+    svg.add(el("path", d="M7.5 44 L25.5 44 L27 53 L6 53 Z", fill=svg.vgrad([(0, light(SKY, 0.6)), (1, SKY)]),
+               stroke=line(NAV), stroke_width=1.2))  # back window
+    # the back of the car, facing us
+    svg.add(el("path", d="M3 56 L30 56 L30.5 67 Q16.5 71 2.5 67 Z", fill=shade(NAV, 0.18), stroke=line(NAV),
+               stroke_width=1.5, stroke_linejoin="round"))
+    for x in (6.5, 26.5):
+        svg.add(el("rect", x=x - 2.5, y=58, width=5, height=4, rx=1.5, fill=CHERRY, stroke=line(CHERRY), stroke_width=0.8))
+    svg.add(el("rect", x=12.5, y=59, width=8, height=3.5, rx=1, fill=WHITE, opacity=0.9))  # number plate
+    svg.add(el("path", d="M3 66 Q16.5 70 30 66", fill="none", stroke=STEEL_HI, stroke_width=2, stroke_linecap="round"))
+    for x in (10, 23):
+        svg.add(el("circle", cx=x, cy=4.8, r=1.8, fill=SUN))
+    svg.gloss(11, 12, 2.5, 6, 0.6, rot=-8)
     svg.add("</g>")
 
 
 def duck(svg, ox, oy, s=1.0):
+    """A rubber duckling standing up, seen from the side, looking right."""
     svg.add('<g transform="translate(%s %s) scale(%s)">' % (f(ox), f(oy), f(s)))
-    svg.add(el("path", d="M20 28 C36 28 38 50 36 64 C34 76 27 80 20 80 C13 80 6 76 4 64 C2 50 4 28 20 28 Z",
-               fill=svg.lit(SUN, 0.4, 0.12), stroke=line(SUN), stroke_width=2))
-    for sx in (-1, 1):
-        svg.add(el("path", d="M%s 46 Q%s 60 %s 70" % (f(20 + sx * 13), f(20 + sx * 17), f(20 + sx * 9)), fill="none",
-                   stroke=shade(SUN, 0.25), stroke_width=2.5, stroke_linecap="round"))
-    svg.add(el("path", d="M14 76 L20 82 L26 76", fill=ACTION, stroke=line(ACTION), stroke_width=1.5))
-    svg.add(el("path", d="M13 8 Q20 -1 27 8 Z", fill=ACTION, stroke=line(ACTION), stroke_width=1.5,
-               stroke_linejoin="round"))  # beak
-    svg.add(el("circle", cx=20, cy=19, r=13, fill=svg.lit(SUN, 0.45, 0.1), stroke=line(SUN), stroke_width=2))
-    for x in (14, 26):
-        svg.add(el("circle", cx=x, cy=14, r=2.6, fill=CHOCO))
-        svg.add(el("circle", cx=x - 0.8, cy=13.2, r=0.9, fill=WHITE))
-    svg.gloss(15, 36, 6, 3, 0.6)
+    for x in (13, 24):  # feet and legs
+        svg.add(el("path", d="M%s 70 L%s 77" % (f(x), f(x)), stroke=line(ACTION), stroke_width=3, stroke_linecap="round"))
+        svg.add(el("path", d="M%s 76 Q%s 74 %s 77 L%s 81 Q%s 82 %s 80 Z" % (f(x - 5), f(x), f(x + 6), f(x + 7), f(x),
+                                                                       f(x - 5)),
+                   fill=svg.lit(ACTION, 0.3, 0.1), stroke=line(ACTION), stroke_width=1.2, stroke_linejoin="round"))
+    svg.add(el("path", d="M5 44 Q1 34 6 30 Q9 38 12 40 Z", fill=svg.lit(SUN, 0.3, 0.1), stroke=line(SUN),
+               stroke_width=1.6, stroke_linejoin="round"))  # tail
+    svg.add(el("ellipse", cx=19, cy=53, rx=16, ry=19, fill=svg.lit(SUN, 0.4, 0.12), stroke=line(SUN), stroke_width=2))
+    svg.add(el("path", d="M9 48 Q18 42 28 50 Q26 62 14 60 Q8 56 9 48 Z", fill=shade(SUN, 0.12), stroke=line(SUN),
+               stroke_width=1.4, stroke_linejoin="round"))  # wing
+    svg.add(el("path", d="M12 51 Q18 48 24 52", fill="none", stroke=line(SUN), stroke_width=1, opacity=0.7))
+    svg.add(el("circle", cx=21, cy=22, r=13, fill=svg.lit(SUN, 0.45, 0.1), stroke=line(SUN), stroke_width=2))
+    svg.add(el("path", d="M19 9 Q21 3 25 6 Q22 6 22 10 Z", fill=SUN, stroke=line(SUN), stroke_width=1.2))  # tuft
+    svg.add(el("path", d="M30 21 Q37 18 39.5 22 Q38 26 31 27 Z", fill=svg.lit(ACTION, 0.35, 0.1), stroke=line(ACTION),
+               stroke_width=1.4, stroke_linejoin="round"))  # bill
+    svg.add(el("path", d="M31 24.5 L38 23.5", stroke=line(ACTION), stroke_width=1, stroke_linecap="round"))
+    svg.add(el("ellipse", cx=26, cy=18, rx=2.2, ry=2.8, fill=CHOCO))
+    svg.add(el("circle", cx=25.3, cy=17, r=0.9, fill=WHITE))
+    svg.add(el("ellipse", cx=25, cy=26, rx=3, ry=1.8, fill=CHERRY, opacity=0.35))
+    svg.gloss(15, 15, 5, 2.5, 0.6)
+    svg.gloss(12, 42, 5, 2.5, 0.5)
     svg.add("</g>")
 
 
@@ -1044,7 +1251,7 @@ def menu_icon_frame(svg):
 @picture("images/menu_toy_1.png", 120, 120, "menu icon: tricycle")
 def menu_toy1(svg):
     menu_icon_frame(svg)
-    tricycle(svg, 18, 16, 0.98)
+    tricycle(svg, 14, 14, 1.05)
 
 
 @picture("images/menu_toy_2.png", 120, 120, "menu icon: car")
@@ -1058,7 +1265,7 @@ def menu_toy2(svg):
 @picture("images/menu_toy_3.png", 120, 120, "menu icon: duck")
 def menu_toy3(svg):
     menu_icon_frame(svg)
-    duck(svg, 38, 12, 1.1)
+    duck(svg, 36, 10, 1.15)
 
 
 @picture("images/menu_toy_4.png", 120, 120, "menu icon: stacking tower")
@@ -1074,34 +1281,57 @@ def menu_toy4(svg):
 
 
 # ---------------------------------------------------------------------------
-# Decorations: sauces (fixed), sprinkles and candies (free). Each draw
-# function draws into a w x h box at (ox, oy); the menu icon reuses it.
+# Decorations: sauces, sprinkles, candies and stickers, all placed by touch.
+# Each draw function draws into a w x h box at (ox, oy); the menu icon reuses it.
 
 def drizzle(svg, w, h, base, ox=0, oy=0, seed=1):
+    """A splash of glossy sauce poured from above: a lumpy pool with drips
+    running down from its lower edge, each ending in a round drop."""
     rnd = random.Random(seed)
-    g = '<g transform="translate(%s %s)">' % (f(ox), f(oy))
-    svg.add(g)
-    # a zigzag ribbon of sauce across the heap, with round drops at the turns
-    pts_ = []
-    n = 7
+    svg.add('<g transform="translate(%s %s)">' % (f(ox), f(oy)))
+    pool = []
+    n = 18
     for i in range(n):
-        y = h * 0.12 + (h * 0.76) * i / (n - 1)
-        half = w * 0.44 * math.sqrt(max(0.0, 1 - ((y - h / 2) / (h * 0.52)) ** 2))
-        x = w / 2 + (half if i % 2 else -half)
-        pts_.append((x, y))
-    d = "M%s %s" % (f(pts_[0][0]), f(pts_[0][1]))
-    for (x0, y0), (x1, y1) in zip(pts_, pts_[1:]):
-        mx, my = (x0 + x1) / 2, (y0 + y1) / 2 + rnd.uniform(-6, 6)
-        d += " Q%s %s %s %s" % (f(mx), f(my - 12), f(x1), f(y1))
-    sw = max(6.0, w * 0.055)
-    svg.add(el("path", d=d, fill="none", stroke=line(base), stroke_width=sw + 3, stroke_linecap="round",
-               stroke_linejoin="round"))
-    svg.add(el("path", d=d, fill="none", stroke=base, stroke_width=sw, stroke_linecap="round", stroke_linejoin="round"))
-    svg.add(el("path", d=d, fill="none", stroke=light(base, 0.5), stroke_width=sw * 0.3, stroke_linecap="round",
-               stroke_linejoin="round", transform="translate(-1.2 -1.5)", opacity=0.8))
-    for x, y in pts_:
-        svg.add(el("circle", cx=x, cy=y, r=sw * 0.85, fill=svg.lit(base, 0.4, 0.1), stroke=line(base), stroke_width=1.5))
-        svg.gloss(x - sw * 0.3, y - sw * 0.35, sw * 0.3, sw * 0.15, 0.7)
+        a = 2 * math.pi * i / n
+        wob = 1 + rnd.uniform(-0.1, 0.1) + (0.12 if i % 3 == 0 else 0)
+        pool.append((w / 2 + w * 0.38 * wob * math.cos(a), h * 0.34 + h * 0.24 * wob * math.sin(a)))
+    pool_d = smooth_closed(pool)
+    drips = []
+    for fx, length, width in [(0.22, 0.22, 0.11), (0.43, 0.4, 0.12), (0.64, 0.3, 0.1), (0.8, 0.16, 0.085)]:
+        x = w * (fx + rnd.uniform(-0.03, 0.03))
+        top = h * 0.44
+        r = w * width * 0.55
+        bottom = min(h * 0.5 + h * (length + rnd.uniform(-0.04, 0.04)), h - r - 2)
+        wt = w * width * 0.9  # half width where it leaves the pool
+        wn = r * 0.62        # half width of the neck above the drop
+        d = ("M%s %s C%s %s %s %s %s %s A%s %s 0 1 0 %s %s C%s %s %s %s %s %s Z"
+             % (f(x - wt), f(top), f(x - wn), f(top + (bottom - top) * 0.3), f(x - wn), f(bottom - r * 1.2),
+                f(x - r * 0.8), f(bottom - r * 0.6), f(r), f(r), f(x + r * 0.8), f(bottom - r * 0.6),
+                f(x + wn), f(bottom - r * 1.2), f(x + wn), f(top + (bottom - top) * 0.3), f(x + wt), f(top)))
+        drips.append((x, bottom, r, d))
+    shapes = [pool_d] + [d for _, _, _, d in drips]
+    # outline under everything, then the fills over it: one joined silhouette
+    for d in shapes:
+        svg.add(el("path", d=d, fill=line(base), stroke=line(base), stroke_width=3.2, stroke_linejoin="round"))
+    gid = svg.uid("sauce")
+    svg.defs.append('<linearGradient id="%s" gradientUnits="userSpaceOnUse" x1="0" y1="0" x2="%s" y2="%s">'
+                    '<stop offset="0" stop-color="%s"/><stop offset="0.5" stop-color="%s"/>'
+                    '<stop offset="1" stop-color="%s"/></linearGradient>'
+                    % (gid, f(w * 0.5), f(h), light(base, 0.25), base, shade(base, 0.15)))
+    for d in shapes:
+        svg.add(el("path", d=d, fill="url(#%s)" % gid))
+    # a swirl where the sauce folds over itself
+    svg.add(el("path", d="M%s %s Q%s %s %s %s T%s %s" % (f(w * 0.2), f(h * 0.4), f(w * 0.35), f(h * 0.5), f(w * 0.52),
+                                                          f(h * 0.42), f(w * 0.82), f(h * 0.4)),
+               fill="none", stroke=shade(base, 0.25), stroke_width=w * 0.025, stroke_linecap="round", opacity=0.45))
+    # gloss: a long shine along the top left of the pool and a spark on every drop
+    svg.add(el("path", d="M%s %s Q%s %s %s %s" % (f(w * 0.18), f(h * 0.3), f(w * 0.26), f(h * 0.16), f(w * 0.46),
+                                                   f(h * 0.15)),
+               fill="none", stroke=WHITE, stroke_width=w * 0.05, stroke_linecap="round", opacity=0.8))
+    svg.add(el("circle", cx=w * 0.56, cy=h * 0.15, r=w * 0.028, fill=WHITE, opacity=0.85))
+    svg.add(el("ellipse", cx=w * 0.7, cy=h * 0.28, rx=w * 0.08, ry=h * 0.03, fill=WHITE, opacity=0.35))
+    for x, bottom, r, _ in drips:
+        svg.add(el("ellipse", cx=x - r * 0.35, cy=bottom - r * 0.25, rx=r * 0.3, ry=r * 0.4, fill=WHITE, opacity=0.8))
     svg.add("</g>")
 
 
@@ -1122,29 +1352,15 @@ def cream_crown(svg, w, h, ox=0, oy=0):
     svg.add("</g>")
 
 
-def glaze(svg, w, h, base, ox=0, oy=0):
-    """A pool of glaze with drips, seen from above, resting on the bottom."""
-    svg.add('<g transform="translate(%s %s)">' % (f(ox), f(oy)))
-    d = blob_path(w / 2, h * 0.52, min(w, h) * 0.44, 9, 0.16, 0.2, (h / w) * 1.1)
-    svg.add(el("path", d=d, fill=svg.lit(base, 0.35, 0.1), stroke=line(base), stroke_width=2, opacity=0.95))
-    rnd = random.Random(4)
-    for _ in range(9):
-        x, y = rnd.uniform(0.25, 0.75) * w, rnd.uniform(0.3, 0.75) * h
-        svg.add(el("circle", cx=x, cy=y, r=min(w, h) * 0.05, fill=shade(base, 0.25)))
-        svg.add(el("circle", cx=x - 1.5, cy=y - 1.5, r=min(w, h) * 0.015, fill=WHITE, opacity=0.8))
-    svg.gloss(w * 0.33, h * 0.3, w * 0.14, h * 0.05, 0.55)
-    svg.add("</g>")
-
-
 SAUCES = [
-    (1, 190, 170, lambda s, w, h, x, y: drizzle(s, w, h, CARAMEL, x, y, 1), "caramel drizzle"),
-    (2, 190, 170, lambda s, w, h, x, y: drizzle(s, w, h, CHOCO, x, y, 2), "chocolate drizzle"),
-    (3, 190, 170, lambda s, w, h, x, y: drizzle(s, w, h, CHERRY, x, y, 3), "strawberry syrup"),
-    (4, 150, 110, lambda s, w, h, x, y: cream_crown(s, w, h, x, y), "whipped cream with a cherry"),
-    (5, 190, 150, lambda s, w, h, x, y: glaze(s, w, h, BERRY, x, y), "blueberry glaze"),
+    (1, 92, 84, lambda s, w, h, x, y: drizzle(s, w, h, CARAMEL, x, y, 1), "caramel sauce"),
+    (2, 92, 84, lambda s, w, h, x, y: drizzle(s, w, h, CHOCO, x, y, 2), "chocolate sauce"),
+    (3, 92, 84, lambda s, w, h, x, y: drizzle(s, w, h, CHERRY, x, y, 3), "strawberry syrup"),
+    (4, 76, 64, lambda s, w, h, x, y: cream_crown(s, w, h, x, y), "whipped cream with a cherry"),
+    (5, 92, 84, lambda s, w, h, x, y: drizzle(s, w, h, BERRY, x, y, 5), "blueberry syrup"),
 ]
 for _k, _w, _h, _draw, _what in SAUCES:
-    @picture("images/sauce_%d.png" % _k, _w, _h, "fixed topping: " + _what)
+    @picture("images/sauce_%d.png" % _k, _w, _h, "a sauce poured where the finger lands: " + _what)
     def _sauce(svg, draw=_draw):
         draw(svg, svg.w, svg.h, 0, 0)
 
@@ -1152,7 +1368,105 @@ for _k, _w, _h, _draw, _what in SAUCES:
     def _sauce_icon(svg, draw=_draw, w=_w, h=_h):
         menu_icon_frame(svg)
         s = 84.0 / max(w, h)
-        popcorn_piece(svg, 60, 60, 30, 77, sw=1.5)
+        popcorn_piece(svg, 60, 64, 32, 77, sw=1.5)
+        svg.add('<g transform="translate(%s %s) scale(%s)">' % (f(60 - w * s / 2), f(54 - h * s / 2), f(s)))
+        draw(svg, w, h, 0, 0)
+        svg.add("</g>")
+
+
+# Stickers, the gift's content: a white die-cut edge round a bright picture.
+def sticker_edge(svg, shape, sw):
+    """shape: one SVG element without paint, closed with "/>"."""
+    def paint(fill, stroke, width, extra=""):
+        return shape[:-2] + ' fill="%s" stroke="%s" stroke-width="%s" stroke-linejoin="round"%s/>' % (
+            fill, stroke, f(width), extra)
+    svg.add('<g transform="translate(1.2 1.6)" opacity="0.25">%s</g>' % paint(INK, INK, sw))
+    svg.add(paint(shade(CREAM, 0.3), shade(CREAM, 0.3), sw + 1.6))
+    svg.add(paint(WHITE, WHITE, sw))
+
+
+def face(svg, cx, cy, r):
+    for sx in (-1, 1):
+        svg.add(el("ellipse", cx=cx + sx * r * 0.32, cy=cy - r * 0.12, rx=r * 0.1, ry=r * 0.14, fill=CHOCO))
+        svg.add(el("circle", cx=cx + sx * r * 0.32 - r * 0.03, cy=cy - r * 0.17, r=r * 0.04, fill=WHITE))
+        svg.add(el("ellipse", cx=cx + sx * r * 0.52, cy=cy + r * 0.16, rx=r * 0.13, ry=r * 0.08, fill=CHERRY,
+                   opacity=0.45))
+    svg.add(el("path", d="M%s %s Q%s %s %s %s" % (f(cx - r * 0.3), f(cy + r * 0.15), f(cx), f(cy + r * 0.5),
+                                                   f(cx + r * 0.3), f(cy + r * 0.15)),
+               fill="none", stroke=CHOCO, stroke_width=max(1.2, r * 0.09), stroke_linecap="round"))
+
+
+def sticker_star(svg, w, h, ox=0, oy=0):
+    svg.add('<g transform="translate(%s %s)">' % (f(ox), f(oy)))
+    p = pts(star_points(w / 2, h * 0.53, w * 0.42, w * 0.2))
+    sticker_edge(svg, '<polygon points="%s"/>' % p, w * 0.12)
+    svg.add(el("polygon", points=p, fill=svg.lit(SUN, 0.35, 0.12), stroke=line(SUN), stroke_width=1.6,
+               stroke_linejoin="round"))
+    face(svg, w / 2, h * 0.55, w * 0.2)
+    svg.gloss(w * 0.4, h * 0.3, w * 0.06, w * 0.03, 0.7)
+    svg.add("</g>")
+
+
+def sticker_heart(svg, w, h, ox=0, oy=0):
+    svg.add('<g transform="translate(%s %s)">' % (f(ox), f(oy)))
+    d = ("M%s %s C%s %s %s %s %s %s C%s %s %s %s %s %s Z"
+         % (f(w / 2), f(h * 0.88), f(w * 0.02), f(h * 0.55), f(w * 0.1), f(h * 0.05), f(w / 2), f(h * 0.3),
+            f(w * 0.9), f(h * 0.05), f(w * 0.98), f(h * 0.55), f(w / 2), f(h * 0.88)))
+    sticker_edge(svg, '<path d="%s"/>' % d, w * 0.12)
+    svg.add(el("path", d=d, fill=svg.lit(CHERRY, 0.35, 0.12), stroke=line(CHERRY), stroke_width=1.6))
+    svg.gloss(w * 0.3, h * 0.3, w * 0.1, h * 0.05, 0.7, rot=-40)
+    svg.add("</g>")
+
+
+def sticker_sun(svg, w, h, ox=0, oy=0):
+    svg.add('<g transform="translate(%s %s)">' % (f(ox), f(oy)))
+    cx, cy = w / 2, h / 2
+    rays = pts(star_points(cx, cy, w * 0.44, w * 0.31, n=12))
+    sticker_edge(svg, '<polygon points="%s"/>' % rays, w * 0.1)
+    svg.add(el("polygon", points=rays, fill=svg.lit(ACTION, 0.3, 0.1), stroke=line(ACTION), stroke_width=1.4,
+               stroke_linejoin="round"))
+    svg.add(el("circle", cx=cx, cy=cy, r=w * 0.29, fill=svg.lit(SUN, 0.4, 0.1), stroke=line(SUN), stroke_width=1.4))
+    face(svg, cx, cy, w * 0.26)
+    svg.gloss(cx - w * 0.1, cy - w * 0.16, w * 0.07, w * 0.035, 0.7)
+    svg.add("</g>")
+
+
+def sticker_rainbow(svg, w, h, ox=0, oy=0):
+    svg.add('<g transform="translate(%s %s)">' % (f(ox), f(oy)))
+    cx, cy = w / 2, h * 0.86
+    bands = [CHERRY, ACTION, SUN, LIME, SKY, LILAC]
+    r0 = w * 0.44
+    bw = r0 * 0.55 / len(bands)
+    outer = "M%s %s A%s %s 0 0 1 %s %s L%s %s A%s %s 0 0 0 %s %s Z" % (
+        f(cx - r0), f(cy), f(r0), f(r0), f(cx + r0), f(cy), f(cx + r0 - bw * 6), f(cy), f(r0 - bw * 6),
+        f(r0 - bw * 6), f(cx - r0 + bw * 6), f(cy))
+    sticker_edge(svg, '<path d="%s"/>' % outer, w * 0.1)
+    for i, c in enumerate(bands):
+        r = r0 - bw * (i + 0.5)
+        svg.add(el("path", d="M%s %s A%s %s 0 0 1 %s %s" % (f(cx - r), f(cy), f(r), f(r), f(cx + r), f(cy)),
+                   fill="none", stroke=c, stroke_width=bw + 0.4))
+    svg.add(el("path", d=outer, fill="none", stroke=line(LILAC), stroke_width=1.2))
+    for x in (cx - r0 + bw * 3, cx + r0 - bw * 3):
+        svg.add(el("path", d=blob_path(x, cy - 1, w * 0.11, 4, 0.3, 0.3, 0.7), fill=WHITE, stroke=shade(CREAM, 0.35),
+                   stroke_width=1.2))
+    svg.add("</g>")
+
+
+STICKERS = [
+    (1, 52, 52, sticker_star, "a smiling star"),
+    (2, 50, 46, sticker_heart, "a heart"),
+    (3, 60, 60, sticker_sun, "a smiling sun"),
+    (4, 64, 40, sticker_rainbow, "a rainbow"),
+]
+for _k, _w, _h, _draw, _what in STICKERS:
+    @picture("images/sticker_%d.png" % _k, _w, _h, "sticker: " + _what)
+    def _sticker(svg, draw=_draw):
+        draw(svg, svg.w, svg.h, 0, 0)
+
+    @picture("images/menu_sticker_%d.png" % _k, 120, 120, "menu icon: " + _what)
+    def _sticker_icon(svg, draw=_draw, w=_w, h=_h):
+        menu_icon_frame(svg)
+        s = 80.0 / max(w, h)
         svg.add('<g transform="translate(%s %s) scale(%s)">' % (f(60 - w * s / 2), f(58 - h * s / 2), f(s)))
         draw(svg, w, h, 0, 0)
         svg.add("</g>")
@@ -1386,7 +1700,7 @@ def cat_candy(svg):
     svg.add("</g>")
 
 
-@picture("images/menu_surprise.png", 48, 48, "bar icon: a little surprise that only makes the bar dance")
+@picture("images/menu_surprise.png", 48, 48, "bar icon: a gift of stickers")
 def cat_surprise(svg):
     svg.add(el("rect", x=8, y=20, width=32, height=24, rx=4, fill=svg.lit(LILAC, 0.35, 0.1), stroke=line(LILAC),
                stroke_width=2))
@@ -1402,10 +1716,8 @@ def cat_surprise(svg):
 
 @picture("images/menu_toy.png", 48, 48, "bar icon: toys")
 def cat_toy(svg):
-    duck(svg, 14, 4, 0.5)
-    svg.add('<g transform="rotate(35 24 24)">')
-    car(svg, 26, 10, 0.45)
-    svg.add("</g>")
+    tricycle(svg, 0, 12, 0.4)
+    duck(svg, 27, 6, 0.48)
 
 
 # ---------------------------------------------------------------------------

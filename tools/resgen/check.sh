@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Fails when resources/ does not match what regenerate.sh makes from art/ and
-# sound/: a picture or sound that differs, is missing, or is left over.
+# sound/: a picture or sound that differs, is missing, or is left over; then
+# measures the shipped sounds' loudness (loudness.sh, with sox).
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -23,4 +24,5 @@ while read -r f; do
   fi
 done < <(list "$TMP")
 [[ $status == 0 ]] && echo "resources/ is up to date"
+"$ROOT/tools/resgen/loudness.sh" "$ROOT/resources" || status=1
 exit $status

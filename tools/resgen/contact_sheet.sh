@@ -18,5 +18,5 @@ command -v montage >/dev/null || { echo "contact_sheet: needs imagemagick (monta
 montage -label '%d/%f' "${FILES[@]}" \
   -font DejaVu-Sans -pointsize 9 -background '#D8D4CC' -fill '#3A2A1A' \
   -texture pattern:checkerboard \
-  -geometry '150x150>+6+6' -tile "${COLS}x" "$OUT"
+  -geometry '150x150>+6+6' -tile "${COLS}x" -depth 8 "$OUT"
 echo "contact sheet: $OUT (${#FILES[@]} pictures)"
