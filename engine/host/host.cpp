@@ -21,6 +21,20 @@ namespace eng {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// The demo's output goes where it was started; from a folder the user cannot write (the
+// desktop menu's, or /), into the user's cache instead.
+std::string demo_out_folder() {
+  if (access(".", W_OK) == 0) return "tavimo_demo_out";
+  const char* cache = std::getenv("XDG_CACHE_HOME");
+  const char* home = std::getenv("HOME");
+  fs::path base = cache && *cache == '/' ? fs::path(cache) : fs::path(home && *home ? home : "/tmp") / ".cache";
+  return (base / "tavimo" / "demo_out").string();
+}
+
+}  // namespace
+
 namespace host {
 
 // SIGTERM and SIGINT end a run between two frames; SDL's own handlers would turn them into a
@@ -177,7 +191,7 @@ int run_host(int argc, char** argv, const HostInfo& info, const GameFactory& fac
       h.window.reset();
       SDL_Quit();
       h.options.scenario = (fs::path(files::data_dir()) / info.demo_scenario).string();
-      h.options.out = "tavimo_demo_out";
+      h.options.out = demo_out_folder();
       rc = run_scenario(h, factory, info);
       if (rc == 0) std::cout << "screenshots and dumps: " << fs::absolute(h.options.out).string() << "\n";
     }
