@@ -24,7 +24,7 @@ std::optional<std::string> file_in(Folder folder, const std::string& name);
 double calcY(double y);
 // A y of the 480-point layout kept at its distance from the visible bottom edge.
 double calcYBottom(double y);
-// ".ogg" on "windows", ".mp3" otherwise.
+// ".ogg" on "windows" and in the browser build, ".mp3" otherwise.
 std::string get_sfx_suffix();
 
 // Throws std::invalid_argument("fileName is missing") for an empty name.
