@@ -10,7 +10,7 @@ set_target_properties(tavimo_engine_core PROPERTIES COMPILE_DEFINITIONS "${web_p
 set(TAVIMO_WEB_LINK_OPTIONS
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864 -sTOTAL_STACK=1048576
   -sFORCE_FILESYSTEM=1 -sEXIT_RUNTIME=0 -sMINIFY_HTML=0
-  "-sEXPORTED_RUNTIME_METHODS=['FS','callMain']"
+  "-sEXPORTED_RUNTIME_METHODS=['FS','UTF8ToString']"
   # What emscripten's own SDL port would add: SDL's audio resumes its context on the first
   # gesture (browsers start sound only then) and calls back into wasm through dynCall.
   # (Read from a file: the names begin with '$', which the build's shells would expand.)
@@ -25,7 +25,8 @@ set(web_data
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/resources@/resources" "SHELL:--exclude-file *.mp3"
   "SHELL:--preload-file ${TAVIMO_FONT_DIR}@/fonts"
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/scenarios@/scenarios"
-  "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/tests/web/data@/scenarios/web")
+  "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/tests/web/data@/scenarios/web"
+  "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/tests/decorating/data/serve_decorate_eat.scn@/scenarios/decorating/serve_decorate_eat.scn")
 target_link_options(tavimo PRIVATE ${TAVIMO_WEB_LINK_OPTIONS} -sFETCH=1 -lidbfs.js
   "SHELL:--shell-file ${CMAKE_SOURCE_DIR}/web/shell.html" ${web_data})
 set_target_properties(tavimo PROPERTIES OUTPUT_NAME index SUFFIX .html

@@ -17,6 +17,8 @@
   if (query.get('server')) args.push('--server', query.get('server'));
 
   const tavimo = {
+    // ?frames=N: the game stops stepping after frame N, so a test can look at a still picture.
+    holdAfterFrames: Math.max(0, parseInt(query.get('frames') || '0', 10) || 0),
     storageReady: false,
     flushes: 0,           // finished copies into IndexedDB, for tests
     firstFrameAt: null,   // performance.now() at the first presented frame
@@ -48,6 +50,10 @@
         tavimo.flushes++;
         if (tavimo.syncAgain) { tavimo.syncAgain = false; tavimo.flushStorage(); }
       });
+    },
+    // The running game as a scenario dump shows it, or null before it starts.
+    state() {
+      return JSON.parse(Module.UTF8ToString(Module._tavimo_page_state()));
     },
     takeBackPresses() {
       const n = tavimo.backPresses;

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "engine/core/errors.h"
+#include "engine/host/dump.h"
 #include "engine/platform/files.h"
 
 namespace eng::host {
@@ -33,6 +34,8 @@ EM_JS(void, page_offer_file, (const char* path, const char* name), {
   Module.tavimo.offerFile(UTF8ToString(path), UTF8ToString(name));
 });
 EM_JS(void, page_open_url, (const char* url), { window.open(UTF8ToString(url), "_blank", "noopener"); });
+// A still page for tests: no step after this frame (0: no limit).
+EM_JS(int, page_hold_after, (), { return Module.tavimo.holdAfterFrames | 0; });
 EM_JS(void, page_scenario_done, (int rc, const char* out), {
   Module.tavimo.scenarioDone(rc, UTF8ToString(out));
 });
@@ -53,6 +56,8 @@ struct Page {
   double t0_ms = 0;  // the pacing's real-time origin, moved on by time spent held
   double held_since_ms = 0;
 };
+
+Page* the_page = nullptr;
 
 // The canvas takes the whole page, at the device's pixels; the letterbox fits the game into it.
 void fit_canvas(Page& p, bool force) {
@@ -207,8 +212,10 @@ void frame(void* arg) {
   if (e.suspended()) return;
   // Fixed 60 Hz steps, as many as real time asks for: the display's own rate does not matter.
   const double real_ms = emscripten_get_now() - p.t0_ms;
+  const int hold_after = page_hold_after();
   int steps = 0;
-  while (steps < kMaxStepsPerCallback && real_ms >= static_cast<double>(Clock::frame_start_us(e.clock.frame())) / 1e3) {
+  while (steps < kMaxStepsPerCallback && real_ms >= static_cast<double>(Clock::frame_start_us(e.clock.frame())) / 1e3 &&
+         (hold_after <= 0 || e.clock.frame() < hold_after)) {
     e.clock.advance_frame();
     e.run_frame(1.0 / 60.0);
     ++steps;
@@ -218,7 +225,7 @@ void frame(void* arg) {
       return;
     }
   }
-  if (steps == kMaxStepsPerCallback) {
+  if (steps == kMaxStepsPerCallback || (hold_after > 0 && e.clock.frame() >= hold_after)) {
     // Held up: start pacing again from now instead of running every missed step.
     p.t0_ms = emscripten_get_now() - static_cast<double>(Clock::frame_start_us(e.clock.frame())) / 1e3;
   }
@@ -240,6 +247,7 @@ void run_browser(HostState& h, const GameFactory& factory) {
   // Keys the page needs (reload, developer tools) stay the browser's.
   SDL_SetHint(SDL_HINT_EMSCRIPTEN_KEYBOARD_ELEMENT, "#canvas");
   auto* page = new Page;  // lives as long as the page: the browser calls its frame until it closes
+  the_page = page;
   page->h = std::move(h);
   page->factory = factory;
   if (!init_video(page->h, false)) {
@@ -254,3 +262,19 @@ void run_browser(HostState& h, const GameFactory& factory) {
 void report_page_scenario(int rc, const std::string& out) { page_scenario_done(rc, out.c_str()); }
 
 }  // namespace eng::host
+
+// The running game as a scenario dump shows it (JSON), for the page's tests; "null" before the
+// game has started. The text stays valid until the next call.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* tavimo_page_state() {
+  static std::string text;
+  using eng::host::the_page;
+  if (!the_page || !the_page->run) {
+    text = "null";
+  } else {
+    eng::Engine& e = *the_page->run->engine;
+    nlohmann::json j = eng::dump_run(e, the_page->run->game->state());
+    j["frame"] = e.clock.frame();
+    text = j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  }
+  return text.c_str();
+}
