@@ -1,0 +1,112 @@
+// The browser build in Debian's headless chromium: the page against the native runner, touch,
+// saved files across a reload, the server's strip, and a whole scenario played in the page.
+import assert from 'node:assert/strict';
+import { mkdtempSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+
+import {
+  colourDistance, comparePictures, gameState, launch, nativeFiles, openPage, playInPage, playNative,
+  serveWeb, sourceDir, startServer, touchSession, waitForState,
+} from './support.mjs';
+
+let web, server, browser;
+
+before(async () => {
+  web = await serveWeb();
+  server = await startServer();
+  browser = await launch();
+});
+
+after(async () => {
+  await browser?.close();
+  server?.stop();
+  await web?.close();
+});
+
+// A picture of the same moment in both builds may differ in font smoothing and filtering only.
+const kSameShare = 0.02;
+
+describe('the page', () => {
+  test('loads with no console error, and its first frames match the native runner at frame 30', async () => {
+    const page = await openPage(browser, `${web.url}/index.html?server=${encodeURIComponent(server.url)}&frames=30`);
+    await waitForState(page, (s) => s.frame >= 30);
+    await page.waitForTimeout(200);  // the held frame is the one on screen
+    const shot = (await page.screenshot({ type: 'png' })).toString('base64');
+    assert.deepEqual(page.errors, []);
+    assert.ok(await page.evaluate(() => Module.tavimo.firstFrameAt > 0), 'the page tells when its first frame shows');
+
+    const dir = mkdtempSync(join(tmpdir(), 'tavimo-scn-'));
+    writeFileSync(join(dir, 'first.scn'), `server ${server.url}\nstart\nwait 500\nshot first\n`);
+    const native = nativeFiles(await playNative(join(dir, 'first.scn')));
+    const cmp = await comparePictures(page, shot, native['first.png']);
+    assert.ok(cmp.sameSize, JSON.stringify(cmp));
+    assert.ok(cmp.share < kSameShare, `differing share ${cmp.share}`);
+    await page.context().close();
+  });
+
+  test('touches close the notice, start the game and knock kernels off the cob; a reload keeps the notice closed', async () => {
+    const url = `${web.url}/index.html?server=${encodeURIComponent(server.url)}`;
+    const page = await openPage(browser, url);
+    const touch = await touchSession(page);
+    await waitForState(page, (s) => s.open_alert && s.open_alert.title === 'Notice');
+    await touch.tap(160, 270);  // "Close message"
+    await waitForState(page, (s) => !s.open_alert);
+    // The answer is saved and copied into IndexedDB.
+    await page.waitForFunction(() => Module.tavimo.flushes > 0 && !Module.tavimo.syncing);
+    await page.waitForTimeout(600);
+    await touch.tap(247, 314);  // the start button
+    const cob = await waitForState(page, (s) => s.scene === 'game' && s.state.current_step === 1 && s.state.kernels_left > 0);
+    const left = cob.state.kernels_left;
+    for (const [x, y] of [[158.6, 166], [181.2, 166], [136.0, 166]]) {
+      await touch.tap(x, y);
+      await page.waitForTimeout(150);
+    }
+    await waitForState(page, (s) => s.state.kernels_left <= left - 3);
+    assert.deepEqual(page.errors, []);
+
+    await page.reload();
+    await waitForState(page, (s) => s.scene === 'menu' && s.state.menu_ready);
+    await page.waitForTimeout(1000);
+    const again = await gameState(page);
+    // (The promotion's offer may show instead: it comes only once the notice was closed.)
+    assert.deepEqual(again.alerts.filter((a) => a.title === 'Notice'), [], 'the notice stays closed after a reload');
+    assert.deepEqual(page.errors, []);
+    await page.context().close();
+  });
+
+  test('with the loopback server the strip fills with its icons', async () => {
+    const page = await openPage(browser, `${web.url}/index.html?server=${encodeURIComponent(server.url)}`);
+    const s = await waitForState(page, (st) => st.state.crosspromo && st.state.crosspromo.icons > 0, 30000);
+    assert.ok(s.state.crosspromo.icons > 0);
+    assert.deepEqual(page.errors, []);
+    await page.context().close();
+  });
+});
+
+describe('a scenario in the page', () => {
+  test('plays on simulated time; its shots match the native runner, and a bite cuts through to the plate', async () => {
+    const name = 'decorating/serve_decorate_eat.scn';
+    const inPage = await playInPage(browser, web.url, name);
+    assert.equal(inPage.rc, 0);
+    assert.deepEqual(inPage.errors, []);
+    const native = nativeFiles(await playNative(join(sourceDir, 'tests', 'decorating', 'data', 'serve_decorate_eat.scn')));
+    const page = await openPage(browser, `${web.url}/bare_sdl.html`);
+    const shots = Object.keys(native).filter((n) => n.endsWith('.png'));
+    assert.ok(shots.length > 10);
+    for (const shot of shots) {
+      assert.ok(inPage.files[shot], `the page made ${shot}`);
+      const cmp = await comparePictures(page, inPage.files[shot], native[shot]);
+      assert.ok(cmp.sameSize && cmp.share < kSameShare, `${shot}: ${JSON.stringify(cmp)}`);
+    }
+    // The first bite at (160, 290): the popcorn there is gone and the plate shows, as natively.
+    const bite = [160, 290];
+    const cut = await comparePictures(page, inPage.files['bitten.png'], inPage.files['hints.png'], { points: [bite] });
+    const [bitten, whole] = cut.points[0];
+    assert.ok(colourDistance(bitten, whole) > 40, `the bite changed the dish: ${bitten} vs ${whole}`);
+    const plate = await comparePictures(page, inPage.files['bitten.png'], native['bitten.png'], { points: [bite] });
+    assert.ok(colourDistance(...plate.points[0]) <= 8, `the plate shows through: ${plate.points[0]}`);
+    await page.context().close();
+  });
+});
