@@ -76,6 +76,72 @@ describe('the page', () => {
     await page.context().close();
   });
 
+  test('a player reaches decorating by touch and places two items with two fingers at once', async () => {
+    const page = await openPage(browser, `${web.url}/index.html?server=${encodeURIComponent(server.url)}`);
+    const touch = await touchSession(page);
+    const drag = async (points) => {
+      await touch.send('touchStart', [[...points[0], 1]]);
+      for (const p of points.slice(1)) {
+        await page.waitForTimeout(30);
+        await touch.send('touchMove', [[...p, 1]]);
+      }
+      await touch.send('touchEnd', []);
+      await page.waitForTimeout(700);
+    };
+    const step = (n) => waitForState(page, (s) => s.scene === 'game' && s.state.current_step === n, 40000);
+    await waitForState(page, (s) => s.open_alert && s.open_alert.title === 'Notice');
+    await touch.tap(160, 270);
+    await waitForState(page, (s) => !s.open_alert);
+    await page.waitForTimeout(600);
+    await touch.tap(247, 314);
+    await step(1);
+    await page.waitForTimeout(1500);
+    // Every kernel, row by row, until the cob is bare.
+    const rows = [[146, [57, 78, 99, 120, 141, 162, 183, 204, 225, 246, 267]],
+      [166, [45.6, 68.2, 90.8, 113.4, 136, 158.6, 181.2, 203.8, 226.4, 249, 271.6]],
+      [192, [56, 78, 100, 122, 144, 166, 188, 210, 232, 254, 276]]];
+    for (let round = 0; round < 4 && (await gameState(page)).state.kernels_left > 0; ++round) {
+      for (const [y, xs] of rows) {
+        for (const x of xs) {
+          await touch.tap(x, y);
+          await page.waitForTimeout(120);
+        }
+      }
+      await page.waitForTimeout(1500);
+    }
+    assert.equal((await gameState(page)).state.kernels_left, 0);
+    await touch.tap(285, 445);
+    await step(2);
+    await page.waitForTimeout(800);
+    await drag([[40, 125], [90, 200], [160, 299]]);    // the oil
+    await drag([[140, 114], [150, 200], [160, 299]]);  // the corn
+    await drag([[260, 114], [200, 200], [160, 299]]);  // the cover
+    await touch.tap(160, 460);                         // the heater
+    // The popping over, the next button leads on.
+    await waitForState(page, (s) => s.state.cook_progress >= 100 && s.state.pot_stage >= 3, 45000);
+    await page.waitForTimeout(1500);
+    await touch.tap(285, 445);
+    await step(3);
+    await page.waitForTimeout(800);
+    await touch.tap(285, 445);
+    await step(4);
+    await page.waitForTimeout(800);
+    await touch.tap(160, 95);  // the candy menu
+    await page.waitForTimeout(400);
+    await touch.tap(92, 235);  // the first candy
+    const chosen = await waitForState(page, (s) => s.state.selected_item > 0 && !s.state.item_menu);
+    const placed = chosen.state.placed_items.length;
+    await page.waitForTimeout(300);
+    // Two fingers down in one touch event, then both up.
+    await touch.send('touchStart', [[120, 250, 1], [200, 330, 2]]);
+    await page.waitForTimeout(100);
+    await touch.send('touchEnd', []);
+    const two = await waitForState(page, (s) => s.state.placed_items.length >= placed + 2);
+    assert.equal(two.state.placed_items.length, placed + 2);
+    assert.deepEqual(page.errors, []);
+    await page.context().close();
+  });
+
   test('with the loopback server the strip fills with its icons', async () => {
     const page = await openPage(browser, `${web.url}/index.html?server=${encodeURIComponent(server.url)}`);
     const s = await waitForState(page, (st) => st.state.crosspromo && st.state.crosspromo.icons > 0, 30000);
