@@ -109,9 +109,15 @@
     });
   }
 
+  // Keys go to the canvas (the browser keeps its own shortcuts elsewhere): it takes the focus
+  // at once and back at every touch or click.
+  const canvas = document.getElementById('canvas');
+  canvas.focus();
+  for (const type of ['pointerdown', 'touchstart']) window.addEventListener(type, () => canvas.focus(), true);
+
   window.Module = {
     arguments: args,
-    canvas: document.getElementById('canvas'),
+    canvas,
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),
     tavimo,

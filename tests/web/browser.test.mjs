@@ -142,6 +142,35 @@ describe('the page', () => {
     await page.context().close();
   });
 
+  for (const [scale, suffix] of [[1, ''], [2, '-hd']]) {
+    test(`a device pixel ratio of ${scale} draws at the device's pixels and picks the "${suffix}" pictures`, async () => {
+      const page = await openPage(browser, `${web.url}/index.html?server=${encodeURIComponent(server.url)}`, { scale });
+      const s = await waitForState(page, (st) => st.state.menu_ready);
+      assert.equal(s.state.suffix, suffix);
+      assert.deepEqual(await page.evaluate(() => [Module.canvas.width, Module.canvas.height]), [320 * scale, 480 * scale]);
+      await page.context().close();
+    });
+  }
+
+  for (const [how, press] of [['the browser\'s back navigation', (page) => page.evaluate(() => history.back())],
+    ['Escape', (page) => page.keyboard.press('Escape')]]) {
+    test(`${how} is the back key: from the cob back to the menu`, async () => {
+      const page = await openPage(browser, `${web.url}/index.html?server=${encodeURIComponent(server.url)}`);
+      const touch = await touchSession(page);
+      await waitForState(page, (s) => s.open_alert && s.open_alert.title === 'Notice');
+      await touch.tap(160, 270);
+      await waitForState(page, (s) => !s.open_alert);
+      await page.waitForTimeout(600);
+      await touch.tap(247, 314);
+      await waitForState(page, (s) => s.scene === 'game' && s.state.current_step === 1);
+      await page.waitForTimeout(1000);
+      await press(page);
+      await waitForState(page, (s) => s.scene === 'menu');
+      assert.deepEqual(page.errors, []);
+      await page.context().close();
+    });
+  }
+
   test('with the loopback server the strip fills with its icons', async () => {
     const page = await openPage(browser, `${web.url}/index.html?server=${encodeURIComponent(server.url)}`);
     const s = await waitForState(page, (st) => st.state.crosspromo && st.state.crosspromo.icons > 0, 30000);
