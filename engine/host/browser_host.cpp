@@ -8,6 +8,7 @@
 #include <ctime>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <memory>
 
 #include "engine/core/errors.h"
@@ -274,6 +275,22 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* tavimo_page_state() {
     eng::Engine& e = *the_page->run->engine;
     nlohmann::json j = eng::dump_run(e, the_page->run->game->state());
     j["frame"] = e.clock.frame();
+    // Where each button of the open alert stands, found as a touch finds it (content points).
+    nlohmann::json buttons = nlohmann::json::array();
+    if (e.alerts.is_open()) {
+      eng::host::draw(the_page->h, *the_page->run);  // the panel follows the alert at a drawing
+      std::map<int, std::pair<eng::Point, int>> found;
+      for (int y = 0; y < 480; y += 2)
+        for (int x = 0; x < 320; x += 2)
+          if (int b = the_page->run->panel->button_at(static_cast<float>(x), static_cast<float>(y))) {
+            auto& [sum, n] = found[b];
+            sum.x += static_cast<float>(x);
+            sum.y += static_cast<float>(y);
+            ++n;
+          }
+      for (const auto& [b, at] : found) buttons.push_back({at.first.x / at.second, at.first.y / at.second});
+    }
+    j["alert_buttons"] = buttons;
     text = j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   }
   return text.c_str();

@@ -76,7 +76,7 @@ describe('the page', () => {
     await page.context().close();
   });
 
-  test('a player reaches decorating by touch and places two items with two fingers at once', async () => {
+  test('a player reaches decorating by touch, places two items with two fingers at once, and downloads the photo', async () => {
     const page = await openPage(browser, `${web.url}/index.html?server=${encodeURIComponent(server.url)}`);
     const touch = await touchSession(page);
     const drag = async (points) => {
@@ -138,6 +138,27 @@ describe('the page', () => {
     await touch.send('touchEnd', []);
     const two = await waitForState(page, (s) => s.state.placed_items.length >= placed + 2);
     assert.equal(two.state.placed_items.length, placed + 2);
+
+    // Eating, then the photo: saved in the page's storage, and offered as a PNG download once
+    // the adult question is answered.
+    await touch.tap(285, 445);
+    await step(5);
+    await page.waitForTimeout(1500);
+    await touch.tap(97.6, 95);
+    const saved = await waitForState(page, (s) => s.open_alert && s.open_alert.title === 'Success');
+    assert.deepEqual(saved.open_alert.buttons, ['OK', 'Download']);
+    assert.equal(saved.photos.length, 1);
+    await touch.tap(...saved.alert_buttons[1]);
+    const gate = await waitForState(page, (s) => s.open_alert && s.open_alert.title === 'Adult Verification');
+    assert.deepEqual(await page.evaluate(() => Module.tavimo.offered), [], 'nothing offered before the answer');
+    const [a, b] = gate.open_alert.message.match(/\d+/g).map(Number);
+    const right = gate.open_alert.buttons.indexOf(String(a + b));
+    const download = page.waitForEvent('download');
+    await touch.tap(...gate.alert_buttons[right]);
+    const file = await download;
+    assert.match(file.suggestedFilename(), /^Tavimo \d{4}\.png$/);
+    const png = await page.evaluate(async (url) => new Uint8Array(await (await fetch(url)).arrayBuffer()).slice(0, 8).join(','), file.url());
+    assert.equal(png, '137,80,78,71,13,10,26,10', 'a PNG file');
     assert.deepEqual(page.errors, []);
     await page.context().close();
   });
