@@ -10,7 +10,7 @@ set_target_properties(tavimo_engine_core PROPERTIES COMPILE_DEFINITIONS "${web_p
 set(TAVIMO_WEB_LINK_OPTIONS
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864 -sTOTAL_STACK=1048576
   -sFORCE_FILESYSTEM=1 -sEXIT_RUNTIME=0 -sMINIFY_HTML=0
-  "-sEXPORTED_RUNTIME_METHODS=['FS','UTF8ToString']"
+  "-sEXPORTED_RUNTIME_METHODS=['FS','UTF8ToString','ccall']"
   # What emscripten's own SDL port would add: SDL's audio resumes its context on the first
   # gesture (browsers start sound only then) and calls back into wasm through dynCall.
   # (Read from a file: the names begin with '$', which the build's shells would expand.)
@@ -44,3 +44,14 @@ target_link_options(tavimo_bare_sdl PRIVATE ${TAVIMO_WEB_LINK_OPTIONS}
   "SHELL:--shell-file ${CMAKE_SOURCE_DIR}/web/shell.html")
 set_target_properties(tavimo_bare_sdl PROPERTIES OUTPUT_NAME bare_sdl SUFFIX .html
   RUNTIME_OUTPUT_DIRECTORY ${TAVIMO_WEB_OUTPUT_DIR})
+
+# For the browser tests: the engine's HTTP on the browser's fetch, alone in a page (test/).
+add_executable(tavimo_http_probe tests/web/http_probe.cpp)
+target_compile_options(tavimo_http_probe PRIVATE ${TAVIMO_WARNINGS})
+target_link_libraries(tavimo_http_probe PRIVATE tavimo_engine_net)
+target_link_options(tavimo_http_probe PRIVATE ${TAVIMO_WEB_LINK_OPTIONS} -sFETCH=1
+  "SHELL:--shell-file ${CMAKE_SOURCE_DIR}/web/shell.html")
+set_target_properties(tavimo_http_probe PROPERTIES OUTPUT_NAME http_probe SUFFIX .html
+  RUNTIME_OUTPUT_DIRECTORY ${TAVIMO_WEB_OUTPUT_DIR}/test)
+add_custom_command(TARGET tavimo_http_probe POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/web/tavimo.js ${TAVIMO_WEB_OUTPUT_DIR}/test/tavimo.js)

@@ -29,6 +29,13 @@ bool has_web_scheme(const std::string& url) {
   return starts("http://") || starts("https://");
 }
 
+// Emscripten's close only forgets a request still in flight: its browser request would go on and
+// write its events into the freed fetch. Aborted first, it sends none.
+EM_JS(void, abort_browser_request, (unsigned id), {
+  var xhr = Fetch.xhrs[id - 1];
+  if (xhr) xhr.abort();
+});
+
 std::string lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
   return s;
@@ -65,6 +72,7 @@ struct Http::Transfer {
   void release() {
     if (!fetch) return;
     fetch->userData = nullptr;
+    abort_browser_request(fetch->id);
     emscripten_fetch_close(fetch);
     fetch = nullptr;
   }

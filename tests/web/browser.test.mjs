@@ -2,6 +2,7 @@
 // saved files across a reload, the server's strip, and a whole scenario played in the page.
 import assert from 'node:assert/strict';
 import { mkdtempSync, writeFileSync } from 'node:fs';
+import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
@@ -223,6 +224,60 @@ describe('a scenario in the page', () => {
     assert.ok(colourDistance(bitten, whole) > 40, `the bite changed the dish: ${bitten} vs ${whole}`);
     const plate = await comparePictures(page, inPage.files['bitten.png'], native['bitten.png'], { points: [bite] });
     assert.ok(colourDistance(...plate.points[0]) <= 8, `the plate shows through: ${plate.points[0]}`);
+    await page.context().close();
+  });
+});
+
+describe('HTTP in the page (the browser\'s fetch)', () => {
+  // A server on another origin: answers with CORS headers, one without them, one too big, one
+  // that never answers.
+  let other;
+  before(async () => {
+    const open = [];
+    const srv = createServer((req, res) => {
+      const cors = { 'Access-Control-Allow-Origin': '*' };
+      if (req.url === '/ok') res.writeHead(200, cors).end('hello');
+      else if (req.url === '/missing') res.writeHead(404, cors).end('no such file');
+      else if (req.url === '/big') res.writeHead(200, cors).end('x'.repeat(100000));
+      else if (req.url === '/no-cors') res.writeHead(200).end('hidden');
+      else if (req.url === '/silent') open.push(res);  // never answered
+      else res.writeHead(404).end();
+    });
+    await new Promise((ok) => srv.listen(0, '127.0.0.1', ok));
+    other = { url: `http://127.0.0.1:${srv.address().port}`, close: () => { open.forEach((r) => r.destroy()); srv.close(); } };
+  });
+  after(() => other?.close());
+
+  test('keeps the engine\'s rules: answers in poll, status, body limit, time-out, schemes', async () => {
+    const page = await openPage(browser, `${web.url}/test/http_probe.html`);
+    await page.waitForFunction(() => window.Module && Module.tavimo.firstFrameAt !== null);  // main has run
+    const cases = [
+      // [name, method, url, max body bytes, time-out ms, expected]
+      ['ok', 'GET', `${other.url}/ok`, 1000, 5000, { status: 200, body: 'hello', error: '' }],
+      ['post', 'POST', `${other.url}/ok`, 1000, 5000, { status: 200, body: 'hello', error: '' }],
+      ['error status', 'GET', `${other.url}/missing`, 1000, 5000, { status: 404, error: '' }],
+      ['too large', 'GET', `${other.url}/big`, 1000, 5000, { status: 0, body: '', error: 'body too large' }],
+      ['time-out', 'GET', `${other.url}/silent`, 1000, 400, { status: 0, body: '', error: 'timed out' }],
+      ['no CORS', 'GET', `${other.url}/no-cors`, 1000, 5000, { status: 0, body: '', error: 'no answer' }],
+      ['scheme', 'GET', 'ftp://127.0.0.1/file', 1000, 5000, { status: 0, body: '', error: 'unsupported scheme' }],
+    ];
+    for (const [, method, url, max, timeout] of cases) {
+      await page.evaluate(([m, u, b, t]) => Module.ccall('tavimo_probe_request', 'number',
+        ['string', 'string', 'number', 'number'], [m, u, b, t]), [method, url, max, timeout]);
+    }
+    // POST and GET share an address: the later answer replaces the earlier under its key.
+    const keys = [...new Set(cases.map((c) => c[2]))];
+    await page.waitForFunction((ks) => {
+      const r = JSON.parse(Module.UTF8ToString(Module._tavimo_probe_results()));
+      return ks.every((k) => k in r);
+    }, keys, { timeout: 15000 });
+    const results = await page.evaluate(() => JSON.parse(Module.UTF8ToString(Module._tavimo_probe_results())));
+    for (const [name, , url, , , expected] of cases) {
+      const got = results[url];
+      assert.ok(got, `${name}: ${JSON.stringify(results)}`);
+      for (const [k, v] of Object.entries(expected)) assert.equal(got[k], v, `${name}: ${k}`);
+      assert.equal(got.in_poll, true, `${name}: answered inside poll`);
+    }
     await page.context().close();
   });
 });
