@@ -170,6 +170,10 @@ describe('the page', () => {
       const s = await waitForState(page, (st) => st.state.menu_ready);
       assert.equal(s.state.suffix, suffix);
       assert.deepEqual(await page.evaluate(() => [Module.canvas.width, Module.canvas.height]), [320 * scale, 480 * scale]);
+      // Turned on its side, the canvas still fills the page.
+      await page.setViewportSize({ width: 640, height: 360 });
+      await page.waitForFunction((k) => Module.canvas.width === 640 * k && Module.canvas.height === 360 * k, scale);
+      assert.deepEqual(page.errors, []);
       await page.context().close();
     });
   }
@@ -193,6 +197,38 @@ describe('the page', () => {
     });
   }
 
+  for (const on of [false, true]) {
+    test(`no ad network runs in the page; the ad simulator ${on ? 'draws its placeholder ads' : 'stays off'} by the setting`, async () => {
+      const page = await openPage(browser,
+        `${web.url}/index.html?server=${encodeURIComponent(server.url)}&setting=ad_simulator=${on}`);
+      const touch = await touchSession(page);
+      await waitForState(page, (s) => s.open_alert && s.open_alert.title === 'Notice');
+      await touch.tap(160, 270);
+      // The promotion's offer may come once the notice is closed: declined.
+      const until = Date.now() + 3000;
+      while (Date.now() < until) {
+        const st = await gameState(page);
+        if (st.open_alert && st.open_alert.title !== 'Notice') await touch.tap(...st.alert_buttons[0]);
+        await page.waitForTimeout(100);
+      }
+      const s = await waitForState(page, (st) => !st.open_alert && st.state.lib_ads.settings_ready);
+      const names = [];
+      const walk = (n) => {
+        if (Array.isArray(n)) n.forEach(walk);
+        else if (n && typeof n === 'object') {
+          if (typeof n.name === 'string') names.push(n.name);
+          Object.values(n).forEach(walk);
+        }
+      };
+      walk(s.display);
+      const simulated = names.filter((n) => n.startsWith('sim_'));
+      if (on) assert.ok(simulated.length > 0, 'the simulator draws its placeholder ads');
+      else assert.deepEqual(simulated, []);
+      assert.deepEqual(page.errors, []);
+      await page.context().close();
+    });
+  }
+
   test('with the loopback server the strip fills with its icons', async () => {
     const page = await openPage(browser, `${web.url}/index.html?server=${encodeURIComponent(server.url)}`);
     const s = await waitForState(page, (st) => st.state.crosspromo && st.state.crosspromo.icons > 0, 30000);
@@ -202,21 +238,34 @@ describe('the page', () => {
   });
 });
 
+// Plays a scenario in the page and natively; every shot of the page matches the native one.
+async function playBoth(name, file) {
+  const inPage = await playInPage(browser, web.url, name);
+  assert.equal(inPage.rc, 0);
+  assert.deepEqual(inPage.errors, []);
+  const native = nativeFiles(await playNative(file));
+  const page = await openPage(browser, `${web.url}/bare_sdl.html`);
+  const shots = Object.keys(native).filter((n) => n.endsWith('.png'));
+  assert.ok(shots.length > 0);
+  for (const shot of shots) {
+    assert.ok(inPage.files[shot], `the page made ${shot}`);
+    const cmp = await comparePictures(page, inPage.files[shot], native[shot]);
+    assert.ok(cmp.sameSize && cmp.share < kSameShare, `${shot}: ${JSON.stringify(cmp)}`);
+  }
+  return { inPage, native, page, shots };
+}
+
 describe('a scenario in the page', () => {
-  test('plays on simulated time; its shots match the native runner, and a bite cuts through to the plate', async () => {
-    const name = 'decorating/serve_decorate_eat.scn';
-    const inPage = await playInPage(browser, web.url, name);
-    assert.equal(inPage.rc, 0);
-    assert.deepEqual(inPage.errors, []);
-    const native = nativeFiles(await playNative(join(sourceDir, 'tests', 'decorating', 'data', 'serve_decorate_eat.scn')));
-    const page = await openPage(browser, `${web.url}/bare_sdl.html`);
-    const shots = Object.keys(native).filter((n) => n.endsWith('.png'));
+  test('a first start plays on simulated time and its shots match the native runner', async () => {
+    const { page, shots } = await playBoth('web/first_start.scn', join(sourceDir, 'tests', 'web', 'data', 'first_start.scn'));
+    assert.deepEqual(shots.sort(), ['menu.png', 'notice.png']);
+    await page.context().close();
+  });
+
+  test('serving, decorating and eating match the native runner, and a bite cuts through to the plate', async () => {
+    const { inPage, native, page, shots } = await playBoth('decorating/serve_decorate_eat.scn',
+      join(sourceDir, 'tests', 'decorating', 'data', 'serve_decorate_eat.scn'));
     assert.ok(shots.length > 10);
-    for (const shot of shots) {
-      assert.ok(inPage.files[shot], `the page made ${shot}`);
-      const cmp = await comparePictures(page, inPage.files[shot], native[shot]);
-      assert.ok(cmp.sameSize && cmp.share < kSameShare, `${shot}: ${JSON.stringify(cmp)}`);
-    }
     // The first bite at (160, 290): the popcorn there is gone and the plate shows, as natively.
     const bite = [160, 290];
     const cut = await comparePictures(page, inPage.files['bitten.png'], inPage.files['hints.png'], { points: [bite] });
