@@ -54,6 +54,8 @@ describe('the page', () => {
     await waitForState(page, (s) => s.open_alert && s.open_alert.title === 'Notice');
     await touch.tap(160, 270);  // "Close message"
     await waitForState(page, (s) => !s.open_alert);
+    // The sound runs after the first gesture (headless chromium may allow it sooner).
+    await page.waitForFunction(() => Module.SDL2.audioContext.state === 'running');
     // The answer is saved and copied into IndexedDB.
     await page.waitForFunction(() => Module.tavimo.flushes > 0 && !Module.tavimo.syncing);
     await page.waitForTimeout(600);

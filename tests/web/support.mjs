@@ -69,8 +69,10 @@ export async function launch() {
   return chromium.launch({
     executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
     // Software WebGL: there is no GPU on the test machines.
+    // As a person's browser does: no sound before a gesture (playwright turns that off by default).
     args: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist',
            '--autoplay-policy=user-gesture-required'],
+    ignoreDefaultArgs: ['--autoplay-policy=no-user-gesture-required'],
   });
 }
 
