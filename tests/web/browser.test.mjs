@@ -8,7 +8,7 @@ import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  colourDistance, comparePictures, gameState, launch, nativeFiles, openPage, playInPage, playNative,
+  closeNoticeAndOffer, colourDistance, comparePictures, gameState, launch, nativeFiles, openPage, playInPage, playNative,
   serveWeb, sourceDir, startServer, touchSession, waitForState,
 } from './support.mjs';
 
@@ -47,13 +47,11 @@ describe('the page', () => {
     await page.context().close();
   });
 
-  test('touches close the notice, start the game and knock kernels off the cob; a reload keeps the notice closed', async () => {
+  test('touches close the notice, start the game and knock kernels off the cob; a reload keeps the saved files', async () => {
     const url = `${web.url}/index.html?server=${encodeURIComponent(server.url)}`;
     const page = await openPage(browser, url);
     const touch = await touchSession(page);
-    await waitForState(page, (s) => s.open_alert && s.open_alert.title === 'Notice');
-    await touch.tap(160, 270);  // "Close message"
-    await waitForState(page, (s) => !s.open_alert);
+    await closeNoticeAndOffer(page, touch);
     // The sound runs after the first gesture (headless chromium may allow it sooner).
     await page.waitForFunction(() => Module.SDL2.audioContext.state === 'running');
     // The answer is saved and copied into IndexedDB.
@@ -69,12 +67,19 @@ describe('the page', () => {
     await waitForState(page, (s) => s.state.kernels_left <= left - 3);
     assert.deepEqual(page.errors, []);
 
+    await page.waitForTimeout(500);
+    await page.waitForFunction(() => !Module.tavimo.syncing && !Module.tavimo.syncAgain);
+    const saved = Object.keys((await gameState(page)).files).sort();
+    assert.ok(saved.some((f) => f.endsWith('.png')) && saved.length > 3, JSON.stringify(saved));
+
     await page.reload();
     await waitForState(page, (s) => s.scene === 'menu' && s.state.menu_ready);
     await page.waitForTimeout(1000);
     const again = await gameState(page);
     // (The promotion's offer may show instead: it comes only once the notice was closed.)
     assert.deepEqual(again.alerts.filter((a) => a.title === 'Notice'), [], 'the notice stays closed after a reload');
+    const back = Object.keys(again.files);
+    assert.deepEqual(saved.filter((f) => !back.includes(f)), [], 'every saved file came back from IndexedDB');
     assert.deepEqual(page.errors, []);
     await page.context().close();
   });
@@ -92,10 +97,7 @@ describe('the page', () => {
       await page.waitForTimeout(700);
     };
     const step = (n) => waitForState(page, (s) => s.scene === 'game' && s.state.current_step === n, 40000);
-    await waitForState(page, (s) => s.open_alert && s.open_alert.title === 'Notice');
-    await touch.tap(160, 270);
-    await waitForState(page, (s) => !s.open_alert);
-    await page.waitForTimeout(600);
+    await closeNoticeAndOffer(page, touch);
     await touch.tap(247, 314);
     await step(1);
     await page.waitForTimeout(1500);
@@ -180,15 +182,13 @@ describe('the page', () => {
     });
   }
 
-  for (const [how, press] of [['the browser\'s back navigation', (page) => page.evaluate(() => history.back())],
-    ['Escape', (page) => page.keyboard.press('Escape')]]) {
-    test(`${how} is the back key: from the cob back to the menu`, async () => {
+  // Played with the mouse once and by touch once: the mouse is one finger.
+  for (const [how, press, mouse] of [['the browser\'s back navigation', (page) => page.evaluate(() => history.back()), false],
+    ['Escape', (page) => page.keyboard.press('Escape'), true]]) {
+    test(`${how} is the back key: from the cob back to the menu (${mouse ? 'mouse' : 'touch'})`, async () => {
       const page = await openPage(browser, `${web.url}/index.html?server=${encodeURIComponent(server.url)}`);
-      const touch = await touchSession(page);
-      await waitForState(page, (s) => s.open_alert && s.open_alert.title === 'Notice');
-      await touch.tap(160, 270);
-      await waitForState(page, (s) => !s.open_alert);
-      await page.waitForTimeout(600);
+      const touch = mouse ? { tap: (x, y) => page.mouse.click(x, y) } : await touchSession(page);
+      await closeNoticeAndOffer(page, touch);
       await touch.tap(247, 314);
       await waitForState(page, (s) => s.scene === 'game' && s.state.current_step === 1);
       await page.waitForTimeout(1000);
@@ -204,16 +204,8 @@ describe('the page', () => {
       const page = await openPage(browser,
         `${web.url}/index.html?server=${encodeURIComponent(server.url)}&setting=ad_simulator=${on}`);
       const touch = await touchSession(page);
-      await waitForState(page, (s) => s.open_alert && s.open_alert.title === 'Notice');
-      await touch.tap(160, 270);
-      // The promotion's offer may come once the notice is closed: declined.
-      const until = Date.now() + 3000;
-      while (Date.now() < until) {
-        const st = await gameState(page);
-        if (st.open_alert && st.open_alert.title !== 'Notice') await touch.tap(...st.alert_buttons[0]);
-        await page.waitForTimeout(100);
-      }
-      const s = await waitForState(page, (st) => !st.open_alert && st.state.lib_ads.settings_ready);
+      await closeNoticeAndOffer(page, touch);
+      const s = await waitForState(page, (st) => st.state.lib_ads.settings_ready);
       const names = [];
       const walk = (n) => {
         if (Array.isArray(n)) n.forEach(walk);

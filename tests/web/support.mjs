@@ -169,3 +169,19 @@ export async function comparePictures(page, a, b, { threshold = 24, points = [] 
 }
 
 export const colourDistance = (c, d) => Math.max(...c.map((v, i) => Math.abs(v - d[i])));
+
+// A first start up to a menu that takes touches: the notice closed, and the promotion's offer
+// (it may come once the strip has its icons) declined.
+export async function closeNoticeAndOffer(page, touch) {
+  await waitForState(page, (s) => s.open_alert && s.open_alert.title === 'Notice');
+  await touch.tap(160, 270);  // "Close message"
+  await waitForState(page, (s) => !s.open_alert || s.open_alert.title !== 'Notice');
+  await waitForState(page, (s) => s.state.crosspromo.icons > 0, 30000);
+  const until = Date.now() + 1500;
+  while (Date.now() < until) {
+    const s = await gameState(page);
+    if (s.open_alert) await touch.tap(...s.alert_buttons[0]);  // "Cancel"
+    await page.waitForTimeout(100);
+  }
+  return waitForState(page, (s) => !s.open_alert);
+}
