@@ -46,7 +46,7 @@ set_target_properties(tavimo_bare_sdl PROPERTIES OUTPUT_NAME bare_sdl SUFFIX .ht
   RUNTIME_OUTPUT_DIRECTORY ${TAVIMO_WEB_OUTPUT_DIR})
 
 # For the browser tests: the engine's HTTP on the browser's fetch, alone in a page (test/).
-add_executable(tavimo_http_probe tests/web/http_probe.cpp)
+add_executable(tavimo_http_probe web/http_probe.cpp)
 target_compile_options(tavimo_http_probe PRIVATE ${TAVIMO_WARNINGS})
 target_link_libraries(tavimo_http_probe PRIVATE tavimo_engine_net)
 target_link_options(tavimo_http_probe PRIVATE ${TAVIMO_WEB_LINK_OPTIONS} -sFETCH=1

@@ -4,6 +4,7 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <ctime>
 #include <filesystem>
@@ -13,7 +14,6 @@
 
 #include "engine/core/errors.h"
 #include "engine/host/dump.h"
-#include "engine/platform/files.h"
 
 namespace eng::host {
 
