@@ -1,6 +1,7 @@
 // eng::Http as the browser build has it (the browser's fetch), driven from a page's animation
-// frames for the browser tests: the page asks with tavimo_probe_request, and reads every answer,
-// with whether it arrived inside poll(), from tavimo_probe_results.
+// frames for the browser tests: the page asks with tavimo_probe_request (and may take a request
+// back with tavimo_probe_cancel), and reads every answer, with whether it arrived inside poll(),
+// from tavimo_probe_results.
 #include <emscripten.h>
 
 #include <string>
@@ -40,6 +41,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE int tavimo_probe_request(const char* method, con
   });
   return static_cast<int>(id);
 }
+
+extern "C" EMSCRIPTEN_KEEPALIVE void tavimo_probe_cancel(int id) { http->cancel(static_cast<uint64_t>(id)); }
 
 extern "C" EMSCRIPTEN_KEEPALIVE const char* tavimo_probe_results() {
   text = results.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);

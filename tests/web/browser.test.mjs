@@ -284,6 +284,7 @@ describe('HTTP in the page (the browser\'s fetch)', () => {
       else if (req.url === '/big') res.writeHead(200, cors).end('x'.repeat(100000));
       else if (req.url === '/no-cors') res.writeHead(200).end('hidden');
       else if (req.url === '/silent') open.push(res);  // never answered
+      else if (req.url === '/late') setTimeout(() => res.writeHead(200, cors).end('too late'), 300);
       else res.writeHead(404).end();
     });
     await new Promise((ok) => srv.listen(0, '127.0.0.1', ok));
@@ -304,6 +305,10 @@ describe('HTTP in the page (the browser\'s fetch)', () => {
       ['no CORS', 'GET', `${other.url}/no-cors`, 1000, 5000, { status: 0, body: '', error: 'no answer' }],
       ['scheme', 'GET', 'ftp://127.0.0.1/file', 1000, 5000, { status: 0, body: '', error: 'unsupported scheme' }],
     ];
+    // Taken back at once: its answer, which comes later, never reaches the game.
+    await page.evaluate((u) => Module.ccall('tavimo_probe_cancel', null, ['number'],
+      [Module.ccall('tavimo_probe_request', 'number', ['string', 'string', 'number', 'number'], ['GET', u, 1000, 5000])]),
+    `${other.url}/late`);
     for (const [, method, url, max, timeout] of cases) {
       await page.evaluate(([m, u, b, t]) => Module.ccall('tavimo_probe_request', 'number',
         ['string', 'string', 'number', 'number'], [m, u, b, t]), [method, url, max, timeout]);
@@ -314,7 +319,9 @@ describe('HTTP in the page (the browser\'s fetch)', () => {
       const r = JSON.parse(Module.UTF8ToString(Module._tavimo_probe_results()));
       return ks.every((k) => k in r);
     }, keys, { timeout: 15000 });
+    await page.waitForTimeout(800);  // past the late answer
     const results = await page.evaluate(() => JSON.parse(Module.UTF8ToString(Module._tavimo_probe_results())));
+    assert.equal(results[`${other.url}/late`], undefined, 'a cancelled request has no answer');
     for (const [name, , url, , , expected] of cases) {
       const got = results[url];
       assert.ok(got, `${name}: ${JSON.stringify(results)}`);
