@@ -29,7 +29,7 @@ void frame() {
 }  // namespace
 
 extern "C" EMSCRIPTEN_KEEPALIVE int tavimo_probe_request(const char* method, const char* url, int max_body_bytes,
-                                                          int timeout_ms) {
+                                                         int timeout_ms) {
   eng::HttpRequest req;
   req.method = method;
   req.url = url;

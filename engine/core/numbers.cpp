@@ -13,7 +13,8 @@ std::from_chars_result parse_double(const char* first, const char* last, double&
   const char* p = first;
   if (p != last && *p == '-') ++p;
   // strtod takes what from_chars refuses: leading space, a sign of '+', hex digits.
-  if (p == last || *p == '+' || std::isspace(static_cast<unsigned char>(*p))) return {first, std::errc::invalid_argument};
+  if (p == last || *p == '+' || std::isspace(static_cast<unsigned char>(*p)))
+    return {first, std::errc::invalid_argument};
   if (p + 1 < last && p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) last = p + 1;
   // The page's C library never changes its locale, so the decimal point is always '.'.
   const std::string text(first, last);

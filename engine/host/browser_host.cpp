@@ -22,24 +22,19 @@ namespace fs = std::filesystem;
 namespace {
 
 // The page's side of the host, in web/tavimo.js (Module.tavimo).
-EM_JS(void, page_open_storage, (const char* dir), {
-  Module.tavimo.openStorage(UTF8ToString(dir), FS, IDBFS);
-});
+EM_JS(void, page_open_storage, (const char* dir), { Module.tavimo.openStorage(UTF8ToString(dir), FS, IDBFS); });
 EM_JS(int, page_storage_ready, (), { return Module.tavimo.storageReady ? 1 : 0; });
 EM_JS(int, page_take_back_presses, (), { return Module.tavimo.takeBackPresses(); });
 EM_JS(int, page_width, (), { return Math.max(1, Math.floor(window.innerWidth)); });
 EM_JS(int, page_height, (), { return Math.max(1, Math.floor(window.innerHeight)); });
 EM_JS(double, page_pixel_ratio, (), { return window.devicePixelRatio || 1; });
 EM_JS(void, page_first_frame, (), { Module.tavimo.firstFrame(); });
-EM_JS(void, page_offer_file, (const char* path, const char* name), {
-  Module.tavimo.offerFile(UTF8ToString(path), UTF8ToString(name));
-});
+EM_JS(void, page_offer_file, (const char* path, const char* name),
+      { Module.tavimo.offerFile(UTF8ToString(path), UTF8ToString(name)); });
 EM_JS(void, page_open_url, (const char* url), { window.open(UTF8ToString(url), "_blank", "noopener"); });
 // A still page for tests: no step after this frame (0: no limit).
 EM_JS(int, page_hold_after, (), { return Module.tavimo.holdAfterFrames | 0; });
-EM_JS(void, page_scenario_done, (int rc, const char* out), {
-  Module.tavimo.scenarioDone(rc, UTF8ToString(out));
-});
+EM_JS(void, page_scenario_done, (int rc, const char* out), { Module.tavimo.scenarioDone(rc, UTF8ToString(out)); });
 
 // More steps than this in one animation callback means the page was held up (a slow machine, a
 // debugger); the game then slows down rather than racing to catch up.
