@@ -4,6 +4,7 @@
 #include "engine/context/engine.h"
 #include "shell/settings.h"
 #include "shell/sound.h"
+#include "ui/parental_gate.h"
 
 namespace tavimo {
 
@@ -23,7 +24,8 @@ void save_photo(GameState& state) {
   lib_ads::show_admob_banner(false);
 
   // "Success" only for a photo saved whole; a full or failing library says so.
-  const bool saved = e.system.capture_to_photos().has_value();
+  const std::optional<std::string> photo = e.system.capture_to_photos();
+  const bool saved = photo.has_value();
 
   if (!lib_ads::keep_banner_hidden()) lib_ads::show_admob_banner(true);
   playSound("camera");
@@ -44,9 +46,17 @@ void save_photo(GameState& state) {
   e.tweens.to(flash, {.alpha = 0.0f}, fade);
   state.set_picture_buttons_visible(true);
   logo->remove_self();
-  if (saved)
+  if (saved && e.system.can_offer_files()) {
+    // Where there is no photo library (a web page) the saved picture is also offered as a file,
+    // past the parental gate: the download leads out of the app.
+    e.show_alert("Success", settings().gallery_save_message, {"OK", "Download"}, [path = *photo](int button) {
+      if (button != 2) return;
+      parental_gate::show_dialog(
+          parental_gate::DialogOptions{.success_callback = [path] { eng::engine().system.offer_file(path); }});
+    });
+  } else if (saved) {
     e.show_alert("Success", settings().gallery_save_message, {"OK"}, [](int) {});
-  else
+  } else
     e.show_alert("Photo not saved", "The photo could not be saved.", {"OK"}, [](int) {});
 }
 

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "engine/core/numbers.h"
 #include "engine/platform/files.h"
 #include "engine/platform/system.h"
 
@@ -52,7 +53,7 @@ std::optional<json> number_or_bool(const std::string& s) {
     if (ec == std::errc() && p == e) return json(i);
   }
   double d = 0;
-  auto [p, ec] = std::from_chars(b, e, d);
+  auto [p, ec] = eng::parse_double(b, e, d);
   if (ec != std::errc() || p != e || !std::isfinite(d)) return std::nullopt;
   return json(d);
 }

@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "engine/core/json_text.h"
+#include "engine/core/numbers.h"
 #include "engine/platform/files.h"
 #include "engine/platform/system.h"
 #include "shell/shell.h"
@@ -63,7 +64,7 @@ std::optional<double> parse_number(const std::string& text) {
   const char* b = text.data();
   const char* e = b + text.size();
   if (b != e && *b == '+') ++b;
-  auto [p, ec] = std::from_chars(b, e, v);
+  auto [p, ec] = eng::parse_double(b, e, v);
   if (b == e || ec != std::errc() || p != e) return std::nullopt;
   return v;
 }

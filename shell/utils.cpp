@@ -49,7 +49,13 @@ double calcY(double y) {
 
 double calcYBottom(double y) { return y - eng::engine().letterbox.screen_origin_y(); }
 
-std::string get_sfx_suffix() { return settings().targetPlatform == "windows" ? ".ogg" : ".mp3"; }
+std::string get_sfx_suffix() {
+#ifdef __EMSCRIPTEN__
+  return ".ogg";  // the browser build ships no .mp3
+#else
+  return settings().targetPlatform == "windows" ? ".ogg" : ".mp3";
+#endif
+}
 
 bool fileExists(const std::string& file_name, Folder folder) {
   if (file_name.empty()) throw std::invalid_argument("fileName is missing");

@@ -28,7 +28,7 @@ double calcYBottom(double y);
 // scene, and the rest continues it far enough to fill screens up to 20:9 either way round.
 inline constexpr float kBackdropWidth = 1068, kBackdropHeight = 712;
 
-// ".ogg" on "windows", ".mp3" otherwise.
+// ".ogg" on "windows" and in the browser build, ".mp3" otherwise.
 std::string get_sfx_suffix();
 
 // Throws std::invalid_argument("fileName is missing") for an empty name.

@@ -100,7 +100,11 @@ void acquire_session(bool simulated) {
     }
     s.inited_sdl_audio = true;
   }
+#ifdef __EMSCRIPTEN__
+  const int wanted = MIX_INIT_OGG;  // a page ships only the .ogg sounds
+#else
   const int wanted = MIX_INIT_MP3 | MIX_INIT_OGG;
+#endif
   const bool decoders = (Mix_Init(wanted) & wanted) == wanted;
   const std::string decoder_error = decoders ? "" : Mix_GetError();
   if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) == 0) {

@@ -14,7 +14,11 @@
 #include "engine/gfx/fonts.h"
 #include "engine/host/host_state.h"
 #include "engine/host/scenario_runner.h"
+#ifdef __EMSCRIPTEN__
+#include "engine/host/browser_host.h"
+#else
 #include "engine/host/window_host.h"
+#endif
 #include "engine/platform/files.h"
 
 namespace eng {
@@ -61,10 +65,12 @@ void install_stop_signals() {
   sigaction(SIGINT, &sa, nullptr);
 }
 
+#ifndef __EMSCRIPTEN__
 int stopped_exit_code() {
   std::cerr << "stopped by signal " << stop_signal << " (" << strsignal(stop_signal) << ")\n";
   return 128 + stop_signal;
 }
+#endif
 
 }  // namespace
 
@@ -126,7 +132,10 @@ void draw(HostState& h, Run& run) {
 }
 
 bool init_video(HostState& h, bool headless) {
+#ifndef __EMSCRIPTEN__
+  // A page has one video driver, whose canvas is hidden or shown by the page itself.
   if (headless) setenv("SDL_VIDEODRIVER", "offscreen", 0);
+#endif
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
   // With no reachable display SDL may settle on a driver that shows nothing: a window there
   // would run unseen for ever.
@@ -179,6 +188,19 @@ int run_host(int argc, char** argv, const HostInfo& info, const GameFactory& fac
     return 2;
   }
   install_stop_signals();
+#ifdef __EMSCRIPTEN__
+  // In a page: a scenario plays at once on simulated time; the game itself runs on from the
+  // browser's frames after main has returned.
+  if (!h.options.scenario.empty()) {
+    const int scenario_rc = run_scenario(h, factory, info);
+    h.renderer.reset();
+    h.window.reset();
+    report_page_scenario(scenario_rc, h.options.out);
+    return scenario_rc;
+  }
+  run_browser(h, factory);
+  return 0;
+#else
   int rc;
   if (!h.options.scenario.empty()) {
     rc = run_scenario(h, factory, info);
@@ -201,6 +223,7 @@ int run_host(int argc, char** argv, const HostInfo& info, const GameFactory& fac
   SDL_Quit();
   if (stop_signal) return stopped_exit_code();
   return rc;
+#endif
 }
 
 }  // namespace eng

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "engine/core/clock.h"
+#include "engine/core/numbers.h"
 #include "engine/platform/system.h"
 
 namespace eng {
@@ -26,7 +27,7 @@ bool to_number(const std::string& s, double& out) {
   const char* b = s.data();
   const char* e = s.data() + s.size();
   if (*b == '+') ++b;
-  auto [p, ec] = std::from_chars(b, e, out);
+  auto [p, ec] = parse_double(b, e, out);
   return ec == std::errc() && p == e && std::isfinite(out);
 }
 

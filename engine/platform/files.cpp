@@ -4,6 +4,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -106,6 +110,12 @@ bool write_file_atomic(const std::string& path, const std::string& content) {
   // The new content is in place whatever happens now, so the callers go on with it; a folder
   // that will not sync only loses the guarantee that the rename survives a crash.
   if (!sync_folder(target.parent_path(), reason)) report_save_failure(path, reason);
+#ifdef __EMSCRIPTEN__
+  // In a page the folder lives in memory until the page copies it into IndexedDB.
+  EM_ASM({
+    if (Module.tavimo) Module.tavimo.flushStorage();
+  });
+#endif
   return true;
 }
 

@@ -46,6 +46,12 @@ class System {
   std::function<bool(Node& group, const std::string& path)> save_group_jpeg_fn;
   std::function<void(const std::string& url)> open_url_fn;
   std::function<void(const std::string& file)> forget_image_fn;
+  // Set by a host that can hand a saved file to the person (a web page offers it as a download).
+  std::function<void(const std::string& path)> offer_file_fn;
+  bool can_offer_files() const { return static_cast<bool>(offer_file_fn); }
+  void offer_file(const std::string& path) {
+    if (offer_file_fn) offer_file_fn(path);
+  }
 
   // A picture file that was rewritten or is no longer shown: the renderer drops its copy.
   void forget_image(const std::string& file) {

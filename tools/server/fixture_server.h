@@ -6,6 +6,8 @@
 //   GET /privacy-policy.shtml, /eu-policy.shtml        pages/...
 //   GET /store/ID                                      pages/store.html
 //   GET|POST /ping.txt                                 "ok" (the connection probe)
+//   OPTIONS any                                        204 (a browser's CORS preflight)
+// Every answer carries CORS headers that let a page on any origin read it.
 // Settings and lists are sent only when newer than the version asked for; otherwise the answer
 // holds nothing new ("{}" for settings, an empty "games" list for lists). "{host}" in a list
 // stands for the server's own address (host and port), so its icons are fetched from it.
@@ -115,6 +117,13 @@ class FixtureServer {
     using httplib::Request;
     using httplib::Response;
     server_.set_logger([this](const Request& req, const Response&) { note(req); });
+    // A page on another origin (the browser build) may read every answer; a preflight gets
+    // the headers and no body.
+    server_.set_default_headers({{"Access-Control-Allow-Origin", "*"},
+                                 {"Access-Control-Allow-Methods", "GET, POST, OPTIONS"},
+                                 {"Access-Control-Allow-Headers", "Content-Type"},
+                                 {"Access-Control-Max-Age", "600"}});
+    server_.Options(R"(.*)", [](const Request&, Response& res) { res.status = 204; });
 
     server_.Get("/ads/get_settings.php", [this](const Request& req, Response& res) {
       const std::string app = req.get_param_value("app"), store = req.get_param_value("store");
