@@ -1,7 +1,7 @@
 // Whole processes, each timed and measured by the kernel's own accounting (wait4): the game
 // headless on its scenario runner against the bare SDL window program, in turn A B A B.
-//   launch: from exec to exit, with the first menu frame drawn and saved (the bare program
-//           presents and saves one frame);
+//   launch: from exec to exit, with the first menu frame drawn and saved as a shot (the bare
+//           program shows that same picture, presents it and saves it);
 //   memory: peak resident memory of a full play-through (the demo), and of 30 play-throughs in
 //           one run, against the bare window.
 #include <benchmark/benchmark.h>
@@ -82,8 +82,7 @@ struct Programs {
     for (int i = 0; i < 30; ++i) {
       std::istringstream lines(body);
       for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("shot ", 0) == 0) continue;
-        // One dump at the very end keeps the sound log's whole run in play.
+        // One dump at the very end: the sound log's whole run is in play.
         if (line.rfind("dump ", 0) == 0) continue;
         many += line + "\n";
       }
@@ -101,7 +100,11 @@ struct Programs {
     fs::remove_all(out);
     return run({game, "--scenario", scenario, "--out", out.string()});
   }
-  Usage bare_run() const { return run({bare, (dir / "bare.png").string()}); }
+  Usage bare_run() const {
+    const fs::path shown = dir / "menu.png";
+    if (fs::exists(shown)) return run({bare, (dir / "bare.png").string(), shown.string()});
+    return run({bare, (dir / "bare.png").string()});
+  }
 };
 
 Programs& programs() {
@@ -112,7 +115,10 @@ Programs& programs() {
 void BM_LaunchVsBareWindow(benchmark::State& state) {
   Programs& p = programs();
   for (auto _ : state) {
-    p.game_run(p.launch);  // warm-up: the files in the page cache for both
+    // Warm-up: the files in the page cache for both, and the menu's picture for the bare side.
+    p.game_run(p.launch);
+    std::error_code ec;
+    fs::copy_file(p.dir / "out" / "first.png", p.dir / "menu.png", fs::copy_options::overwrite_existing, ec);
     p.bare_run();
     bench::Pairs cpu;
     int failed = 0;
