@@ -59,6 +59,31 @@ bool ends_with(const std::string& s, const char* tail) {
   return true;
 }
 
+// An MP3 at the mixer's rate, counted frame by frame (`count`; otherwise only its first frame is
+// read, and 0 stands for "readable").
+std::optional<int64_t> mp3_length_us(const std::string& path, bool count) {
+  int err = 0;
+  std::unique_ptr<mpg123_handle, void (*)(mpg123_handle*)> h(mpg123_new(nullptr, &err), mpg123_delete);
+  if (!h) return std::nullopt;
+  mpg123_param(h.get(), MPG123_ADD_FLAGS, MPG123_QUIET, 0);
+  if (mpg123_open(h.get(), path.c_str()) != MPG123_OK) return std::nullopt;
+  long rate = 0;
+  int channels = 0, encoding = 0;
+  std::optional<int64_t> us;
+  // Another rate is resampled by the mixer, whose rounding only the mixer knows.
+  if (mpg123_getformat(h.get(), &rate, &channels, &encoding) == MPG123_OK && rate == kFreq &&
+      (channels == 1 || channels == 2)) {
+    if (!count) {
+      us = 0;
+    } else if (mpg123_scan(h.get()) == MPG123_OK) {
+      const off_t frames = mpg123_length(h.get());
+      if (frames >= 0) us = frames_to_us(static_cast<int64_t>(frames));
+    }
+  }
+  mpg123_close(h.get());
+  return us;
+}
+
 // The length the mixer's decoding would give, read without an audio device: a WAV converted
 // as the mixer converts it, an MP3 at the mixer's rate counted frame by frame (gapless, as the
 // mixer's decoder plays it). Nothing for other files.
@@ -83,24 +108,7 @@ std::optional<int64_t> length_without_device(const std::string& path) {
     SDL_FreeWAV(buf);
     return frames ? std::optional<int64_t>(frames_to_us(*frames)) : std::nullopt;
   }
-  if (ends_with(path, ".mp3")) {
-    int err = 0;
-    std::unique_ptr<mpg123_handle, void (*)(mpg123_handle*)> h(mpg123_new(nullptr, &err), mpg123_delete);
-    if (!h) return std::nullopt;
-    mpg123_param(h.get(), MPG123_ADD_FLAGS, MPG123_QUIET, 0);
-    if (mpg123_open(h.get(), path.c_str()) != MPG123_OK) return std::nullopt;
-    long rate = 0;
-    int channels = 0, encoding = 0;
-    std::optional<int64_t> us;
-    // Another rate is resampled by the mixer, whose rounding only the mixer knows.
-    if (mpg123_getformat(h.get(), &rate, &channels, &encoding) == MPG123_OK && rate == kFreq &&
-        (channels == 1 || channels == 2) && mpg123_scan(h.get()) == MPG123_OK) {
-      const off_t frames = mpg123_length(h.get());
-      if (frames >= 0) us = frames_to_us(static_cast<int64_t>(frames));
-    }
-    mpg123_close(h.get());
-    return us;
-  }
+  if (ends_with(path, ".mp3")) return mp3_length_us(path, true);
   return std::nullopt;
 }
 
@@ -304,29 +312,28 @@ ChunkPtr Audio::decode(const std::string& key, const std::string& path) {
 }
 
 SoundId Audio::load(const std::string& key, const std::string& path) {
-  Sound sound{key, path, nullptr, nullptr, nullptr, 0};
+  Sound sound{key, path, nullptr, nullptr, nullptr, 0, false};
   std::error_code ec;
   const bool present = std::filesystem::is_regular_file(path, ec);
   if (!present) {
     std::fprintf(stderr, "audio: cannot load \"%s\" (%s): no such file; it plays silence\n", key.c_str(),
                  path.c_str());
   } else if (backend_ == Backend::Mixer) {
-    const std::optional<int64_t> length = length_without_device(path);
+    // A live session times nothing by these lengths; the music's is the mixer's estimate.
     if (std::filesystem::file_size(path, ec) >= kStreamBytes) {
       sound.music.reset(Mix_LoadMUS(path.c_str()));
-      if (sound.music) {
-        const double seconds = Mix_MusicDuration(sound.music.get());
-        sound.length_us = length ? *length : static_cast<int64_t>(std::max(0.0, seconds) * 1e6);
-      }
+      if (sound.music)
+        sound.length_us = static_cast<int64_t>(std::max(0.0, Mix_MusicDuration(sound.music.get())) * 1e6);
     }
     if (!sound.music) {
-      sound.length_us = length.value_or(0);
       sound.pending = std::make_shared<Decode>();
       sound.pending->key = key;
       sound.pending->path = path;
       if (!decoder_) decoder_ = std::make_unique<Decoder>();
       decoder_->add(sound.pending);
     }
+  } else if (ends_with(path, ".mp3") && mp3_length_us(path, false)) {
+    sound.length_pending = true;  // counted when first needed: start-up does not wait for it
   } else if (const std::optional<int64_t> length = length_without_device(path)) {
     sound.length_us = *length;
   } else {
@@ -347,7 +354,14 @@ SoundId Audio::load(const std::string& key, const std::string& path) {
   return id;
 }
 
+void Audio::settle_length(Sound& sound) {
+  if (!sound.length_pending) return;
+  sound.length_pending = false;
+  sound.length_us = length_without_device(sound.file).value_or(0);
+}
+
 void Audio::settle_decode(Sound& sound) const {
+  settle_length(sound);
   if (!sound.pending) return;
   sound.pending->run_or_wait();
   sound.chunk = std::move(sound.pending->chunk);
@@ -442,6 +456,7 @@ int Audio::play(SoundId sound, int loops, int channel, OwnerId owner) {
     }
   }
   if (!c.real && !c.forever) {
+    settle_length(s);
     const int64_t total = s.length_us * (static_cast<int64_t>(c.loops) + 1);
     c.end_us = now_us() + total;
     c.remaining_us = total;

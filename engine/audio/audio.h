@@ -108,6 +108,7 @@ class Audio {
     MusicPtr music;  // streamed instead of decoded
     std::shared_ptr<Decode> pending;
     int64_t length_us = 0;
+    bool length_pending = false;  // read from the file when first needed
   };
   struct Channel {
     bool busy = false;
@@ -133,6 +134,7 @@ class Audio {
   static ChunkPtr decode(const std::string& key, const std::string& path);
   // The sound's chunk, decoded now when the worker has not got to it yet.
   void settle_decode(Sound& sound) const;
+  static void settle_length(Sound& sound);
   int stream_channel() const;
   // Pauses or resumes what the device plays on the channel.
   void hold_real(int channel, bool hold);
