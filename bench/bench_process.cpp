@@ -1,13 +1,12 @@
-// Whole processes, each timed and measured by the kernel's own accounting (wait4): the game
+// Whole processes, each timed and measured by the kernel's own accounting (wait4, through the
+// small measuring program): the game
 // headless on its scenario runner against the bare SDL window program, in turn A B A B.
 //   launch: from exec to exit, with the first menu frame drawn and saved as a shot (the bare
 //           program shows that same picture, presents it and saves it);
 //   memory: peak resident memory of a full play-through (the demo), and of 30 play-throughs in
 //           one run, against the bare window.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -31,29 +30,24 @@ struct Usage {
   int status = -1;
 };
 
+// Through the small measuring program: the figures are the kernel's for that run alone.
 Usage run(const std::vector<std::string>& args) {
+  static const std::string measure = std::string(TAVIMO_BINARY_DIR) + "/tavimo_bare_measure";
+  static const std::string out = (fs::temp_directory_path() / "tavimo_bench_process" / "usage.txt").string();
+  std::vector<std::string> full = {measure, out};
+  full.insert(full.end(), args.begin(), args.end());
   std::vector<char*> argv;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  for (const auto& a : full) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   Usage u;
-  const double t0 = bench::wall_seconds();
   pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-    rusage ru{};
-    int status = 0;
-    if (wait4(pid, &status, 0, &ru) == pid) {
-      u.wall = bench::wall_seconds() - t0;
-      u.cpu = static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
-              static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) * 1e-6;
-      u.peak_mib = static_cast<double>(ru.ru_maxrss) / 1024.0;
-      u.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-  }
-  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  fs::remove(out);
+  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0 || waitpid(pid, &status, 0) != pid)
+    return u;
+  std::ifstream in(out);
+  long peak_kib = 0;
+  if (in >> u.wall >> u.cpu >> peak_kib >> u.status) u.peak_mib = static_cast<double>(peak_kib) / 1024.0;
   return u;
 }
 
@@ -100,9 +94,10 @@ struct Programs {
     fs::remove_all(out);
     return run({game, "--scenario", scenario, "--out", out.string()});
   }
-  Usage bare_run() const {
+  // `show`: the game's menu picture, for the launch (the same picture drawn and saved).
+  Usage bare_run(bool show) const {
     const fs::path shown = dir / "menu.png";
-    if (fs::exists(shown)) return run({bare, (dir / "bare.png").string(), shown.string()});
+    if (show && fs::exists(shown)) return run({bare, (dir / "bare.png").string(), shown.string()});
     return run({bare, (dir / "bare.png").string()});
   }
 };
@@ -119,7 +114,7 @@ void BM_LaunchVsBareWindow(benchmark::State& state) {
     p.game_run(p.launch);
     std::error_code ec;
     fs::copy_file(p.dir / "out" / "first.png", p.dir / "menu.png", fs::copy_options::overwrite_existing, ec);
-    p.bare_run();
+    p.bare_run(true);
     bench::Pairs cpu;
     int failed = 0;
     const bench::Pairs wall = bench::side_by_side(
@@ -131,7 +126,7 @@ void BM_LaunchVsBareWindow(benchmark::State& state) {
           return u.wall;
         },
         [&] {
-          const Usage u = p.bare_run();
+          const Usage u = p.bare_run(true);
           failed += u.status != 0;
           cpu.b.push_back(u.cpu);
           return u.wall;
@@ -155,7 +150,7 @@ void memory_row(benchmark::State& state, const std::string& scenario, int pairs,
           return u.peak_mib;
         },
         [&] {
-          const Usage u = p.bare_run();
+          const Usage u = p.bare_run(false);
           failed += u.status != 0;
           return u.peak_mib;
         });

@@ -27,7 +27,7 @@ struct Picture {
 // budget (a scene left behind lets its pictures go; one shown again loads them anew).
 class ImageCache {
  public:
-  static constexpr size_t kDefaultBudgetBytes = 8u << 20;
+  static constexpr size_t kDefaultBudgetBytes = 16u << 20;
 
   ImageCache(SDL_Renderer* renderer, bool keep_surfaces);
   ~ImageCache();
