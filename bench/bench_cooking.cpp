@@ -1,9 +1,12 @@
-// Frame cost of the stove at its heaviest (100 kernels and popped pieces with their push
-// circles, the bubbles, the flame flicker, a pop every 50 ms) against step 1 at rest, each a
-// whole frame of the game (input, timers, tweens, physics, particles, sound, then drawing on
-// the headless accelerated renderer at 320 x 480). Reports step2_us / step1_us as "ratio",
-// both per frame, and one physics step of the full pot as "physics_us". Goal: step2_us <= 4000.
+// The whole of step 2 (oil, corn, heater, cover and all 100 pops, until cooking ends), each
+// frame a whole frame of the game (input, timers, tweens, physics, particles, sound, then
+// drawing on the headless accelerated renderer at 320 x 480), against a bare program doing the
+// same work with Box2D and raw SDL: the same bodies (pot walls, kernels, popped pieces, push
+// circles) made and destroyed on the same frames and stepped alike, and the same sprites drawn
+// each frame with SDL_RenderCopyEx. Reports the ratio of process CPU (all threads) per frame and
+// that figure for both.
 #include <SDL.h>
+#include <SDL_image.h>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -13,18 +16,26 @@
 #include <memory>
 #include <string>
 
+#include <box2d/box2d.h>
+
+#include <map>
+#include <set>
+#include <vector>
+
 #include "app/app.h"
 #include "engine/context/engine.h"
 #include "engine/core/errors.h"
 #include "engine/gfx/fonts.h"
+#include "engine/gfx/image_cache.h"
+#include "engine/gfx/paint.h"
 #include "engine/gfx/renderer.h"
+#include "side_by_side.h"
+#include "sprites.h"
 #include "scenes/game.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 
-double since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 
 struct Game {
   SDL_Window* window = nullptr;
@@ -101,13 +112,16 @@ struct Game {
     for (int i = 1; i <= 4; ++i) touch(eng::TouchPhase::Moved, x0 + (x - x0) * i / 4, y0 + (y - y0) * i / 4);
     touch(eng::TouchPhase::Ended, x, y);
   }
-  // Step 1 with its cob, after the hints.
+  // Step 1 with its cob, after the hints (from step 2, back first).
   void to_corn_at_rest() {
-    if (g().current_step == 2) tap("button_back");
+    while (g().current_step > 1) {
+      tap("button_back");
+      wait(500);
+    }
     wait(1000);
   }
-  // The stove in the stretch of the schedule that pops on every tick.
-  void to_full_pot() {
+  // From step 1: every kernel off the cob, then on to the stove.
+  void to_stove() {
     auto& back = g().layer("back_group");
     for (bool any = true; any;) {
       any = false;
@@ -120,49 +134,233 @@ struct Game {
         }
       }
     }
-    wait(200);
+    wait(4000);
     tap("button_next");
-    drag("oil_bowl", 160, 299);
-    drag("corn_bowl", 160, 299);
-    tap("cook_button");
-    while (g().cook_progress < 40) step();
+    wait(500);
+  }
+  // The whole of step 2 as a player does it, each frame passed to `each` after it ran.
+  template <typename Each>
+  int play_step2(Each&& each) {
+    int frames = 0;
+    const auto run = [&] {
+      step();
+      each();
+      ++frames;
+    };
+    const auto touch_run = [&](eng::TouchPhase phase, float x, float y) {
+      engine->touch.queue({0, phase, x, y});
+      run();
+    };
+    const auto drag_run = [&](const char* name, float x, float y) {
+      auto n = obj(name);
+      const float x0 = n->x, y0 = n->y;
+      touch_run(eng::TouchPhase::Began, x0, y0);
+      for (int i = 1; i <= 5; ++i) {
+        touch_run(eng::TouchPhase::Moved, x0 + (x - x0) * i / 5, y0 + (y - y0) * i / 5);
+        run();
+      }
+      touch_run(eng::TouchPhase::Ended, x, y);
+    };
+    const auto wait_run = [&](double ms) {
+      for (int n = static_cast<int>(std::ceil(ms / (1000.0 / 60))); n > 0; --n) run();
+    };
+    drag_run("oil_bowl", 160, 299);
+    wait_run(600);
+    drag_run("corn_bowl", 160, 299);
+    wait_run(400);
+    auto knob = obj("cook_button");
+    touch_run(eng::TouchPhase::Began, knob->x, knob->y);
+    touch_run(eng::TouchPhase::Ended, knob->x, knob->y);
+    wait_run(4000);
+    drag_run("pot_cover", 160, 299);
+    for (int guard = 0; g().cook_progress < 100 && guard < 60 * 60; ++guard) run();
+    wait_run(1000);  // cooking's end: the flame and the sounds fade
+    return frames;
   }
 };
 
-void BM_CookingFrameAgainstCornAtRest(benchmark::State& state) {
-  Game game;
-  if (!game.ok) return state.SkipWithError("no accelerated renderer");
-  constexpr int kFrames = 150;  // 2.5 s: pops on every tick throughout
-  double corn_s = 0, pot_s = 0, physics_s = 0;
-  int corn_frames = 0, pot_frames = 0, physics_steps = 0;
-  for (auto _ : state) {
-    game.to_corn_at_rest();
-    auto t0 = Clock::now();
-    for (int i = 0; i < kFrames; ++i) game.frame();
-    corn_s += since(t0);
-    corn_frames += kFrames;
+// ---------------------------------------------------------------------------------------
+// What the game did, frame by frame, for the bare program to do again.
 
-    game.to_full_pot();
-    t0 = Clock::now();
-    for (int i = 0; i < kFrames; ++i) game.frame();
-    pot_s += since(t0);
-    pot_frames += kFrames;
+struct FixtureCopy {
+  b2Shape::Type type = b2Shape::e_circle;
+  b2CircleShape circle;
+  b2PolygonShape polygon;
+  b2EdgeShape edge;
+  float density = 0, friction = 0, restitution = 0;
+  b2Filter filter;
+  bool sensor = false;
+};
 
-    // The pot's physics on its own, as full as it gets.
-    for (int i = 0; i < 60; ++i) {
-      const auto p0 = Clock::now();
-      game.engine->physics.update(eng::Physics::kStep);
-      physics_s += since(p0);
-      ++physics_steps;
-    }
+struct BodyCopy {
+  uintptr_t id = 0;
+  b2BodyDef def;
+  std::vector<FixtureCopy> fixtures;
+};
+
+struct FrameCopy {
+  std::vector<BodyCopy> born;
+  std::vector<uintptr_t> gone;
+  std::vector<bench::Sprite> sprites;
+};
+
+BodyCopy copy_body(const b2Body& b) {
+  BodyCopy c;
+  c.id = const_cast<b2Body&>(b).GetUserData().pointer;  // Box2D has no const getter
+  c.def.type = b.GetType();
+  c.def.position = b.GetPosition();
+  c.def.angle = b.GetAngle();
+  c.def.linearVelocity = b.GetLinearVelocity();
+  c.def.angularVelocity = b.GetAngularVelocity();
+  c.def.linearDamping = b.GetLinearDamping();
+  c.def.angularDamping = b.GetAngularDamping();
+  c.def.fixedRotation = b.IsFixedRotation();
+  c.def.bullet = b.IsBullet();
+  c.def.gravityScale = b.GetGravityScale();
+  for (const b2Fixture* f = b.GetFixtureList(); f; f = f->GetNext()) {
+    FixtureCopy fc;
+    fc.type = f->GetType();
+    if (fc.type == b2Shape::e_circle) fc.circle = *static_cast<const b2CircleShape*>(f->GetShape());
+    if (fc.type == b2Shape::e_polygon) fc.polygon = *static_cast<const b2PolygonShape*>(f->GetShape());
+    if (fc.type == b2Shape::e_edge) fc.edge = *static_cast<const b2EdgeShape*>(f->GetShape());
+    fc.density = f->GetDensity();
+    fc.friction = f->GetFriction();
+    fc.restitution = f->GetRestitution();
+    fc.filter = f->GetFilterData();
+    fc.sensor = f->IsSensor();
+    c.fixtures.push_back(fc);
   }
-  state.counters["step1_us"] = corn_s / corn_frames * 1e6;
-  state.counters["step2_us"] = pot_s / pot_frames * 1e6;
-  state.counters["ratio"] = corn_s > 0 ? (pot_s / pot_frames) / (corn_s / corn_frames) : 0;
-  state.counters["physics_us"] = physics_s / physics_steps * 1e6;
-  state.counters["within_4ms"] = pot_s / pot_frames <= 0.004 ? 1 : 0;
+  return c;
 }
 
-BENCHMARK(BM_CookingFrameAgainstCornAtRest)->Unit(benchmark::kMillisecond)->Iterations(3);
+// Step 2 recorded from the game: bodies as they appear and go, sprites as drawn.
+struct Recording {
+  std::vector<FrameCopy> frames;
+  bench::TextureNames textures;
+  b2Vec2 gravity{0, 9.8f};
+  std::vector<BodyCopy> at_start;
+
+  void take(Game& game) {
+    std::set<uintptr_t> alive;
+    const auto bodies = [&] {
+      std::map<uintptr_t, const b2Body*> now;
+      if (const b2World* w = game.engine->physics.world())
+        for (const b2Body* b = w->GetBodyList(); b; b = b->GetNext()) now[const_cast<b2Body*>(b)->GetUserData().pointer] = b;
+      return now;
+    };
+    for (const auto& [id, b] : bodies()) {
+      at_start.push_back(copy_body(*b));
+      alive.insert(id);
+    }
+    if (const b2World* w = game.engine->physics.world()) gravity = w->GetGravity();
+    game.play_step2([&] {
+      FrameCopy f;
+      const auto now = bodies();
+      for (const auto& [id, b] : now)
+        if (!alive.contains(id)) f.born.push_back(copy_body(*b));
+      for (uintptr_t id : alive)
+        if (!now.contains(id)) f.gone.push_back(id);
+      alive.clear();
+      for (const auto& [id, b] : now) alive.insert(id);
+      bench::SpriteRecorder rec(f.sprites, textures);
+      eng::paint_tree(*game.engine->stage, eng::Affine{}, 1, rec);
+      frames.push_back(std::move(f));
+    });
+  }
+};
+
+// The bare program: Box2D and SDL only.
+struct Bare {
+  SDL_Renderer* renderer;
+  const Recording& rec;
+  bench::Textures textures;
+
+  Bare(SDL_Renderer* r, const Recording& recording, const std::string& resources)
+      : renderer(r), rec(recording), textures(r, recording.textures, resources) {}
+
+  static void make(b2World& world, std::map<uintptr_t, b2Body*>& bodies, const BodyCopy& c) {
+    b2Body* b = world.CreateBody(&c.def);
+    for (const FixtureCopy& f : c.fixtures) {
+      b2FixtureDef fd;
+      fd.shape = f.type == b2Shape::e_circle    ? static_cast<const b2Shape*>(&f.circle)
+                 : f.type == b2Shape::e_polygon ? static_cast<const b2Shape*>(&f.polygon)
+                                                : static_cast<const b2Shape*>(&f.edge);
+      fd.density = f.density;
+      fd.friction = f.friction;
+      fd.restitution = f.restitution;
+      fd.filter = f.filter;
+      fd.isSensor = f.sensor;
+      b->CreateFixture(&fd);
+    }
+    bodies[c.id] = b;
+  }
+
+  int play() {
+    b2World world(rec.gravity);
+    std::map<uintptr_t, b2Body*> bodies;
+    for (const BodyCopy& c : rec.at_start) make(world, bodies, c);
+    for (const FrameCopy& f : rec.frames) {
+      for (uintptr_t id : f.gone)
+        if (auto it = bodies.find(id); it != bodies.end()) {
+          world.DestroyBody(it->second);
+          bodies.erase(it);
+        }
+      for (const BodyCopy& c : f.born) make(world, bodies, c);
+      world.Step(1.0f / 60.0f, 8, 3);
+      SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+      SDL_RenderClear(renderer);
+      textures.draw(f.sprites);
+      Uint32 pixel = 0;
+      const SDL_Rect one{0, 0, 1, 1};
+      SDL_RenderReadPixels(renderer, &one, SDL_PIXELFORMAT_RGBA32, &pixel, 4);
+      benchmark::DoNotOptimize(pixel);
+      SDL_RenderPresent(renderer);
+    }
+    return static_cast<int>(rec.frames.size());
+  }
+};
+
+void BM_CookingStep2VsBare(benchmark::State& state) {
+  Game game;
+  if (!game.ok) return state.SkipWithError("no accelerated renderer");
+  // The recording pass is not timed.
+  game.to_stove();
+  Recording rec;
+  rec.take(game);
+  Bare bare(game.renderer->sdl(), rec, TAVIMO_RESOURCE_DIR);
+  double ours_wall = 0, bare_wall = 0;
+  for (auto _ : state) {
+    const bench::Pairs p = bench::side_by_side(
+        5,
+        [&] {
+          game.to_corn_at_rest();
+          game.to_stove();
+          const double c0 = bench::process_cpu_seconds(), w0 = bench::wall_seconds();
+          const int frames = game.play_step2([&] {
+            game.renderer->draw(*game.engine->stage);
+            Uint32 pixel = 0;
+            const SDL_Rect one{0, 0, 1, 1};
+            SDL_RenderReadPixels(game.renderer->sdl(), &one, SDL_PIXELFORMAT_RGBA32, &pixel, 4);
+            benchmark::DoNotOptimize(pixel);
+            SDL_RenderPresent(game.renderer->sdl());
+          });
+          ours_wall += (bench::wall_seconds() - w0) / frames;
+          return (bench::process_cpu_seconds() - c0) / frames;
+        },
+        [&] {
+          const double c0 = bench::process_cpu_seconds(), w0 = bench::wall_seconds();
+          const int frames = bare.play();
+          bare_wall += (bench::wall_seconds() - w0) / frames;
+          return (bench::process_cpu_seconds() - c0) / frames;
+        });
+    bench::report(state, "step 2 whole (100 pops), game vs Box2D + raw SDL, CPU", p, 1e3, "ms CPU/frame");
+    state.counters["ours_wall_ms"] = ours_wall / static_cast<double>(p.a.size()) * 1e3;
+    state.counters["bare_wall_ms"] = bare_wall / static_cast<double>(p.b.size()) * 1e3;
+  }
+  state.counters["frames"] = static_cast<double>(rec.frames.size());
+  state.counters["textures"] = static_cast<double>(rec.textures.size());
+}
+
+BENCHMARK(BM_CookingStep2VsBare)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

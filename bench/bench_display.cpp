@@ -1,7 +1,6 @@
 // Frame cost of 250 rotated 30 x 30 images over a 360 x 570 background, drawn through our
 // display tree, against a raw SDL loop drawing the same pictures with SDL_RenderCopyEx, on
-// the headless accelerated renderer at 320 x 480. The interleaved benchmark reports tree
-// time / raw time as the counter "ratio" (goal at most 1.10).
+// the headless accelerated renderer at 320 x 480.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <benchmark/benchmark.h>
@@ -14,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "side_by_side.h"
 #include "engine/gfx/renderer.h"
 
 namespace {
@@ -134,60 +134,26 @@ Stage& stage() {
   return s;
 }
 
-double seconds(const std::chrono::steady_clock::time_point& t0) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-void BM_DisplayRawSdl(benchmark::State& state) {
-  Stage& s = stage();
-  if (!s.ok) return state.SkipWithError("no accelerated renderer");
-  int frame = 0;
-  for (auto _ : state) {
-    s.spin(frame++);
-    s.raw_frame();
-  }
-}
-
-void BM_DisplayTree(benchmark::State& state) {
-  Stage& s = stage();
-  if (!s.ok) return state.SkipWithError("no accelerated renderer");
-  int frame = 0;
-  for (auto _ : state) {
-    s.spin(frame++);
-    s.tree_frame();
-  }
-}
-
-// Both in one loop, alternating which goes first, so drift in the machine hits both alike.
+// Both in turn, A B A B: 60 frames of the tree against 60 raw frames, medians of 21 pairs.
 void BM_DisplayTreeVsRawSdl(benchmark::State& state) {
   Stage& s = stage();
   if (!s.ok) return state.SkipWithError("no accelerated renderer");
-  double raw_s = 0, tree_s = 0;
+  constexpr int kFrames = 60;
   int frame = 0;
-  bool tree_first = false;
-  for (auto _ : state) {
-    s.spin(frame++);
-    for (int pass = 0; pass < 2; ++pass) {
-      const bool tree = (pass == 0) == tree_first;
-      const auto t0 = std::chrono::steady_clock::now();
-      if (tree) {
-        s.tree_frame();
-        tree_s += seconds(t0);
-      } else {
-        s.raw_frame();
-        raw_s += seconds(t0);
-      }
+  const auto run = [&](bool tree) {
+    const double t0 = bench::wall_seconds();
+    for (int i = 0; i < kFrames; ++i) {
+      s.spin(frame++);
+      tree ? s.tree_frame() : s.raw_frame();
     }
-    tree_first = !tree_first;
+    return (bench::wall_seconds() - t0) / kFrames;
+  };
+  for (auto _ : state) {
+    const bench::Pairs p = bench::side_by_side(21, [&] { return run(true); }, [&] { return run(false); });
+    bench::report(state, "drawing: 250 turned sprites, tree vs raw SDL", p, 1e6, "us/frame");
   }
-  const double frames = static_cast<double>(state.iterations());
-  state.counters["raw_us_per_frame"] = raw_s / frames * 1e6;
-  state.counters["tree_us_per_frame"] = tree_s / frames * 1e6;
-  state.counters["ratio"] = raw_s > 0 ? tree_s / raw_s : 0;
 }
 
-BENCHMARK(BM_DisplayRawSdl)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DisplayTree)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DisplayTreeVsRawSdl)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_DisplayTreeVsRawSdl)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

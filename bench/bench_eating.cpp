@@ -1,13 +1,14 @@
-// Cost of one bite (the mark added to the eating canvas, the crumbs, and the frame that shows it)
-// on a dish decorated with 50 placed items, against the same bite on a bare dish, on the
-// headless accelerated renderer at 320 x 480. The interleaved benchmark reports
-// decorated time / bare time as the counter "ratio" (goal at most 1.10): the decorations sit in
-// the canvas and are not drawn again for a bite.
+// Eating, on the headless renderers at 320 x 480.
+//   a bite (the mark erased from the eating canvas, the crumbs, and the frame that shows it) on
+//     a dish decorated with 50 items, accelerated renderer, against a bare program that erases
+//     one sprite on a render target and redraws the target;
+//   the start of eating (the dish taken into the eating canvas and its first drawing) with 0, 50
+//     and 200 items, software renderer, against a bare program that draws the same sprites into
+//     a window-sized render target and shows it.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -21,12 +22,15 @@
 #include "engine/context/engine.h"
 #include "engine/gfx/renderer.h"
 #include "play/game_state.h"
+#include "side_by_side.h"
+#include "sprites.h"
 
 namespace {
 
 using tavimo::GameState;
 
 constexpr int kDecorations = 50;
+constexpr int kWidth = 320, kHeight = 480;
 
 int row_named(const std::string& name) {
   const auto& all = tavimo::items();
@@ -47,7 +51,7 @@ struct Dish {
   std::unique_ptr<GameState> state = std::make_unique<GameState>(frame);
   eng::GroupPtr root = eng::Group::create();
 
-  explicit Dish(int decorations) {
+  explicit Dish(int decorations, bool eat = true) {
     GameState& g = *state;
     auto main = eng::Group::create();
     main->name = "main_group";
@@ -72,10 +76,19 @@ struct Dish {
       g.layer("back_group").on_touch({1, eng::TouchPhase::Began, x, y, x, y, nullptr});
       g.layer("back_group").on_touch({1, eng::TouchPhase::Ended, x, y, x, y, nullptr});
     }
-    g.current_step = 5;
     g.remove_dish_touch();
+    if (eat) start();
+  }
+  void start() {
+    GameState& g = *state;
+    g.current_step = 5;
     create_eat_particles(g);
     start_eating(g);
+  }
+  void leave() {
+    GameState& g = *state;
+    g.current_step = 4;
+    backToLobby(g);
   }
   ~Dish() {
     state.reset();
@@ -84,11 +97,24 @@ struct Dish {
   void bite(float x, float y) { tavimo::touch_bite(*state, {1, eng::TouchPhase::Began, x, y, x, y, nullptr}); }
 };
 
-struct Bench {
+struct Screen {
   SDL_Window* window = nullptr;
   std::unique_ptr<eng::Renderer> renderer;
+  Screen(eng::Renderer::Kind kind, const char* title) {
+    window = SDL_CreateWindow(title, 0, 0, kWidth, kHeight, SDL_WINDOW_HIDDEN);
+    renderer = eng::Renderer::create(window, kind);
+    if (renderer) renderer->set_resource_dir(TAVIMO_RESOURCE_DIR);
+  }
+  ~Screen() {
+    renderer.reset();
+    if (window) SDL_DestroyWindow(window);
+  }
+  SDL_Renderer* sdl() const { return renderer->sdl(); }
+};
+
+struct Bench {
+  std::unique_ptr<Screen> gpu, cpu;
   std::unique_ptr<eng::Engine> engine;
-  std::unique_ptr<Dish> bare, decorated;
   bool ok = false;
 
   Bench() {
@@ -96,101 +122,152 @@ struct Bench {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return;
     IMG_Init(IMG_INIT_PNG);
-    window = SDL_CreateWindow("bench eating", 0, 0, 320, 480, SDL_WINDOW_HIDDEN);
-    renderer = eng::Renderer::create(window, eng::Renderer::Kind::Accelerated);
-    if (!renderer) return;
-    renderer->set_resource_dir(TAVIMO_RESOURCE_DIR);
+    gpu = std::make_unique<Screen>(eng::Renderer::Kind::Accelerated, "bench eating");
+    cpu = std::make_unique<Screen>(eng::Renderer::Kind::Software, "bench eating software");
     eng::EngineOptions o;
     o.simulated = true;
     o.seed = 5;
     engine = std::make_unique<eng::Engine>(o);
-    bare = std::make_unique<Dish>(0);
-    decorated = std::make_unique<Dish>(kDecorations);
-    ok = decorated->state->placed_items.size() == kDecorations && decorated->state->snapshot && bare->state->snapshot;
-    // The first frames make the textures and the canvases' first full drawing.
-    for (int i = 0; i < 3; ++i) {
-      frame(*bare);
-      frame(*decorated);
-    }
+    ok = gpu->renderer && cpu->renderer;
   }
   ~Bench() {
-    bare.reset();
-    decorated.reset();
     engine.reset();
-    renderer.reset();
-    if (window) SDL_DestroyWindow(window);
+    gpu.reset();
+    cpu.reset();
   }
 
-  void frame(Dish& dish) {
+  void frame(Dish& dish, Screen& screen) {
     engine->clock.advance_frame();
     engine->run_frame(1.0 / 60.0);
-    renderer->draw(*dish.root);
-    Uint32 pixel = 0;
-    const SDL_Rect one{0, 0, 1, 1};
-    SDL_RenderReadPixels(renderer->sdl(), &one, SDL_PIXELFORMAT_RGBA32, &pixel, 4);  // waits for the GPU
-    benchmark::DoNotOptimize(pixel);
-    SDL_RenderPresent(renderer->sdl());
+    screen.renderer->draw(*dish.root);
+    bench::finish_frame(screen.sdl());
   }
 
-  // The same bites on both dishes: a walk over the heap.
-  eng::Point spot(int i) const {
+  // The same bites on both sides: a walk over the heap.
+  static eng::Point spot(int i) {
     return {static_cast<float>(90 + (i * 37) % 140), static_cast<float>(220 + (i * 53) % 140)};
-  }
-  void bite_frame(Dish& dish, int i) {
-    const eng::Point p = spot(i);
-    dish.bite(p.x, p.y);
-    frame(dish);
   }
 };
 
-Bench& bench() {
-  static Bench b;
-  return b;
+// What the dish's items draw, as sprites in window pixels.
+std::vector<bench::Sprite> dish_sprites(Dish& dish, bench::TextureNames& names) {
+  std::vector<bench::Sprite> out;
+  bench::SpriteRecorder rec(out, names);
+  eng::Group& eat = dish.state->layer("eat_group");
+  eng::paint_tree(eat, eat.parent() ? eat.parent()->world_transform() : eng::Affine{}, 1, rec);
+  return out;
 }
 
-double seconds(const std::chrono::steady_clock::time_point& t0) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
+void BM_BiteVsBareErase(benchmark::State& state) {
+  Bench b;
+  if (!b.ok) return state.SkipWithError("no renderers");
+  Screen& screen = *b.gpu;
+  // The bare side's dish: the same items, drawn once into a render target.
+  bench::TextureNames names;
+  Dish plain(kDecorations, false);
+  const std::vector<bench::Sprite> items = dish_sprites(plain, names);
+  const int bite_texture = names.emplace(tavimo::kBiteImage, static_cast<int>(names.size())).first->second;
+  const bench::Textures textures(screen.sdl(), names, TAVIMO_RESOURCE_DIR);
+  SDL_Texture* target =
+      SDL_CreateTexture(screen.sdl(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, kWidth, kHeight);
+  SDL_SetTextureBlendMode(target, SDL_BLENDMODE_BLEND);
+  SDL_SetRenderTarget(screen.sdl(), target);
+  SDL_SetRenderDrawColor(screen.sdl(), 0, 0, 0, 0);
+  SDL_RenderClear(screen.sdl());
+  textures.draw(items);
+  SDL_SetRenderTarget(screen.sdl(), nullptr);
+  plain.leave();
 
-void BM_BiteBareDish(benchmark::State& state) {
-  Bench& b = bench();
-  if (!b.ok) return state.SkipWithError("no accelerated renderer");
-  int i = 0;
-  for (auto _ : state) b.bite_frame(*b.bare, i++);
-}
-
-void BM_BiteDecoratedDish(benchmark::State& state) {
-  Bench& b = bench();
-  if (!b.ok) return state.SkipWithError("no accelerated renderer");
-  int i = 0;
-  for (auto _ : state) b.bite_frame(*b.decorated, i++);
-}
-
-// Both in one loop, alternating which goes first, so drift in the machine hits both alike.
-void BM_BiteDecoratedVsBare(benchmark::State& state) {
-  Bench& b = bench();
-  if (!b.ok) return state.SkipWithError("no accelerated renderer");
-  double bare_s = 0, decorated_s = 0;
-  int i = 0;
-  bool decorated_first = false;
+  Dish dish(kDecorations);
+  for (int i = 0; i < 3; ++i) b.frame(dish, screen);  // textures made, the canvas drawn in full
+  constexpr int kBites = 20;
+  int i = 0, j = 0;
   for (auto _ : state) {
-    for (int pass = 0; pass < 2; ++pass) {
-      const bool decorated = (pass == 0) == decorated_first;
-      const auto t0 = std::chrono::steady_clock::now();
-      b.bite_frame(decorated ? *b.decorated : *b.bare, i);
-      (decorated ? decorated_s : bare_s) += seconds(t0);
-    }
-    ++i;
-    decorated_first = !decorated_first;
+    const bench::Pairs p = bench::side_by_side(
+        15,
+        [&] {
+          const double t0 = bench::wall_seconds();
+          for (int k = 0; k < kBites; ++k) {
+            const eng::Point at = Bench::spot(i++);
+            dish.bite(at.x, at.y);
+            b.frame(dish, screen);
+          }
+          return (bench::wall_seconds() - t0) / kBites;
+        },
+        [&] {
+          const double t0 = bench::wall_seconds();
+          for (int k = 0; k < kBites; ++k) {
+            const eng::Point at = Bench::spot(j++);
+            bench::Sprite bite;
+            bite.texture = bite_texture;
+            bite.dst = {at.x - tavimo::kBiteWidth / 2, at.y - tavimo::kBiteHeight / 2, tavimo::kBiteWidth,
+                        tavimo::kBiteHeight};
+            bite.erase = true;
+            SDL_SetRenderTarget(screen.sdl(), target);
+            textures.draw(bite);
+            SDL_SetRenderTarget(screen.sdl(), nullptr);
+            SDL_SetRenderDrawColor(screen.sdl(), 0, 0, 0, 255);
+            SDL_RenderClear(screen.sdl());
+            SDL_RenderCopy(screen.sdl(), target, nullptr, nullptr);
+            bench::finish_frame(screen.sdl());
+          }
+          return (bench::wall_seconds() - t0) / kBites;
+        });
+    bench::report(state, "a bite (50 items) vs bare erase on a render target", p, 1e6, "us/bite");
   }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["bare_us_per_bite"] = bare_s / n * 1e6;
-  state.counters["decorated_us_per_bite"] = decorated_s / n * 1e6;
-  state.counters["ratio"] = bare_s > 0 ? decorated_s / bare_s : 0;
+  SDL_DestroyTexture(target);
 }
 
-BENCHMARK(BM_BiteBareDish)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BiteDecoratedDish)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BiteDecoratedVsBare)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+void BM_EatingStartVsBareTarget(benchmark::State& state) {
+  Bench b;
+  if (!b.ok) return state.SkipWithError("no renderers");
+  Screen& screen = *b.cpu;
+  const int n = static_cast<int>(state.range(0));
+  Dish dish(n, false);
+  bench::TextureNames names;
+  const std::vector<bench::Sprite> items = dish_sprites(dish, names);
+  const bench::Textures textures(screen.sdl(), names, TAVIMO_RESOURCE_DIR);
+  // Pictures loaded and the spare canvas made once, as by a first visit.
+  dish.start();
+  b.frame(dish, screen);
+  dish.leave();
+  b.frame(dish, screen);
+  for (auto _ : state) {
+    const bench::Pairs p = bench::side_by_side(
+        9,
+        [&] {
+          const double t0 = bench::wall_seconds();
+          dish.start();
+          b.frame(dish, screen);
+          const double t = bench::wall_seconds() - t0;
+          dish.leave();
+          b.frame(dish, screen);
+          return t;
+        },
+        [&] {
+          const double t0 = bench::wall_seconds();
+          SDL_Texture* target =
+              SDL_CreateTexture(screen.sdl(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, kWidth, kHeight);
+          SDL_SetTextureBlendMode(target, SDL_BLENDMODE_BLEND);
+          SDL_SetRenderTarget(screen.sdl(), target);
+          SDL_SetRenderDrawColor(screen.sdl(), 0, 0, 0, 0);
+          SDL_RenderClear(screen.sdl());
+          textures.draw(items);
+          SDL_SetRenderTarget(screen.sdl(), nullptr);
+          SDL_SetRenderDrawColor(screen.sdl(), 0, 0, 0, 255);
+          SDL_RenderClear(screen.sdl());
+          SDL_RenderCopy(screen.sdl(), target, nullptr, nullptr);
+          bench::finish_frame(screen.sdl());
+          SDL_DestroyTexture(target);
+          return bench::wall_seconds() - t0;
+        });
+    bench::report(state, "start of eating, " + std::to_string(n) + " items, software, vs bare target", p, 1e3,
+                  "ms");
+  }
+  state.counters["items"] = static_cast<double>(dish.state->placed_items.size());
+}
+
+BENCHMARK(BM_BiteVsBareErase)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_EatingStartVsBareTarget)->Arg(0)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

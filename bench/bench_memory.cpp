@@ -1,7 +1,7 @@
 // Memory over a long session on the headless accelerated renderer at 320 x 480: the dish
 // decorated once, then eaten and left again and again (step 5 and back to step 4), every frame
-// drawn and presented as the window does. Reports the resident memory after 5 visits and
-// after 200, and the growth between them ("growth_mb", goal under 10).
+// drawn and presented as the window does. The row is the resident memory after 200 visits against
+// that after 5 (1.00 is flat), in MiB.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <benchmark/benchmark.h>
@@ -20,6 +20,7 @@
 #include "engine/context/engine.h"
 #include "engine/gfx/renderer.h"
 #include "play/game_state.h"
+#include "side_by_side.h"
 
 namespace {
 
@@ -145,9 +146,9 @@ void BM_EatingVisitsMemory(benchmark::State& state) {
     const double after_5 = resident_mb();
     for (int i = 5; i < 200; ++i) s.visit();
     const double after_200 = resident_mb();
-    state.counters["rss_mb_after_5"] = after_5;
-    state.counters["rss_mb_after_200"] = after_200;
-    state.counters["growth_mb"] = after_200 - after_5;
+    bench::Pairs p;
+    p.add(after_200, after_5);
+    bench::report(state, "memory over 200 visits to eating vs after 5 (flat: 1.00)", p, 1, "MiB resident");
   }
 }
 

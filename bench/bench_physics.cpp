@@ -1,8 +1,6 @@
 // Physics step through our wrapper (display nodes synced both ways) against bare Box2D
 // stepping the same bodies, on a 230-circle pile in a static box. Both worlds replay the
-// same four seconds from the same start each iteration, so they do the same work; the
-// interleaved benchmark reports wrapper time / bare time as the counter "ratio" (goal
-// at most 1.10).
+// same four seconds from the same start each iteration, so they do the same work.
 #include <benchmark/benchmark.h>
 #include <box2d/box2d.h>
 
@@ -11,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "side_by_side.h"
 #include "engine/physics/physics.h"
 #include "engine/scene/node.h"
 
@@ -132,50 +131,28 @@ double run_timed(World& w) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-template <class World>
-void BM_PhysicsPile(benchmark::State& state) {
-  for (auto _ : state) {
-    auto w = std::make_unique<World>();  // built outside the measured steps
-    state.SetIterationTime(run_timed(*w));
-  }
-  state.counters["us_per_step"] =
-      benchmark::Counter(static_cast<double>(kFrames) * state.iterations(),
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
-}
-
-// Both in one loop, alternating which goes first, so drift in the machine hits both alike.
+// Both in turn, A B A B, each replaying the same four seconds from the same start.
 void BM_PhysicsWrapperVsBox2D(benchmark::State& state) {
-  double bare_s = 0, wrapped_s = 0;
   int diff = 0;
-  bool wrapped_first = false;
   for (auto _ : state) {
-    auto bare = std::make_unique<BareWorld>();
-    auto wrapped = std::make_unique<WrappedWorld>();
-    if (wrapped_first) {
-      wrapped_s += run_timed(*wrapped);
-      bare_s += run_timed(*bare);
-    } else {
-      bare_s += run_timed(*bare);
-      wrapped_s += run_timed(*wrapped);
-    }
-    wrapped_first = !wrapped_first;
-    diff += mismatches(*wrapped, *bare);
+    std::unique_ptr<WrappedWorld> wrapped;
+    std::unique_ptr<BareWorld> bare;
+    const bench::Pairs p = bench::side_by_side(
+        15,
+        [&] {
+          wrapped = std::make_unique<WrappedWorld>();  // built outside the measured steps
+          return run_timed(*wrapped) / kFrames;
+        },
+        [&] {
+          bare = std::make_unique<BareWorld>();
+          return run_timed(*bare) / kFrames;
+        });
+    diff = mismatches(*wrapped, *bare);
+    bench::report(state, "physics: 230-circle pile, wrapper vs bare Box2D", p, 1e6, "us/step");
   }
-  const double steps = static_cast<double>(kFrames) * static_cast<double>(state.iterations());
-  state.counters["bare_us_per_step"] = bare_s / steps * 1e6;
-  state.counters["wrapper_us_per_step"] = wrapped_s / steps * 1e6;
-  state.counters["ratio"] = bare_s > 0 ? wrapped_s / bare_s : 0;
   state.counters["mismatched_circles"] = diff;
 }
 
-BENCHMARK_TEMPLATE(BM_PhysicsPile, BareWorld)
-    ->Name("BM_PhysicsBareBox2D")
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_PhysicsPile, WrappedWorld)
-    ->Name("BM_PhysicsWrapper")
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PhysicsWrapperVsBox2D)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_PhysicsWrapperVsBox2D)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

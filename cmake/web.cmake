@@ -2,11 +2,6 @@
 # with the browser host, and every file the game reads packed into one preloaded data file.
 set(TAVIMO_WEB_OUTPUT_DIR ${CMAKE_BINARY_DIR}/web CACHE PATH "Where the page and its files go")
 
-# The page's own file system: resources, fonts and the scenarios a page can play.
-set(web_paths TAVIMO_RESOURCE_DIR="/resources" TAVIMO_FONT_DIR="/fonts" TAVIMO_SOURCE_DIR="")
-set_target_properties(tavimo_engine_core PROPERTIES COMPILE_DEFINITIONS "${web_paths}"
-                                                    INTERFACE_COMPILE_DEFINITIONS "${web_paths}")
-
 set(TAVIMO_WEB_LINK_OPTIONS
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864 -sTOTAL_STACK=1048576
   -sFORCE_FILESYSTEM=1 -sEXIT_RUNTIME=0 -sMINIFY_HTML=0
@@ -22,6 +17,7 @@ target_link_libraries(tavimo PRIVATE tavimo_app)
 # The sounds ship as .ogg only (stb_vorbis decodes them); the .mp3 twins stay out of the download.
 # (SHELL: keeps CMake from merging the repeated option names.)
 set(web_data
+  # The page's data folder is its root (engine/platform/files): resources, fonts, scenarios.
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/resources@/resources" "SHELL:--exclude-file *.mp3"
   "SHELL:--preload-file ${TAVIMO_FONT_DIR}@/fonts"
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/scenarios@/scenarios"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when any is missing.
 set -eu
-PKGS="build-essential cmake pkg-config libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libsdl2-ttf-dev \
+PKGS="build-essential cmake pkg-config libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libmpg123-dev libsdl2-ttf-dev \
 libbox2d-dev nlohmann-json3-dev libcurl4-openssl-dev libcpp-httplib-dev libgtest-dev libgmock-dev \
 libbenchmark-dev fonts-dejavu-core libgl1-mesa-dri libegl-mesa0 clang libclang-rt-dev xvfb xdotool x11-utils \
 imagemagick xdg-user-dirs libx11-dev"

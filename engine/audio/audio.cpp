@@ -3,36 +3,37 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#ifndef __EMSCRIPTEN__
+#include <mpg123.h>
+#endif
+#include <unistd.h>
+
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
+#include <cstring>
+#include <deque>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
-
-#include <unistd.h>
+#include <thread>
+#include <vector>
 
 namespace eng {
 
 namespace {
 
-// SDL_mixer is process-wide: one open device, one set of channels. Every Audio holds a
-// reference; the last one closes it. Only one Mixer-backed Audio drives the channels.
-struct Session {
-  int refs = 0;
-  bool open = false;
-  bool inited_sdl_audio = false;  // we started SDL's audio subsystem, so we stop it
-  bool forced_dummy = false;      // opened on the dummy driver for a simulated run
-  const void* device_owner = nullptr;
-  int freq = 0;
-  int channels = 0;
-  Uint16 format = 0;
-};
+// What the simulated backend stands in for: the mixer opened at 44.1 kHz, 16-bit stereo.
+constexpr int kFreq = 44100;
+constexpr int kChannels = 2;
+constexpr Uint16 kFormat = MIX_DEFAULT_FORMAT;
+// A file this long is streamed rather than decoded whole (the music: 30 s of it decodes to 5 MB).
+constexpr std::uintmax_t kStreamBytes = 256 * 1024;
 
-Session& session() {
-  static Session s;
-  return s;
-}
+const std::string kNoKey;
 
 bool init_sdl_audio(bool dummy) {
   if (!dummy) return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
@@ -42,6 +43,82 @@ bool init_sdl_audio(bool dummy) {
   const bool ok = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
   SDL_ResetHint(SDL_HINT_AUDIODRIVER);
   return ok;
+}
+
+bool mixer_open() {
+  int freq = 0, channels = 0;
+  Uint16 format = 0;
+  return Mix_QuerySpec(&freq, &format, &channels) != 0;
+}
+
+int64_t frames_to_us(int64_t frames) { return frames * 1000000 / kFreq; }
+
+bool ends_with(const std::string& s, const char* tail) {
+  const size_t n = std::strlen(tail);
+  if (s.size() < n) return false;
+  for (size_t i = 0; i < n; ++i)
+    if (std::tolower(static_cast<unsigned char>(s[s.size() - n + i])) != tail[i]) return false;
+  return true;
+}
+
+// An MP3 at the mixer's rate, counted frame by frame (`count`; otherwise only its first frame is
+// read, and 0 stands for "readable").
+std::optional<int64_t> mp3_length_us(const std::string& path, bool count) {
+#ifdef __EMSCRIPTEN__
+  // A page ships only the .ogg sounds and no MP3 decoder of its own.
+  (void)path;
+  (void)count;
+  return std::nullopt;
+#else
+  int err = 0;
+  std::unique_ptr<mpg123_handle, void (*)(mpg123_handle*)> h(mpg123_new(nullptr, &err), mpg123_delete);
+  if (!h) return std::nullopt;
+  mpg123_param(h.get(), MPG123_ADD_FLAGS, MPG123_QUIET, 0);
+  if (mpg123_open(h.get(), path.c_str()) != MPG123_OK) return std::nullopt;
+  long rate = 0;
+  int channels = 0, encoding = 0;
+  std::optional<int64_t> us;
+  // Another rate is resampled by the mixer, whose rounding only the mixer knows.
+  if (mpg123_getformat(h.get(), &rate, &channels, &encoding) == MPG123_OK && rate == kFreq &&
+      (channels == 1 || channels == 2)) {
+    if (!count) {
+      us = 0;
+    } else if (mpg123_scan(h.get()) == MPG123_OK) {
+      const off_t frames = mpg123_length(h.get());
+      if (frames >= 0) us = frames_to_us(static_cast<int64_t>(frames));
+    }
+  }
+  mpg123_close(h.get());
+  return us;
+#endif
+}
+
+// The length the mixer's decoding would give, read without an audio device: a WAV converted
+// as the mixer converts it, an MP3 at the mixer's rate counted frame by frame (gapless, as the
+// mixer's decoder plays it). Nothing for other files.
+std::optional<int64_t> length_without_device(const std::string& path) {
+  if (ends_with(path, ".wav")) {
+    SDL_AudioSpec spec;
+    Uint8* buf = nullptr;
+    Uint32 len = 0;
+    if (!SDL_LoadWAV(path.c_str(), &spec, &buf, &len)) return std::nullopt;
+    SDL_AudioCVT cvt;
+    std::optional<int64_t> frames;
+    const int built = SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, kFormat, kChannels, kFreq);
+    if (built == 0) {
+      frames = len / (SDL_AUDIO_BITSIZE(kFormat) / 8 * kChannels);
+    } else if (built > 0) {
+      cvt.len = static_cast<int>(len);
+      std::vector<Uint8> work(static_cast<size_t>(len) * static_cast<size_t>(cvt.len_mult));
+      std::memcpy(work.data(), buf, len);
+      cvt.buf = work.data();
+      if (SDL_ConvertAudio(&cvt) == 0) frames = cvt.len_cvt / (SDL_AUDIO_BITSIZE(kFormat) / 8 * kChannels);
+    }
+    SDL_FreeWAV(buf);
+    return frames ? std::optional<int64_t>(frames_to_us(*frames)) : std::nullopt;
+  }
+  if (ends_with(path, ".mp3")) return mp3_length_us(path, true);
+  return std::nullopt;
 }
 
 // The sound libraries under SDL (ALSA above all) print their own complaints straight to the
@@ -81,24 +158,121 @@ class HeldStderr {
   int saved_ = -1;
 };
 
-void acquire_session(bool simulated) {
-  Session& s = session();
-  if (s.refs++ > 0) return;
-  s.forced_dummy = false;
-  std::optional<HeldStderr> held;
-  if (!simulated) held.emplace();
-  if (!SDL_WasInit(SDL_INIT_AUDIO)) {
-    bool ok = init_sdl_audio(simulated);
-    if (ok) {
-      s.forced_dummy = simulated;
-    } else if (simulated) {
-      ok = init_sdl_audio(false);  // any driver will do to decode
-    }
-    if (!ok) {
-      if (held) held->release(false);
+}  // namespace
+
+// One effect for the worker. The state moves Queued -> Running -> Done once, under `m`; whoever
+// takes it from Queued decodes it.
+struct Audio::Decode {
+  enum class State { Queued, Running, Done };
+  std::string key, path;
+  std::mutex m;
+  std::condition_variable done;
+  State state = State::Queued;
+  ChunkPtr chunk;
+
+  // Runs the decoding here unless another thread has it; then waits for it.
+  void run_or_wait() {
+    std::unique_lock lock(m);
+    if (state == State::Queued) {
+      state = State::Running;
+      lock.unlock();
+      ChunkPtr c = Audio::decode(key, path);
+      lock.lock();
+      chunk = std::move(c);
+      state = State::Done;
+      done.notify_all();
       return;
     }
-    s.inited_sdl_audio = true;
+    done.wait(lock, [this] { return state == State::Done; });
+  }
+};
+
+// Decodes queued effects one after another in table order, off the frame's thread.
+class Audio::Decoder {
+ public:
+  Decoder() : thread_([this] { loop(); }) {}
+  ~Decoder() {
+    {
+      std::lock_guard lock(m_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+  }
+  Decoder(const Decoder&) = delete;
+  Decoder& operator=(const Decoder&) = delete;
+
+  void add(std::shared_ptr<Decode> job) {
+    {
+      std::lock_guard lock(m_);
+      queue_.push_back(std::move(job));
+    }
+    wake_.notify_one();
+  }
+
+ private:
+  void loop() {
+    for (;;) {
+      std::shared_ptr<Decode> job;
+      {
+        std::unique_lock lock(m_);
+        wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+        if (stop_) return;
+        job = std::move(queue_.front());
+        queue_.pop_front();
+      }
+      job->run_or_wait();
+    }
+  }
+
+  std::mutex m_;
+  std::condition_variable wake_;
+  std::deque<std::shared_ptr<Decode>> queue_;
+  bool stop_ = false;
+  std::thread thread_;
+};
+
+Audio::Audio(Backend backend, const Clock& clock, int count)
+    : backend_(backend), clock_(clock), channels_(static_cast<size_t>(std::max(0, count))) {
+  if (backend_ == Backend::Mixer) {
+    const bool held_elsewhere = mixer_open();
+    std::optional<HeldStderr> held;
+    if (!held_elsewhere) held.emplace();
+    const bool ok = !held_elsewhere && open_device(false);
+    if (held) held->release(ok);
+    if (!ok) {
+      std::fprintf(stderr, "audio: %s%s%s; sound is simulated\n",
+                   held_elsewhere ? "another mixer holds the channels" : "no sound device opens",
+                   held_elsewhere ? "" : ": ", held_elsewhere ? "" : SDL_GetError());
+      backend_ = Backend::Simulated;
+    } else {
+      Mix_AllocateChannels(channel_count());
+      Mix_ReserveChannels(0);
+      Mix_HaltChannel(-1);
+      Mix_Volume(-1, MIX_MAX_VOLUME);
+    }
+  }
+  lifetime_token_ = Lifetimes::instance().subscribe([this](OwnerId id) { on_release(id); });
+}
+
+Audio::~Audio() {
+  Lifetimes::instance().unsubscribe(lifetime_token_);
+  decoder_.reset();  // joins the worker: nothing decodes past this point
+  if (backend_ == Backend::Mixer) {
+    Mix_HaltChannel(-1);
+    Mix_HaltMusic();
+  }
+  sounds_.clear();
+  close_device();
+}
+
+bool Audio::open_device(bool dummy) {
+  if (mixer_open()) return false;
+  if (!SDL_WasInit(SDL_INIT_AUDIO)) {
+    bool ok = init_sdl_audio(dummy);
+    if (!ok && dummy) ok = init_sdl_audio(false);  // any driver will do to decode
+    if (!ok) return false;
+    inited_sdl_audio_ = true;
   }
 #ifdef __EMSCRIPTEN__
   const int wanted = MIX_INIT_OGG;  // a page ships only the .ogg sounds
@@ -107,106 +281,111 @@ void acquire_session(bool simulated) {
 #endif
   const bool decoders = (Mix_Init(wanted) & wanted) == wanted;
   const std::string decoder_error = decoders ? "" : Mix_GetError();
-  if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) == 0) {
-    s.open = Mix_QuerySpec(&s.freq, &s.format, &s.channels) != 0 && s.freq > 0 && s.channels > 0;
-    if (!s.open) Mix_CloseAudio();
+  if (Mix_OpenAudio(kFreq, kFormat, kChannels, 1024) == 0) {
+    opened_mixer_ = Mix_QuerySpec(&freq_, &format_, &device_channels_) != 0 && freq_ > 0 && device_channels_ > 0;
+    if (!opened_mixer_) Mix_CloseAudio();
   }
-  if (held) held->release(s.open);
-  static bool told = false;
-  if (!decoders && !told && (!held || s.open)) {
-    std::fprintf(stderr, "audio: mp3/ogg decoding unavailable: %s\n", decoder_error.c_str());
-    told = true;
+  if (!opened_mixer_) {
+    Mix_Quit();
+    if (inited_sdl_audio_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    inited_sdl_audio_ = false;
+    return false;
   }
+  if (!decoders) std::fprintf(stderr, "audio: mp3/ogg decoding unavailable: %s\n", decoder_error.c_str());
+  return true;
 }
 
-void release_session() {
-  Session& s = session();
-  if (s.refs == 0 || --s.refs > 0) return;
-  if (s.open) Mix_CloseAudio();
-  Mix_Quit();
-  if (s.inited_sdl_audio) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  s = Session{};
+void Audio::close_device() {
+  if (opened_mixer_) {
+    Mix_CloseAudio();
+    Mix_Quit();
+  }
+  if (inited_sdl_audio_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  opened_mixer_ = inited_sdl_audio_ = false;
 }
 
-int64_t chunk_length_us(const Mix_Chunk& chunk) {
-  const Session& s = session();
-  const int64_t frame_bytes = static_cast<int64_t>(SDL_AUDIO_BITSIZE(s.format) / 8) * s.channels;
-  if (frame_bytes <= 0 || s.freq <= 0) return 0;
+int64_t Audio::chunk_length_us(const Mix_Chunk& chunk) const {
+  int freq = freq_, channels = device_channels_;
+  Uint16 format = format_;
+  if (!opened_mixer_ && Mix_QuerySpec(&freq, &format, &channels) == 0) return 0;
+  const int64_t frame_bytes = static_cast<int64_t>(SDL_AUDIO_BITSIZE(format) / 8) * channels;
+  if (frame_bytes <= 0 || freq <= 0) return 0;
   const int64_t frames = static_cast<int64_t>(chunk.alen) / frame_bytes;
-  return frames * 1000000 / s.freq;
+  return frames * 1000000 / freq;
 }
 
-const std::string kNoKey;
-
-}  // namespace
-
-Audio::Audio(Backend backend, const Clock& clock, int count)
-    : backend_(backend), clock_(clock), channels_(static_cast<size_t>(std::max(0, count))) {
-  Session& s = session();
-  if (backend_ == Backend::Mixer) {
-    acquire_session(false);
-    const char* why = nullptr;
-    if (!s.open) {
-      why = "no sound device opens";
-    } else if (s.device_owner != nullptr) {
-      why = "another mixer holds the channels";
-    } else if (s.forced_dummy) {
-      why = "the device is held by a simulated mixer";
-    }
-    if (why != nullptr) {
-      // Without a device the sounds still load and time on SDL's dummy driver.
-      std::fprintf(stderr, "audio: %s%s%s; sound is simulated on SDL's dummy audio driver\n", why, s.open ? "" : ": ",
-                   s.open ? "" : SDL_GetError());
-      release_session();
-      backend_ = Backend::Simulated;
-    } else {
-      s.device_owner = this;
-      Mix_AllocateChannels(channel_count());
-      Mix_ReserveChannels(0);
-      Mix_HaltChannel(-1);
-      Mix_Volume(-1, MIX_MAX_VOLUME);
-    }
-  }
-  if (backend_ == Backend::Simulated) acquire_session(true);
-  lifetime_token_ = Lifetimes::instance().subscribe([this](OwnerId id) { on_release(id); });
-}
-
-Audio::~Audio() {
-  Lifetimes::instance().unsubscribe(lifetime_token_);
-  Session& s = session();
-  if (s.device_owner == this) {
-    Mix_HaltChannel(-1);
-    s.device_owner = nullptr;
-  }
-  sounds_.clear();
-  release_session();
+ChunkPtr Audio::decode(const std::string& key, const std::string& path) {
+  // We close the file ourselves: the mixer leaks it when it cannot tell the format.
+  ChunkPtr chunk;
+  if (const StreamPtr rw{SDL_RWFromFile(path.c_str(), "rb")}) chunk.reset(Mix_LoadWAV_RW(rw.get(), 0));
+  if (chunk == nullptr)
+    std::fprintf(stderr, "audio: cannot load \"%s\" (%s): %s; it plays silence\n", key.c_str(), path.c_str(),
+                 Mix_GetError());
+  return chunk;
 }
 
 SoundId Audio::load(const std::string& key, const std::string& path) {
-  Sound sound{key, path, nullptr, 0};
-  const Session& s = session();
-  if (s.open) {
-    // We close the file ourselves: the mixer leaks it when it cannot tell the format.
-    ChunkPtr chunk;
-    if (const StreamPtr rw{SDL_RWFromFile(path.c_str(), "rb")}) chunk.reset(Mix_LoadWAV_RW(rw.get(), 0));
-    if (chunk == nullptr) {
-      std::fprintf(stderr, "audio: cannot load \"%s\" (%s): %s; it plays silence\n", key.c_str(), path.c_str(),
-                   Mix_GetError());
-    } else {
-      sound.length_us = chunk_length_us(*chunk);
-      // A simulated run needs only the length.
-      if (backend_ == Backend::Mixer) sound.chunk = std::move(chunk);
+  Sound sound{key, path, nullptr, nullptr, nullptr, 0, false};
+  std::error_code ec;
+  const bool present = std::filesystem::is_regular_file(path, ec);
+  if (!present) {
+    std::fprintf(stderr, "audio: cannot load \"%s\" (%s): no such file; it plays silence\n", key.c_str(),
+                 path.c_str());
+  } else if (backend_ == Backend::Mixer) {
+    // A live session times nothing by these lengths; the music's is the mixer's estimate.
+    if (std::filesystem::file_size(path, ec) >= kStreamBytes) {
+      sound.music.reset(Mix_LoadMUS(path.c_str()));
+      if (sound.music)
+        sound.length_us = static_cast<int64_t>(std::max(0.0, Mix_MusicDuration(sound.music.get())) * 1e6);
     }
+    if (!sound.music) {
+      sound.pending = std::make_shared<Decode>();
+      sound.pending->key = key;
+      sound.pending->path = path;
+      if (!decoder_) decoder_ = std::make_unique<Decoder>();
+      decoder_->add(sound.pending);
+    }
+  } else if (ends_with(path, ".mp3") && mp3_length_us(path, false)) {
+    sound.length_pending = true;  // counted when first needed: start-up does not wait for it
+  } else if (const std::optional<int64_t> length = length_without_device(path)) {
+    sound.length_us = *length;
   } else {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
-      std::fprintf(stderr, "audio: cannot load \"%s\" (%s): no such file; it plays silence\n", key.c_str(),
-                   path.c_str());
+    // A format only the mixer reads: decode it on the dummy driver, opened for this.
+    if (!opened_mixer_ && !tried_dummy_ && !mixer_open()) {
+      tried_dummy_ = true;
+      open_device(true);
+    }
+    if (mixer_open()) {
+      if (const ChunkPtr chunk = decode(key, path)) sound.length_us = chunk_length_us(*chunk);
+    } else {
+      std::fprintf(stderr, "audio: cannot load \"%s\" (%s): no decoder without an audio driver; it plays silence\n",
+                   key.c_str(), path.c_str());
     }
   }
   const SoundId id = ++next_sound_;
   sounds_.emplace(id, std::move(sound));
   return id;
+}
+
+void Audio::settle_length(Sound& sound) {
+  if (!sound.length_pending) return;
+  sound.length_pending = false;
+  sound.length_us = length_without_device(sound.file).value_or(0);
+}
+
+void Audio::settle_decode(Sound& sound) const {
+  settle_length(sound);
+  if (!sound.pending) return;
+  sound.pending->run_or_wait();
+  sound.chunk = std::move(sound.pending->chunk);
+  sound.pending.reset();
+  sound.length_us = sound.chunk ? chunk_length_us(*sound.chunk) : 0;
+}
+
+int Audio::stream_channel() const {
+  for (int ch = 1; ch <= channel_count(); ++ch)
+    if (channels_[ch - 1].busy && channels_[ch - 1].stream) return ch;
+  return 0;
 }
 
 void Audio::release(SoundId sound) {
@@ -221,7 +400,10 @@ void Audio::release(SoundId sound) {
 
 double Audio::length_ms(SoundId sound) const {
   auto it = sounds_.find(sound);
-  return it == sounds_.end() ? 0.0 : static_cast<double>(it->second.length_us) / 1000.0;
+  if (it == sounds_.end()) return 0.0;
+  // An effect's length is the decoded chunk's once it is known.
+  settle_decode(it->second);
+  return static_cast<double>(it->second.length_us) / 1000.0;
 }
 
 const std::string& Audio::key(SoundId sound) const {
@@ -256,16 +438,39 @@ int Audio::play(SoundId sound, int loops, int channel, OwnerId owner) {
   c.loops = loops < 0 ? -1 : loops;
   c.forever = c.loops < 0;
   c.owner = owner;
-  if (backend_ == Backend::Mixer && it->second.chunk != nullptr) {
-    if (Mix_PlayChannel(channel - 1, it->second.chunk.get(), c.loops) == channel - 1) {
-      c.real = true;
-      if (suspended_) Mix_Pause(channel - 1);
+  Sound& s = it->second;
+  if (backend_ == Backend::Mixer) {
+    // The one music stream is taken: another streamed sound plays decoded.
+    const int streaming = stream_channel();
+    if (s.music && streaming != 0 && streaming != channel && !s.chunk && !s.pending) {
+      s.pending = std::make_shared<Decode>();
+      s.pending->key = s.key;
+      s.pending->path = s.file;
+    }
+    if (s.music && (streaming == 0 || streaming == channel)) {
+      // Music counts its plays; a chunk counts its repeats.
+      if (Mix_PlayMusic(s.music.get(), c.loops < 0 ? -1 : c.loops + 1) == 0) {
+        c.real = c.stream = true;
+        Mix_VolumeMusic(static_cast<int>(std::lround(c.volume * MIX_MAX_VOLUME)));
+        if (suspended_) Mix_PauseMusic();
+      } else {
+        std::fprintf(stderr, "audio: cannot play \"%s\": %s\n", s.key.c_str(), Mix_GetError());
+      }
     } else {
-      std::fprintf(stderr, "audio: cannot play \"%s\": %s\n", it->second.key.c_str(), Mix_GetError());
+      settle_decode(s);
+      if (s.chunk != nullptr) {
+        if (Mix_PlayChannel(channel - 1, s.chunk.get(), c.loops) == channel - 1) {
+          c.real = true;
+          if (suspended_) Mix_Pause(channel - 1);
+        } else {
+          std::fprintf(stderr, "audio: cannot play \"%s\": %s\n", s.key.c_str(), Mix_GetError());
+        }
+      }
     }
   }
   if (!c.real && !c.forever) {
-    const int64_t total = it->second.length_us * (static_cast<int64_t>(c.loops) + 1);
+    settle_length(s);
+    const int64_t total = s.length_us * (static_cast<int64_t>(c.loops) + 1);
     c.end_us = now_us() + total;
     c.remaining_us = total;
   }
@@ -293,7 +498,8 @@ void Audio::fade_out(int channel, int ms) {
   c.fading = true;
   if (c.real) {
     // The mixer refuses to fade a silent (volume 0) channel; nothing would be heard.
-    if (Mix_FadeOutChannel(channel - 1, ms) == 0) halt(channel);
+    const int fading = c.stream ? Mix_FadeOutMusic(ms) : Mix_FadeOutChannel(channel - 1, ms);
+    if (fading == 0) halt(channel);
     return;
   }
   const int64_t fade_us = static_cast<int64_t>(ms) * 1000;
@@ -315,7 +521,7 @@ void Audio::pause(int channel) {
   c.paused = true;
   if (was_held) return;
   if (c.real) {
-    Mix_Pause(channel - 1);
+    hold_real(channel, true);
   } else {
     freeze(c);
   }
@@ -330,7 +536,7 @@ void Audio::resume(int channel) {
   c.paused = false;
   if (held(c)) return;
   if (c.real) {
-    Mix_Resume(channel - 1);
+    hold_real(channel, false);
   } else {
     thaw(c);
   }
@@ -341,7 +547,9 @@ void Audio::set_volume(int channel, double volume) {
   volume = std::clamp(volume, 0.0, 1.0);
   channels_[channel - 1].volume = volume;
   if (backend_ == Backend::Mixer) {
-    Mix_Volume(channel - 1, static_cast<int>(std::lround(volume * MIX_MAX_VOLUME)));
+    const int v = static_cast<int>(std::lround(volume * MIX_MAX_VOLUME));
+    Mix_Volume(channel - 1, v);
+    if (channels_[channel - 1].stream) Mix_VolumeMusic(v);
   }
 }
 
@@ -365,7 +573,7 @@ void Audio::pause_all() {
     Channel& c = channels_[ch - 1];
     if (!c.busy || held(c)) continue;
     if (c.real) {
-      Mix_Pause(ch - 1);
+      hold_real(ch, true);
     } else {
       freeze(c);
     }
@@ -381,7 +589,7 @@ void Audio::resume_all() {
     Channel& c = channels_[ch - 1];
     if (!c.busy || held(c)) continue;
     if (c.real) {
-      Mix_Resume(ch - 1);
+      hold_real(ch, false);
     } else {
       thaw(c);
     }
@@ -393,7 +601,7 @@ void Audio::update() { settle(); }
 bool Audio::finished(int channel) const {
   const Channel& c = channels_[channel - 1];
   if (!c.busy) return true;
-  if (c.real) return Mix_Playing(channel - 1) == 0;
+  if (c.real) return (c.stream ? Mix_PlayingMusic() : Mix_Playing(channel - 1)) == 0;
   if (held(c) || c.forever) return false;
   return now_us() >= c.end_us;
 }
@@ -419,10 +627,23 @@ void Audio::thaw(Channel& c) {
 
 void Audio::halt(int channel) {
   Channel& c = channels_[channel - 1];
-  if (c.real && c.busy) Mix_HaltChannel(channel - 1);
+  if (c.real && c.busy) {
+    if (c.stream)
+      Mix_HaltMusic();
+    else
+      Mix_HaltChannel(channel - 1);
+  }
   const double volume = c.volume;
   c = Channel{};
   c.volume = volume;
+}
+
+void Audio::hold_real(int channel, bool hold) {
+  if (channels_[channel - 1].stream) {
+    hold ? Mix_PauseMusic() : Mix_ResumeMusic();
+  } else {
+    hold ? Mix_Pause(channel - 1) : Mix_Resume(channel - 1);
+  }
 }
 
 void Audio::keep_log(bool on) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,11 +27,16 @@ struct SoundEvent {
 
 // Numbered sound channels over SDL_mixer. Channels are numbered from 1.
 //
-// Simulated backend: nothing is heard; a channel is busy for its sound's length
-// x (loops + 1) of Clock time, so a replay ends every sound on the same frame.
-// Sounds are still decoded (on SDL's dummy driver when we start SDL audio ourselves)
-// to know their length.
+// Mixer backend: a long file (the music) is streamed with SDL_mixer's music API on whichever
+// channel plays it; short effects are decoded on a worker thread, so loading returns at once,
+// and a sound asked for before its turn is decoded there and then, so it still plays at once.
 //
+// Simulated backend: nothing is heard and no audio device is opened; a channel is busy for its
+// sound's length x (loops + 1) of Clock time, so a replay ends every sound on the same frame.
+// Lengths come from the files as the mixer would decode them (WAV and 44.1 kHz MP3 without a
+// device; other formats on SDL's dummy driver, opened only for them).
+//
+// Everything of the device belongs to the service: the one that opened the mixer closes it.
 // Only one Mixer-backed Audio can drive the device at a time (the mixer's channels are
 // process-wide); a second one runs simulated.
 class Audio {
@@ -93,17 +99,23 @@ class Audio {
   bool keeps_log() const { return keep_log_; }
 
  private:
+  struct Decode;   // an effect waiting for, or in, the worker
+  class Decoder;   // the worker thread
   struct Sound {
     std::string key;
     std::string file;
     ChunkPtr chunk;
+    MusicPtr music;  // streamed instead of decoded
+    std::shared_ptr<Decode> pending;
     int64_t length_us = 0;
+    bool length_pending = false;  // read from the file when first needed
   };
   struct Channel {
     bool busy = false;
     bool paused = false;  // by the game
     bool fading = false;
     bool real = false;  // the device plays it; otherwise timed on the clock
+    bool stream = false;  // real, on the mixer's music stream
     bool forever = false;
     SoundId sound = 0;
     int loops = 0;
@@ -113,6 +125,19 @@ class Audio {
     int64_t remaining_us = 0;  // what is left, while held
   };
 
+  // Opens SDL audio and the mixer for this service (on the dummy driver when `dummy`); false
+  // when it cannot or another service holds the mixer.
+  bool open_device(bool dummy);
+  void close_device();
+  int64_t chunk_length_us(const Mix_Chunk& chunk) const;
+  // Decodes on the calling thread through the open mixer; null with a line on stderr.
+  static ChunkPtr decode(const std::string& key, const std::string& path);
+  // The sound's chunk, decoded now when the worker has not got to it yet.
+  void settle_decode(Sound& sound) const;
+  static void settle_length(Sound& sound);
+  int stream_channel() const;
+  // Pauses or resumes what the device plays on the channel.
+  void hold_real(int channel, bool hold);
   bool valid(int channel) const { return channel >= 1 && channel <= channel_count(); }
   bool held(const Channel& c) const { return c.paused || suspended_; }
   bool finished(int channel) const;
@@ -128,12 +153,19 @@ class Audio {
   Backend backend_;
   const Clock& clock_;
   std::vector<Channel> channels_;  // index = channel - 1
-  std::map<SoundId, Sound> sounds_;
+  mutable std::map<SoundId, Sound> sounds_;  // asking an effect's length may finish its decoding
   SoundId next_sound_ = 0;
   int reserved_ = 0;
   bool suspended_ = false;
   int lifetime_token_ = 0;
   bool keep_log_ = true;
+  // The device, while this service holds it.
+  bool inited_sdl_audio_ = false;  // we started SDL's audio subsystem, so we stop it
+  bool opened_mixer_ = false;      // we opened the mixer, so we close it
+  bool tried_dummy_ = false;       // a simulated service tried the dummy driver for a format
+  int freq_ = 0, device_channels_ = 0;
+  uint16_t format_ = 0;
+  std::unique_ptr<Decoder> decoder_;
   std::vector<SoundEvent> events_;
 };
 

@@ -20,6 +20,16 @@ struct Rgba {
   float r = 0, g = 0, b = 0, a = 0;  // premultiplied
 };
 
+// byte / 255.0f for every byte: the same floats as the division, without one per channel.
+struct UnitTable {
+  float v[256];
+  UnitTable() {
+    for (int i = 0; i < 256; ++i) v[i] = static_cast<float>(i) / 255.0f;
+  }
+};
+const UnitTable kUnit;
+inline float unit(Uint8 b) { return kUnit.v[b]; }
+
 // Composes premultiplied colour from `shade(local point)` into an RGBA32 surface holding
 // premultiplied colour, for every pixel whose centre maps into `region`.
 template <typename Shade>
@@ -47,12 +57,12 @@ void raster(SDL_Surface* dst, const Affine& m, const Bounds& region, Blend blend
       Uint8* d = row + x * 4;
       const float keep = 1 - s.a;
       if (blend == Blend::Erase) {
-        for (int k = 0; k < 4; ++k) d[k] = to_byte(static_cast<float>(d[k]) / 255.0f * keep);
+        for (int k = 0; k < 4; ++k) d[k] = to_byte(unit(d[k]) * keep);
       } else {
-        d[0] = to_byte(s.r + static_cast<float>(d[0]) / 255.0f * keep);
-        d[1] = to_byte(s.g + static_cast<float>(d[1]) / 255.0f * keep);
-        d[2] = to_byte(s.b + static_cast<float>(d[2]) / 255.0f * keep);
-        d[3] = to_byte(s.a + static_cast<float>(d[3]) / 255.0f * keep);
+        d[0] = to_byte(s.r + unit(d[0]) * keep);
+        d[1] = to_byte(s.g + unit(d[1]) * keep);
+        d[2] = to_byte(s.b + unit(d[2]) * keep);
+        d[3] = to_byte(s.a + unit(d[3]) * keep);
       }
     }
   }
@@ -72,9 +82,8 @@ Rgba sample(const SDL_Surface* s, const Bounds& box, const float uv[4], Point q,
     const float k = tint.a / 255.0f;
     return {p[0] * k, p[1] * k, p[2] * k, p[3] * k};
   }
-  const float a = static_cast<float>(p[3]) / 255.0f * tint.a;
-  return {static_cast<float>(p[0]) / 255.0f * tint.r * a, static_cast<float>(p[1]) / 255.0f * tint.g * a,
-          static_cast<float>(p[2]) / 255.0f * tint.b * a, a};
+  const float a = unit(p[3]) * tint.a;
+  return {unit(p[0]) * tint.r * a, unit(p[1]) * tint.g * a, unit(p[2]) * tint.b * a, a};
 }
 
 Rgba premultiply(const Color& c, float alpha) {

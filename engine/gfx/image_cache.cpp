@@ -42,14 +42,51 @@ void ImageCache::forget(const std::string& file) {
       names.erase(it);
     }
   }
-  for (Picture* p : dropped) {
-    // Other names may lead to the same picture; none may keep pointing at it.
-    for (auto& names : names_) std::erase_if(names, [p](const auto& entry) { return entry.second == p; });
-    auto it =
-        std::find_if(by_path_.begin(), by_path_.end(), [p](const auto& entry) { return entry.second.get() == p; });
-    if (it == by_path_.end()) continue;
-    by_path_.erase(it);
+  for (Picture* p : dropped) drop(p);
+}
+
+void ImageCache::drop(Picture* p) {
+  // Other names may lead to the same picture; none may keep pointing at it.
+  for (auto& names : names_) std::erase_if(names, [p](const auto& entry) { return entry.second == p; });
+  auto it = std::find_if(by_path_.begin(), by_path_.end(), [p](const auto& entry) { return entry.second.get() == p; });
+  if (it != by_path_.end()) by_path_.erase(it);
+}
+
+size_t ImageCache::bytes_of(const Picture& p) {
+  size_t n = p.texture ? static_cast<size_t>(p.width) * static_cast<size_t>(p.height) * 4 : 0;
+  if (p.surface) n += static_cast<size_t>(p.surface->pitch) * static_cast<size_t>(p.surface->h);
+  return n;
+}
+
+size_t ImageCache::bytes_held() const {
+  size_t n = 0;
+  for (const auto& [path, p] : by_path_) n += bytes_of(*p);
+  return n;
+}
+
+void ImageCache::end_drawing() {
+  size_t held = bytes_held();
+  if (held <= budget_) return;
+  // Missing files stay: they are reported once.
+  std::vector<Picture*> idle;
+  for (const auto& [path, p] : by_path_)
+    if (p->used < drawing_ && p->texture) idle.push_back(p.get());
+  std::sort(idle.begin(), idle.end(), [](const Picture* a, const Picture* b) {
+    return a->used != b->used ? a->used < b->used : a->path < b->path;
+  });
+  for (Picture* p : idle) {
+    if (held <= budget_) break;
+    held -= bytes_of(*p);
+    drop(p);
   }
+}
+
+const SDL_Surface* ImageCache::surface(Picture& picture) {
+  if (!picture.surface && keep_surfaces_ && picture.texture) {
+    if (const SurfacePtr s{IMG_Load(picture.path.c_str())})
+      picture.surface.reset(SDL_ConvertSurfaceFormat(s.get(), SDL_PIXELFORMAT_RGBA32, 0));
+  }
+  return picture.surface.get();
 }
 
 std::string ImageCache::hd_name(const std::string& path) {
@@ -79,10 +116,14 @@ std::string ImageCache::resolve(const std::string& resource_dir, const std::stri
 
 Picture& ImageCache::get(const std::string& file, bool hd) {
   auto& names = names_[hd ? 1 : 0];
-  if (auto it = names.find(file); it != names.end()) return *it->second;
+  if (auto it = names.find(file); it != names.end()) {
+    it->second->used = drawing_;
+    return *it->second;
+  }
   const std::string path = resolve(resource_dir_, file, hd);
   const bool is_hd = hd && !path.empty() && path != resolve(resource_dir_, file, false);
   Picture* p = load(path.empty() ? file : path, is_hd && !path.empty());
+  p->used = drawing_;
   names.emplace(file, p);
   return *p;
 }
@@ -100,7 +141,6 @@ Picture* ImageCache::load(const std::string& path, bool hd) {
       SDL_SetTextureBlendMode(p->texture.get(), SDL_BLENDMODE_BLEND);
       SDL_SetTextureScaleMode(p->texture.get(), SDL_ScaleModeLinear);
     }
-    if (keep_surfaces_) p->surface.reset(SDL_ConvertSurfaceFormat(s.get(), SDL_PIXELFORMAT_RGBA32, 0));
   }
   if (!p->texture) std::fprintf(stderr, "tavimo: missing image %s\n", path.c_str());
   Picture* raw = p.get();

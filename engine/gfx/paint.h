@@ -24,7 +24,14 @@ class NodePainter {
 // `parent_alpha`; hidden and fully transparent subtrees draw nothing.
 void paint_tree(Node& node, const Affine& parent, float parent_alpha, NodePainter& painter);
 
-inline Uint8 to_byte(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+// round(clamp(v) x 255), halves away from zero, as std::lround gives it: in double the sum of
+// a float and 0.5 is exact, so truncating it rounds exactly, without a call into libm (this
+// runs four times a pixel in CPU composition). NaN gives 0.
+inline Uint8 to_byte(float v) {
+  const float x = std::clamp(v, 0.0f, 1.0f) * 255.0f;
+  if (!(x >= 0.0f)) return 0;
+  return static_cast<Uint8>(static_cast<int>(static_cast<double>(x) + 0.5));
+}
 
 // A box grown by d on every side (shrunk for d < 0, never past its centre).
 Bounds grow(const Bounds& b, float d);

@@ -254,8 +254,11 @@ void Renderer::draw(Node& root) {
 void Renderer::draw_tree(Node& root, SDL_Texture* target) {
   SDL_SetRenderTarget(renderer_.get(), target);
   const Affine parent = root.parent() ? root.parent()->world_transform() : Affine{};
+  images_->begin_drawing();
   paint_tree(root, window_map(letterbox_) * parent, 1, *this);
   flush();
+  // The batches are drawn: pictures this drawing did not use may go.
+  images_->end_drawing();
   drop_gone();
 }
 
@@ -484,14 +487,15 @@ void Renderer::paint_canvas(Canvas& canvas, const Affine& m, float alpha) {
 
 const SDL_Surface* Renderer::image_surface(const Image& image, float uv[4]) {
   Picture& p = images_->get(image.file, hd_);
-  if (!p.surface) return nullptr;
-  uv[0] = 0, uv[1] = 0, uv[2] = static_cast<float>(p.surface->w), uv[3] = static_cast<float>(p.surface->h);
+  const SDL_Surface* s = images_->surface(p);
+  if (!s) return nullptr;
+  uv[0] = 0, uv[1] = 0, uv[2] = static_cast<float>(s->w), uv[3] = static_cast<float>(s->h);
   if (image.source) {
     const float k = images_->source_scale(p);
     uv[0] = image.source->x_min * k, uv[1] = image.source->y_min * k;
     uv[2] = image.source->x_max * k, uv[3] = image.source->y_max * k;
   }
-  return p.surface.get();
+  return s;
 }
 
 const SDL_Surface* Renderer::text_surface(Text& text, Bounds& box, float uv[4]) {

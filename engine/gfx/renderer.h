@@ -38,6 +38,10 @@ class Renderer : private NodePainter, private CpuSources {
   // Forgets loaded pictures: one name, or all of them (a new run).
   void forget_image(const std::string& file) { images_->forget(file); }
   void forget_images();
+  // The pictures held between drawings are bounded (see ImageCache).
+  void set_image_budget(size_t bytes) { images_->set_budget(bytes); }
+  size_t images_held() const { return images_->pictures_held(); }
+  size_t image_bytes_held() const { return images_->bytes_held(); }
   const std::string& resource_dir() const { return images_->resource_dir(); }
   void set_font_dir(std::string dir);
   void set_letterbox(const Letterbox& letterbox);

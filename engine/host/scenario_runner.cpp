@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 
 #include "engine/core/errors.h"
 #include "engine/host/dump.h"
@@ -116,8 +117,16 @@ int run_scenario(HostState& h, const GameFactory& factory, const HostInfo& info)
   const Letterbox lb = letterbox_for(h.options.width, h.options.height);
   if (h.renderer) h.renderer->set_letterbox(lb);
 
+  // Only a dump reads the sound log back: once no dump follows, the run keeps none.
+  std::optional<size_t> last_dump;
+  for (size_t k = 0; k < sc->commands.size(); ++k)
+    if (sc->commands[k].op == Op::Dump) last_dump = k;
+  auto trim_sound_log = [&](Run& r, size_t at) {
+    if (!last_dump || at >= *last_dump) r.engine->audio->keep_log(false);
+  };
   auto run = std::make_unique<Run>();
   start_run(h, *run, factory, lb, h.wallclock);
+  trim_sound_log(*run, i);
   auto fail_at = [&](const ScenarioCommand& c, const std::string& why) {
     std::cerr << sc->file << ":" << c.line << ": " << why << "\n";
     return 2;
@@ -135,6 +144,7 @@ int run_scenario(HostState& h, const GameFactory& factory, const HostInfo& info)
         const int64_t wall = e.clock.wall_seconds();
         run = std::make_unique<Run>();
         start_run(h, *run, factory, lb, wall);
+        trim_sound_log(*run, i);
         break;
       }
       case Op::Wait: {
@@ -215,6 +225,7 @@ int run_scenario(HostState& h, const GameFactory& factory, const HostInfo& info)
           std::cerr << sc->file << ":" << c.line << ": " << why << "\n";
           return 1;
         }
+        trim_sound_log(*run, i);
         break;
       }
       default:

@@ -95,6 +95,10 @@ int run_window(HostState& h, const GameFactory& factory) {
   h.wallclock = static_cast<int64_t>(std::time(nullptr));
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
 
+  // Presenting on the display's refresh does not tear; the game still steps at a fixed 60 Hz
+  // (below), so a recording replays the same whatever the display. Where the renderer cannot,
+  // the loop paces itself alone.
+  SDL_RenderSetVSync(h.renderer->sdl(), 1);
   int w = 0, hh = 0;
   SDL_PumpEvents();  // a fullscreen window takes its size from the window manager
   SDL_GetRendererOutputSize(h.renderer->sdl(), &w, &hh);
@@ -278,7 +282,8 @@ int run_window(HostState& h, const GameFactory& factory) {
       SDL_WaitEventTimeout(nullptr, 250);
       continue;
     }
-    // Fixed 60 Hz steps keep a windowed session replayable from its recording.
+    // Fixed 60 Hz steps keep a windowed session replayable from its recording. With vsync the
+    // present waits for the display; the delay below only holds back a faster display.
     e.clock.advance_frame();
     e.run_frame(1.0 / 60.0);
     if (Errors::instance().failed()) return 1;

@@ -404,4 +404,6 @@ uint64_t Physics::world_hash() const {
   return h;
 }
 
+const b2World* Physics::world() const { return impl_->world.get(); }
+
 }  // namespace eng

@@ -9,6 +9,8 @@
 #include "engine/core/lifetime.h"
 #include "engine/scene/node.h"
 
+class b2World;
+
 namespace eng {
 
 // A pair collides only when each one's category bits meet the other's mask bits; a
@@ -94,6 +96,8 @@ class Physics {
   size_t body_count() const;
   // Positions, angles and velocities of every body, for determinism checks.
   uint64_t world_hash() const;
+  // The Box2D world itself, to look at only (a benchmark's bare copy); nullptr when stopped.
+  const b2World* world() const;
 
  private:
   struct Impl;

@@ -161,7 +161,12 @@ void set_data_dir(const std::string& dir) { chosen_data_dir() = dir; }
 
 std::string data_dir() {
   auto& dir = chosen_data_dir();
+#ifdef __EMSCRIPTEN__
+  // A page's preloaded data file is mounted at the root of its file system.
+  if (!dir) dir = "/";
+#else
   if (!dir) dir = find_data_dir("", std::getenv("TAVIMO_DATA_DIR"), program_dir());
+#endif
   return *dir;
 }
 

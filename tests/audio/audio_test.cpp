@@ -8,9 +8,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "engine/context/engine.h"
+#include "engine/audio/mixer_handles.h"
 
 namespace {
 
@@ -26,9 +29,8 @@ void put32(std::ofstream& out, uint32_t v) {
   put16(out, static_cast<uint16_t>(v >> 16));
 }
 
-// 16-bit mono PCM at the mixer's own rate, so no resampling blurs the length.
-void write_wav(const fs::path& path, int ms) {
-  const uint32_t rate = 44100;
+// 16-bit mono PCM, by default at the mixer's own rate, so no resampling blurs the length.
+void write_wav(const fs::path& path, int ms, uint32_t rate = 44100) {
   const uint32_t frames = rate * static_cast<uint32_t>(ms) / 1000;
   std::ofstream out(path, std::ios::binary);
   out.write("RIFF", 4);
@@ -327,6 +329,126 @@ TEST_F(AudioTest, OnlyASimulatedEngineKeepsASoundLog) {
       engine.audio->stop(ch);
     }
     EXPECT_EQ(engine.audio->events().size(), simulated ? 1000u : 0u);
+  }
+}
+
+bool mixer_is_open() {
+  int freq = 0, channels = 0;
+  Uint16 format = 0;
+  return Mix_QuerySpec(&freq, &format, &channels) != 0;
+}
+
+// A replay hears nothing, so it opens no audio device (and leaves no audio thread to wait for
+// at exit), yet knows every sound's length.
+TEST_F(AudioTest, SimulatedMixerOpensNoAudioDevice) {
+  ASSERT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+  Audio audio(Audio::Backend::Simulated, clock_);
+  const auto beep = audio.load("beep", file("beep.wav"));
+  const auto pop = audio.load("pop", std::string(TAVIMO_RESOURCE_DIR) + "/sfx/popcorn_pop1.mp3");
+  EXPECT_NEAR(audio.length_ms(beep), 100.0, 0.05);
+  EXPECT_GT(audio.length_ms(pop), 0.0);
+  const int ch = audio.play(pop);
+  EXPECT_TRUE(audio.is_playing(ch));
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+  EXPECT_FALSE(mixer_is_open());
+}
+
+// What the simulated mixer reads from the files is what the mixer decodes: every shipped sound
+// (MP3 without a device, OGG on the dummy driver) and WAVs the mixer resamples.
+TEST_F(AudioTest, SimulatedLengthsAreTheMixersDecodedLengths) {
+  write_wav(dir_ / "slow.wav", 250, 22050);
+  write_wav(dir_ / "fast.wav", 130, 48000);
+  std::vector<std::string> files = {file("beep.wav"), file("slow.wav"), file("fast.wav")};
+  for (const auto& entry : fs::directory_iterator(fs::path(TAVIMO_RESOURCE_DIR) / "sfx"))
+    files.push_back(entry.path().string());
+  ASSERT_GT(files.size(), 40u);
+  std::map<std::string, double> simulated;
+  {
+    Audio audio(Audio::Backend::Simulated, clock_);
+    for (const auto& f : files) simulated[f] = audio.length_ms(audio.load(f, f));
+  }
+  Audio device(Audio::Backend::Mixer, clock_, 8);
+  if (device.backend() != Audio::Backend::Mixer) GTEST_SKIP() << "no audio device";
+  int freq = 0, channels = 0;
+  Uint16 format = 0;
+  ASSERT_NE(Mix_QuerySpec(&freq, &format, &channels), 0);
+  for (const auto& f : files) {
+    const eng::ChunkPtr chunk(Mix_LoadWAV(f.c_str()));
+    ASSERT_NE(chunk, nullptr) << f;
+    const int64_t frames = chunk->alen / (SDL_AUDIO_BITSIZE(format) / 8 * channels);
+    EXPECT_EQ(simulated[f], static_cast<double>(frames * 1000000 / freq) / 1000.0) << f;
+  }
+}
+
+// A long sound (the music) streams through the mixer's music on the channel that plays it, on
+// that channel's terms: volume, pause, resume, suspend, stop. Another long sound meanwhile
+// plays decoded on a channel of its own.
+TEST_F(AudioTest, MixerStreamsALongSoundOnItsChannel) {
+  write_wav(dir_ / "music.wav", 3000);  // 264 KB
+  write_wav(dir_ / "other.wav", 3000);
+  Audio audio(Audio::Backend::Mixer, clock_, 8);
+  if (audio.backend() != Audio::Backend::Mixer) GTEST_SKIP() << "no audio device";
+  const auto music = audio.load("music", file("music.wav"));
+  EXPECT_NEAR(audio.length_ms(music), 3000.0, 0.05);
+  audio.reserve(2);
+  audio.set_volume(1, 0.3);
+  ASSERT_EQ(audio.play(music, -1, 1), 1);
+  EXPECT_EQ(Mix_PlayingMusic(), 1);
+  EXPECT_EQ(Mix_VolumeMusic(-1), 38);  // 0.3 of 128
+  audio.set_volume(1, 0.5);
+  EXPECT_EQ(Mix_VolumeMusic(-1), 64);
+  audio.pause(1);
+  EXPECT_TRUE(audio.is_paused(1));
+  EXPECT_EQ(Mix_PausedMusic(), 1);
+  audio.resume(1);
+  EXPECT_EQ(Mix_PausedMusic(), 0);
+  audio.pause_all();
+  EXPECT_EQ(Mix_PausedMusic(), 1);
+  audio.resume_all();
+  EXPECT_EQ(Mix_PausedMusic(), 0);
+  EXPECT_TRUE(audio.is_playing(1));
+
+  const int ch = audio.play(audio.load("other", file("other.wav")));
+  ASSERT_GT(ch, 2);
+  EXPECT_EQ(Mix_Playing(ch - 1), 1);
+  EXPECT_EQ(Mix_PlayingMusic(), 1) << "the music plays on";
+
+  audio.stop(1);
+  EXPECT_EQ(Mix_PlayingMusic(), 0);
+  EXPECT_FALSE(audio.is_playing(1));
+  EXPECT_TRUE(audio.is_playing(ch));
+}
+
+// Effects decode off the frame's thread, in load order; the one asked for first is decoded
+// there and then and plays at once.
+TEST_F(AudioTest, MixerPlaysAnEffectAtOnceBeforeTheWorkerReachesIt) {
+  Audio audio(Audio::Backend::Mixer, clock_, 8);
+  if (audio.backend() != Audio::Backend::Mixer) GTEST_SKIP() << "no audio device";
+  std::vector<eng::SoundId> sounds;
+  for (int i = 0; i < 40; ++i) {
+    const std::string name = "effect" + std::to_string(i) + ".wav";
+    write_wav(dir_ / name, 100 + i);
+    sounds.push_back(audio.load(name, file(name.c_str())));
+  }
+  const int ch = audio.play(sounds.back());
+  ASSERT_GT(ch, 0);
+  EXPECT_EQ(Mix_Playing(ch - 1), 1) << "the device plays it, not the clock";
+  for (int i = 0; i < 40; ++i) EXPECT_NEAR(audio.length_ms(sounds[static_cast<size_t>(i)]), 100.0 + i, 0.05);
+}
+
+// The device belongs to the service that opened it: when the service goes, so do the mixer and
+// SDL's audio, and the next run starts from nothing.
+TEST_F(AudioTest, NothingOfTheDeviceOutlivesItsService) {
+  ASSERT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+  for (int run = 0; run < 2; ++run) {
+    {
+      Audio audio(Audio::Backend::Mixer, clock_, 8);
+      if (audio.backend() != Audio::Backend::Mixer) GTEST_SKIP() << "no audio device";
+      audio.play(audio.load("beep", file("beep.wav")), -1);
+      EXPECT_TRUE(mixer_is_open());
+    }
+    EXPECT_FALSE(mixer_is_open());
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
   }
 }
 
