@@ -342,8 +342,11 @@ SoundId Audio::load(const std::string& key, const std::string& path) {
       sound.pending = std::make_shared<Decode>();
       sound.pending->key = key;
       sound.pending->path = path;
+#ifndef __EMSCRIPTEN__
+      // A page has no threads: there each effect is decoded when first played.
       if (!decoder_) decoder_ = std::make_unique<Decoder>();
       decoder_->add(sound.pending);
+#endif
     }
   } else if (ends_with(path, ".mp3") && mp3_length_us(path, false)) {
     sound.length_pending = true;  // counted when first needed: start-up does not wait for it
