@@ -51,6 +51,9 @@ std::optional<json> number_or_bool(const std::string& s) {
     long long i = 0;
     auto [p, ec] = std::from_chars(b, e, i);
     if (ec == std::errc() && p == e) return json(i);
+    // Whole numbers are written as such only within 64 bits, so longer digits were a text (an
+    // id, say) and would lose digits as a double.
+    if (ec == std::errc::result_out_of_range) return std::nullopt;
   }
   double d = 0;
   auto [p, ec] = eng::parse_double(b, e, d);

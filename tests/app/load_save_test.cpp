@@ -54,6 +54,10 @@ TEST(KeyValueFormat, ReadsEveryFormOfEntry) {
            Case{"b<=>true~c<=>false~", {{"b", true}, {"c", false}}},
            Case{"s<=>hello world~", {{"s", "hello world"}}},
            Case{"s<=>12abc~", {{"s", "12abc"}}},
+           // digits no whole number of the format can hold were a text, and stay one whole
+           Case{"id<=>88888888888888888888888888~", {{"id", "88888888888888888888888888"}}},
+           Case{"big<=>-9223372036854775809~", {{"big", "-9223372036854775809"}}},
+           Case{"max<=>9223372036854775807~", {{"max", 9223372036854775807LL}}},
            Case{"e<=>~k<=>1~", {{"k", 1}}},    // an empty value is absent
            Case{"lonely~k<=>1~", {{"k", 1}}},  // no "<=>": absent
            Case{"a<=>b<=>c~", {{"a", "b"}}},   // pieces after the second are ignored
