@@ -25,6 +25,7 @@ namespace eng {
 
 namespace fs = std::filesystem;
 
+#ifndef __EMSCRIPTEN__
 namespace {
 
 // The demo's output goes where it was started; from a folder the user cannot write (the
@@ -38,6 +39,7 @@ std::string demo_out_folder() {
 }
 
 }  // namespace
+#endif
 
 namespace host {
 
