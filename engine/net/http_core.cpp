@@ -28,9 +28,8 @@ bool plain_host(const std::string& host) {
 
 bool ipv6_literal(const std::string& host) {
   return host.size() > 2 && host.front() == '[' && host.back() == ']' &&
-         std::all_of(host.begin() + 1, host.end() - 1, [](unsigned char c) {
-           return std::isxdigit(c) || c == ':' || c == '.';
-         });
+         std::all_of(host.begin() + 1, host.end() - 1,
+                     [](unsigned char c) { return std::isxdigit(c) || c == ':' || c == '.'; });
 }
 
 }  // namespace
