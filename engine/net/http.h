@@ -58,8 +58,9 @@ class HttpTransport {
   virtual std::optional<HttpResponse> answer(const HttpRequest& request) = 0;
 };
 
-// HTTP on the main thread: libcurl's multi interface, driven from the frame loop,
-// so answers arrive as callbacks inside poll() and no other thread touches game state.
+// HTTP on the main thread: libcurl's multi interface (the browser's fetch in a page), driven
+// from the frame loop, so answers arrive as callbacks inside poll() and no other thread touches
+// game state.
 class Http {
  public:
   // Async: an answer is delivered by the first poll() that finds it done.
@@ -105,23 +106,34 @@ class Http {
 
  private:
   struct Transfer;
+  // The backend's side of one transfer (a curl easy handle, or the browser's fetch).
+  struct Wire;
 
-  void drive();
+  // Backend: puts the request on the wire; false (and no wire) when it cannot.
+  bool start(Transfer& t);
+  // Backend: moves the transfers on the wire along; in Replay mode natively, until every
+  // request made before `frame` is done.
+  void drive(int64_t frame);
+
   void ask_transport();
+  void deliver(std::unique_ptr<Transfer> t);
+  void cancel_owner(OwnerId owner);
+  bool reachable(const std::string& url) const;
+  // Whether an answer from `to` may stand for a request to `from`: the same scheme, host and
+  // port, and an address the restriction lets through.
+  bool stays_on_server(const std::string& from, const std::string& to) const;
+
+  // libcurl only: Http follows redirects itself there.
   void finish(Transfer& t, int code);
   bool follow_redirect(Transfer& t);
-  void deliver(std::unique_ptr<Transfer> t);
   bool waiting_for_replay(int64_t frame) const;
-  void cancel_owner(OwnerId owner);
-  void drop(Transfer& t);
-  bool reachable(const std::string& url) const;
 
   const Clock& clock_;
   Mode mode_;
   struct MultiFree {
     void operator()(void* multi) const;
   };
-  std::unique_ptr<void, MultiFree> multi_;  // CURLM*, kept out of this header
+  std::unique_ptr<void, MultiFree> multi_;  // CURLM*, kept out of this header; unset in a page
   uint64_t last_id_ = 0;
   int lifetime_token_ = 0;
   bool polling_ = false;

@@ -297,17 +297,21 @@ class Origin : public ::testing::TestWithParam<OriginCase> {};
 
 TEST_P(Origin, IsSchemeHostAndPort) { EXPECT_EQ(Http::origin(GetParam().url), GetParam().origin) << GetParam().url; }
 
-INSTANTIATE_TEST_SUITE_P(Addresses, Origin,
-                         ::testing::Values(OriginCase{"http://games.example.com/ads", "http://games.example.com:80"},
-                                           OriginCase{"HTTP://Games.Example.COM:80/x?y", "http://games.example.com:80"},
-                                           OriginCase{"https://games.example.com/x", "https://games.example.com:443"},
-                                           OriginCase{"http://games.example.com:443/x", "http://games.example.com:443"},
-                                           OriginCase{"http://127.0.0.1:8080", "http://127.0.0.1:8080"},
-                                           OriginCase{"http://games.example.com:80@evil.example/x",
-                                                      "http://evil.example:80"},
-                                           OriginCase{"ftp://games.example.com/x", ""},
-                                           OriginCase{"/relative/path", ""}, OriginCase{"", ""}),
-                         [](const auto& p) { return tavimo::testing::param_name(p.param.url); });
+INSTANTIATE_TEST_SUITE_P(
+    Addresses, Origin,
+    ::testing::Values(OriginCase{"http://games.example.com/ads", "http://games.example.com:80"},
+                      OriginCase{"HTTP://Games.Example.COM:80/x?y", "http://games.example.com:80"},
+                      OriginCase{"https://games.example.com/x", "https://games.example.com:443"},
+                      OriginCase{"http://games.example.com:443/x", "http://games.example.com:443"},
+                      OriginCase{"http://127.0.0.1:8080", "http://127.0.0.1:8080"},
+                      OriginCase{"http://games.example.com:80@evil.example/x", "http://evil.example:80"},
+                      OriginCase{"http://games.example.com:080/x", "http://games.example.com:80"},
+                      OriginCase{"http://games.example.com:/x", "http://games.example.com:80"},
+                      OriginCase{"http://[::1]:8080/x", "http://[::1]:8080"},
+                      OriginCase{"http://games.example.com:99999/x", ""}, OriginCase{"http://bad host/x", ""},
+                      OriginCase{"http://@/x", ""}, OriginCase{"ftp://games.example.com/x", ""},
+                      OriginCase{"/relative/path", ""}, OriginCase{"", ""}),
+    [](const auto& p) { return tavimo::testing::param_name(p.param.url); });
 
 // An https server's redirect to the same host over http is a downgrade: it leaves the origin.
 TEST(RedirectRule, ADowngradeIsAnotherOrigin) {

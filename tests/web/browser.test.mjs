@@ -273,26 +273,37 @@ describe('a scenario in the page', () => {
 
 describe('HTTP in the page (the browser\'s fetch)', () => {
   // A server on another origin: answers with CORS headers, one without them, one too big, one
-  // that never answers.
+  // that never answers, and redirects: one within the server, one to another host (the same
+  // server on 127.0.0.2, so the answer there would come).
   let other;
   before(async () => {
     const open = [];
-    const srv = createServer((req, res) => {
+    let port = 0;
+    const handle = (req, res) => {
       const cors = { 'Access-Control-Allow-Origin': '*' };
       if (req.url === '/ok') res.writeHead(200, cors).end('hello');
+      else if (req.url === '/moved') res.writeHead(302, { ...cors, Location: '/ok' }).end();
+      else if (req.url === '/away') res.writeHead(302, { ...cors, Location: `http://127.0.0.2:${port}/ok` }).end();
       else if (req.url === '/missing') res.writeHead(404, cors).end('no such file');
       else if (req.url === '/big') res.writeHead(200, cors).end('x'.repeat(100000));
       else if (req.url === '/no-cors') res.writeHead(200).end('hidden');
       else if (req.url === '/silent') open.push(res);  // never answered
       else if (req.url === '/late') setTimeout(() => res.writeHead(200, cors).end('too late'), 300);
       else res.writeHead(404).end();
-    });
+    };
+    const srv = createServer(handle);
     await new Promise((ok) => srv.listen(0, '127.0.0.1', ok));
-    other = { url: `http://127.0.0.1:${srv.address().port}`, close: () => { open.forEach((r) => r.destroy()); srv.close(); } };
+    port = srv.address().port;
+    const elsewhere = createServer(handle);
+    await new Promise((ok) => elsewhere.listen(port, '127.0.0.2', ok));
+    other = {
+      url: `http://127.0.0.1:${port}`,
+      close: () => { open.forEach((r) => r.destroy()); srv.close(); elsewhere.close(); },
+    };
   });
   after(() => other?.close());
 
-  test('keeps the engine\'s rules: answers in poll, status, body limit, time-out, schemes', async () => {
+  test('keeps the engine\'s rules: answers in poll, status, body limit, time-out, schemes, redirects', async () => {
     const page = await openPage(browser, `${web.url}/test/http_probe.html`);
     await page.waitForFunction(() => window.Module && Module.tavimo.firstFrameAt !== null);  // main has run
     const cases = [
@@ -304,6 +315,9 @@ describe('HTTP in the page (the browser\'s fetch)', () => {
       ['time-out', 'GET', `${other.url}/silent`, 1000, 400, { status: 0, body: '', error: 'timed out' }],
       ['no CORS', 'GET', `${other.url}/no-cors`, 1000, 5000, { status: 0, body: '', error: 'no answer' }],
       ['scheme', 'GET', 'ftp://127.0.0.1/file', 1000, 5000, { status: 0, body: '', error: 'unsupported scheme' }],
+      ['redirect within the server', 'GET', `${other.url}/moved`, 1000, 5000, { status: 200, body: 'hello', error: '' }],
+      ['redirect off the host', 'GET', `${other.url}/away`, 1000, 5000,
+        { status: 0, body: '', error: 'redirect leaves the server' }],
     ];
     // Taken back at once: its answer, which comes later, never reaches the game.
     await page.evaluate((u) => Module.ccall('tavimo_probe_cancel', null, ['number'],
