@@ -29,13 +29,11 @@
 #include "engine/gfx/image_cache.h"
 #include "engine/gfx/paint.h"
 #include "engine/gfx/renderer.h"
+#include "scenes/game.h"
 #include "side_by_side.h"
 #include "sprites.h"
-#include "scenes/game.h"
 
 namespace {
-
-
 
 struct Game {
   SDL_Window* window = nullptr;
@@ -245,7 +243,8 @@ struct Recording {
     const auto bodies = [&] {
       std::map<uintptr_t, const b2Body*> now;
       if (const b2World* w = game.engine->physics.world())
-        for (const b2Body* b = w->GetBodyList(); b; b = b->GetNext()) now[const_cast<b2Body*>(b)->GetUserData().pointer] = b;
+        for (const b2Body* b = w->GetBodyList(); b; b = b->GetNext())
+          now[const_cast<b2Body*>(b)->GetUserData().pointer] = b;
       return now;
     };
     for (const auto& [id, b] : bodies()) {

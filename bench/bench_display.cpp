@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "side_by_side.h"
 #include "engine/gfx/renderer.h"
+#include "side_by_side.h"
 
 namespace {
 
@@ -149,7 +149,8 @@ void BM_DisplayTreeVsRawSdl(benchmark::State& state) {
     return (bench::wall_seconds() - t0) / kFrames;
   };
   for (auto _ : state) {
-    const bench::Pairs p = bench::side_by_side(21, [&] { return run(true); }, [&] { return run(false); });
+    const bench::Pairs p = bench::side_by_side(
+        21, [&] { return run(true); }, [&] { return run(false); });
     bench::report(state, "drawing: 250 turned sprites, tree vs raw SDL", p, 1e6, "us/frame");
   }
 }

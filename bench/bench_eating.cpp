@@ -19,6 +19,7 @@
 #include "decorating/placing.h"
 #include "decorating/plate.h"
 #include "decorating/selector.h"
+#include "dish.h"
 #include "engine/context/engine.h"
 #include "engine/gfx/renderer.h"
 #include "play/game_state.h"
@@ -27,75 +28,10 @@
 
 namespace {
 
-using tavimo::GameState;
-
 constexpr int kDecorations = 50;
 constexpr int kWidth = 320, kHeight = 480;
 
-int row_named(const std::string& name) {
-  const auto& all = tavimo::items();
-  for (size_t i = 0; i < all.size(); ++i)
-    if (all[i].name == name) return static_cast<int>(i) + 1;
-  return 0;
-}
-
-// One dish on its own display tree, eaten.
-// The frame's buttons are not on this tree: asking for them does nothing.
-struct NoFrame : tavimo::Frame {
-  void update_nav_buttons() override {}
-  void hide_nav_buttons() override {}
-};
-
-struct Dish {
-  NoFrame frame;
-  std::unique_ptr<GameState> state = std::make_unique<GameState>(frame);
-  eng::GroupPtr root = eng::Group::create();
-
-  explicit Dish(int decorations, bool eat = true) {
-    GameState& g = *state;
-    auto main = eng::Group::create();
-    main->name = "main_group";
-    root->insert(main);
-    g.layers["main_group"] = main;
-    for (const auto& name : tavimo::layer_names()) {
-      auto layer = eng::Group::create();
-      layer->name = name;
-      main->insert(layer);
-      g.layers[name] = layer;
-    }
-    tavimo::install_eating(g);
-    tavimo::install_selector(g);
-    tavimo::install_placing(g);
-    g.current_step = 4;
-    setup_plate_step(g);
-    const char* rows[] = {"candy-1", "candy-6", "sprinkles-2", "candy-8", "sprinkles-4"};
-    auto& e = eng::engine();
-    for (int i = 0; i < decorations; ++i) {
-      select_item(g, row_named(rows[i % 5]));
-      const float x = static_cast<float>(e.random_range(70, 250)), y = static_cast<float>(e.random_range(200, 380));
-      g.layer("back_group").on_touch({1, eng::TouchPhase::Began, x, y, x, y, nullptr});
-      g.layer("back_group").on_touch({1, eng::TouchPhase::Ended, x, y, x, y, nullptr});
-    }
-    g.remove_dish_touch();
-    if (eat) start();
-  }
-  void start() {
-    GameState& g = *state;
-    g.current_step = 5;
-    create_eat_particles(g);
-    start_eating(g);
-  }
-  void leave() {
-    GameState& g = *state;
-    g.current_step = 4;
-    backToLobby(g);
-  }
-  ~Dish() {
-    state.reset();
-    root->clear();
-  }
-  void bite(float x, float y) { tavimo::touch_bite(*state, {1, eng::TouchPhase::Began, x, y, x, y, nullptr}); }
-};
+using bench::Dish;
 
 struct Screen {
   SDL_Window* window = nullptr;
@@ -261,8 +197,7 @@ void BM_EatingStartVsBareTarget(benchmark::State& state) {
           SDL_DestroyTexture(target);
           return bench::wall_seconds() - t0;
         });
-    bench::report(state, "start of eating, " + std::to_string(n) + " items, software, vs bare target", p, 1e3,
-                  "ms");
+    bench::report(state, "start of eating, " + std::to_string(n) + " items, software, vs bare target", p, 1e3, "ms");
   }
   state.counters["items"] = static_cast<double>(dish.state->placed_items.size());
 }

@@ -17,14 +17,13 @@
 #include "decorating/placing.h"
 #include "decorating/plate.h"
 #include "decorating/selector.h"
+#include "dish.h"
 #include "engine/context/engine.h"
 #include "engine/gfx/renderer.h"
 #include "play/game_state.h"
 #include "side_by_side.h"
 
 namespace {
-
-using tavimo::GameState;
 
 // Resident memory of this process, in MB.
 double resident_mb() {
@@ -41,26 +40,11 @@ double resident_mb() {
   return 0;
 }
 
-int row_named(const std::string& name) {
-  const auto& all = tavimo::items();
-  for (size_t i = 0; i < all.size(); ++i)
-    if (all[i].name == name) return static_cast<int>(i) + 1;
-  return 0;
-}
-
-// The frame's buttons are not on this tree: asking for them does nothing.
-struct NoFrame : tavimo::Frame {
-  void update_nav_buttons() override {}
-  void hide_nav_buttons() override {}
-};
-
 struct Session {
   SDL_Window* window = nullptr;
   std::unique_ptr<eng::Renderer> renderer;
   std::unique_ptr<eng::Engine> engine;
-  NoFrame no_frame;
-  std::unique_ptr<GameState> state;
-  eng::GroupPtr root = eng::Group::create();
+  std::unique_ptr<bench::Dish> dish;
   bool ok = false;
 
   Session() {
@@ -76,37 +60,11 @@ struct Session {
     o.simulated = true;
     o.seed = 11;
     engine = std::make_unique<eng::Engine>(o);
-    state = std::make_unique<GameState>(no_frame);
-    GameState& g = *state;
-    auto main = eng::Group::create();
-    main->name = "main_group";
-    root->insert(main);
-    g.layers["main_group"] = main;
-    for (const auto& name : tavimo::layer_names()) {
-      auto layer = eng::Group::create();
-      layer->name = name;
-      main->insert(layer);
-      g.layers[name] = layer;
-    }
-    tavimo::install_eating(g);
-    tavimo::install_selector(g);
-    tavimo::install_placing(g);
-    g.current_step = 4;
-    setup_plate_step(g);
-    const char* rows[] = {"candy-1", "candy-6", "sprinkles-2", "candy-8", "sprinkles-4"};
-    for (int i = 0; i < 20; ++i) {
-      select_item(g, row_named(rows[i % 5]));
-      const float x = static_cast<float>(engine->random_range(70, 250));
-      const float y = static_cast<float>(engine->random_range(200, 380));
-      g.layer("back_group").on_touch({1, eng::TouchPhase::Began, x, y, x, y, nullptr});
-      g.layer("back_group").on_touch({1, eng::TouchPhase::Ended, x, y, x, y, nullptr});
-    }
-    g.remove_dish_touch();
-    ok = g.placed_items.size() == 20;
+    dish = std::make_unique<bench::Dish>(20, false);
+    ok = dish->state->placed_items.size() == 20;
   }
   ~Session() {
-    state.reset();
-    root->clear();
+    dish.reset();
     engine.reset();
     renderer.reset();
     if (window) SDL_DestroyWindow(window);
@@ -115,25 +73,18 @@ struct Session {
   void frame() {
     engine->clock.advance_frame();
     engine->run_frame(1.0 / 60.0);
-    renderer->draw(*root);
+    renderer->draw(*dish->root);
     renderer->present();
   }
 
   // Into eating, a few bites while the crumbs fly, and back to decorating.
   void visit() {
-    GameState& g = *state;
-    g.current_step = 5;
-    create_eat_particles(g);
-    start_eating(g);
+    dish->start();
     for (int i = 0; i < 40; ++i) {
-      if (i % 10 == 5) {
-        const float x = static_cast<float>(100 + 12 * (i / 10)), y = 290;
-        tavimo::touch_bite(g, {1, eng::TouchPhase::Began, x, y, x, y, nullptr});
-      }
+      if (i % 10 == 5) dish->bite(static_cast<float>(100 + 12 * (i / 10)), 290);
       frame();
     }
-    g.current_step = 4;
-    backToLobby(g);
+    dish->leave();
     for (int i = 0; i < 20; ++i) frame();
   }
 };

@@ -80,8 +80,15 @@ struct RawCrowd {
   Dot born(float age) {
     const float angle = unit() * 2 * std::numbers::pi_v<float>, dist = 100 * std::sqrt(unit());
     const float dir = unit() * 2 * std::numbers::pi_v<float>, speed = 40 + 20 * unit();
-    return {160 + dist * std::cos(angle), 240 + dist * std::sin(angle), speed * std::cos(dir), speed * std::sin(dir),
-            1, 1, 0, age, static_cast<int>(unit() * 2) % 2};
+    return {160 + dist * std::cos(angle),
+            240 + dist * std::sin(angle),
+            speed * std::cos(dir),
+            speed * std::sin(dir),
+            1,
+            1,
+            0,
+            age,
+            static_cast<int>(unit() * 2) % 2};
   }
   explicit RawCrowd(int n) {
     for (int i = 0; i < n; ++i) dots.push_back(born(static_cast<float>(i) / static_cast<float>(n)));

@@ -9,9 +9,9 @@
 #include <memory>
 #include <vector>
 
-#include "side_by_side.h"
 #include "engine/physics/physics.h"
 #include "engine/scene/node.h"
+#include "side_by_side.h"
 
 namespace {
 

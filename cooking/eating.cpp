@@ -108,22 +108,22 @@ void banner_step(const std::weak_ptr<Eating>& module, const std::weak_ptr<eng::I
 // once the last piece has faded, and the scene's layers take it with them when they go.
 void start_celebration(GameState& state, float x, float y) {
   auto& e = eng::engine();
-  eng::ParticleType t;
-  t.images = {"images/confetti_1.png", "images/confetti_2.png", "images/confetti_3.png", "images/confetti_4.png",
-              "images/confetti_5.png"};
-  t.width = t.height = 16;
-  t.speed = 150;
-  t.speed_variation = 110;
-  t.direction_variation = 360;
-  t.fade_out_speed = -1.6f;
-  t.fade_out_delay_ms = 550;
-  t.scale = 0.7f;
-  t.scale_variation = 0.6f;
-  t.weight = 0.35f;
-  t.random_start_rotation = true;
-  t.rotation_variation = 360;
-  t.rotation_speed = 240;
-  t.life_ms = 1200;
+  const eng::ParticleType t{.images = {"images/confetti_1.png", "images/confetti_2.png", "images/confetti_3.png",
+                                       "images/confetti_4.png", "images/confetti_5.png"},
+                            .width = 16,
+                            .height = 16,
+                            .speed = 150,
+                            .speed_variation = 110,
+                            .direction_variation = 360,
+                            .fade_out_speed = -1.6f,
+                            .fade_out_delay_ms = 550,
+                            .scale = 0.7f,
+                            .scale_variation = 0.6f,
+                            .weight = 0.35f,
+                            .random_start_rotation = true,
+                            .rotation_variation = 360,
+                            .rotation_speed = 240,
+                            .life_ms = 1200};
   e.particles.create_type(kCelebrationType, t);
   eng::EmitterDef def;
   def.x = x;

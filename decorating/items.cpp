@@ -208,18 +208,19 @@ std::vector<Item> build() {
   v.push_back(std::move(fish));
 
   // Stickers, the gift's content: stuck on upright, big or small.
-  v.push_back(
-      with_sound(scaled(menu_row("sticker-1", "surprise", "menu_sticker_1.png", {"sticker_1.png"}, 52, 52), 0.8, 1.3),
-                 "sfx/sprinkle"));
-  v.push_back(
-      with_sound(scaled(menu_row("sticker-2", "surprise", "menu_sticker_2.png", {"sticker_2.png"}, 50, 46), 0.8, 1.3),
-                 "sfx/sprinkle"));
-  v.push_back(
-      with_sound(scaled(menu_row("sticker-3", "surprise", "menu_sticker_3.png", {"sticker_3.png"}, 60, 60), 0.8, 1.2),
-                 "sfx/sprinkle"));
-  v.push_back(
-      with_sound(scaled(menu_row("sticker-4", "surprise", "menu_sticker_4.png", {"sticker_4.png"}, 64, 40), 0.8, 1.2),
-                 "sfx/sprinkle"));
+  struct Sticker {
+    float w, h;
+    double most;  // largest random scale
+  };
+  const Sticker stickers[] = {{52, 52, 1.3}, {50, 46, 1.3}, {60, 60, 1.2}, {64, 40, 1.2}};
+  for (int i = 0; i < 4; ++i) {
+    const std::string n = std::to_string(i + 1);
+    const Sticker& k = stickers[i];
+    v.push_back(with_sound(
+        scaled(menu_row("sticker-" + n, "surprise", "menu_sticker_" + n + ".png", {"sticker_" + n + ".png"}, k.w, k.h),
+               0.8, k.most),
+        "sfx/sprinkle"));
+  }
 
   // The toys, last. The tricycle and the duck are drawn from the side, so they stand upright;
   // the car, seen from behind and above, faces any way and drives where it faces.
