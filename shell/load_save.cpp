@@ -67,6 +67,14 @@ std::optional<json> convert_value(const std::string& s) {
   return json(s);
 }
 
+// A text that reads as a number in another spelling ("007", "-0.0", "1.50") would come back as
+// another text, so it cannot be saved as itself.
+bool reads_back(const json& v, const std::string& text) {
+  if (!v.is_string()) return true;
+  const auto n = number_or_bool(text);
+  return !n || value_text(*n) == text;
+}
+
 // Keys that read as numbers take their number's own form ("01" -> "1").
 std::string convert_key(const std::string& s) {
   auto v = number_or_bool(s);
@@ -115,7 +123,7 @@ std::optional<std::string> encode_record(const json& record) {
     if (value->is_null()) continue;  // absent
     if (plain(*value)) {
       const std::string text = value_text(*value);
-      if (!storable(text)) return std::nullopt;
+      if (!storable(text) || !reads_back(*value, text)) return std::nullopt;
       out += key + kAssign + text + kEntryEnd;
       continue;
     }
@@ -125,7 +133,7 @@ std::optional<std::string> encode_record(const json& record) {
       if (v->is_null()) continue;
       if (!plain(*v)) return std::nullopt;  // one level of nesting only
       const std::string text = value_text(*v);
-      if (!storable(text)) return std::nullopt;
+      if (!storable(text) || !reads_back(*v, text)) return std::nullopt;
       out += key + kNest + sub + kAssign + text + kEntryEnd;
     }
   }

@@ -82,6 +82,8 @@ TEST(KeyValueFormat, WritesPlainAndNestedEntriesAndListPositions) {
   EXPECT_EQ(encode_record({{"on", false}}), "on<=>false~");
   EXPECT_EQ(encode_record({{"g", {{"a", 1}}}}), "g:a<=>1~");
   EXPECT_EQ(encode_record(json::array({{{"n", "a"}}, {{"n", "b"}}})), "1:n<=>a~2:n<=>b~");
+  // A text in a number's own spelling reads back as that number, which has the same text.
+  EXPECT_EQ(encode_record({{"id", "123"}, {"f", "1.5"}}), "f<=>1.5~id<=>123~");
 }
 
 TEST(KeyValueFormat, RefusesWhatTheFormatCannotHold) {
@@ -93,6 +95,11 @@ TEST(KeyValueFormat, RefusesWhatTheFormatCannotHold) {
            json{{"g", {{"", 1}}}},
            json{{"g", {{"h", {{"i", 1}}}}}},  // two levels of nesting
            json("text"),
+           // texts that would read back as a number in another spelling
+           json{{"id", "007"}},
+           json{{"id", "0000000002257847120489989917"}},
+           json{{"g", {{"z", "-0.0"}}}},
+           json{{"f", "1.50"}},
        }) {
     EXPECT_FALSE(encode_record(record)) << record.dump();
   }
