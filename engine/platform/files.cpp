@@ -134,12 +134,14 @@ std::optional<std::string>& chosen_data_dir() {
   return dir;
 }
 
+#ifndef __EMSCRIPTEN__
 std::string program_dir() {
   char* base = SDL_GetBasePath();
   std::string dir = base ? base : "";
   SDL_free(base);
   return dir;
 }
+#endif
 
 }  // namespace
 
