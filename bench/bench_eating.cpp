@@ -33,6 +33,19 @@ constexpr int kWidth = 320, kHeight = 480;
 
 using bench::Dish;
 
+// The bare side's canvas: a window-sized render target with the sprites drawn into it once.
+SDL_Texture* drawn_into_target(SDL_Renderer* r, const bench::Textures& textures,
+                               const std::vector<bench::Sprite>& items) {
+  SDL_Texture* target = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, kWidth, kHeight);
+  SDL_SetTextureBlendMode(target, SDL_BLENDMODE_BLEND);
+  SDL_SetRenderTarget(r, target);
+  SDL_SetRenderDrawColor(r, 0, 0, 0, 0);
+  SDL_RenderClear(r);
+  textures.draw(items);
+  SDL_SetRenderTarget(r, nullptr);
+  return target;
+}
+
 struct Screen {
   SDL_Window* window = nullptr;
   std::unique_ptr<eng::Renderer> renderer;
@@ -104,14 +117,7 @@ void BM_BiteVsBareErase(benchmark::State& state) {
   const std::vector<bench::Sprite> items = dish_sprites(plain, names);
   const int bite_texture = names.emplace(tavimo::kBiteImage, static_cast<int>(names.size())).first->second;
   const bench::Textures textures(screen.sdl(), names, TAVIMO_RESOURCE_DIR);
-  SDL_Texture* target =
-      SDL_CreateTexture(screen.sdl(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, kWidth, kHeight);
-  SDL_SetTextureBlendMode(target, SDL_BLENDMODE_BLEND);
-  SDL_SetRenderTarget(screen.sdl(), target);
-  SDL_SetRenderDrawColor(screen.sdl(), 0, 0, 0, 0);
-  SDL_RenderClear(screen.sdl());
-  textures.draw(items);
-  SDL_SetRenderTarget(screen.sdl(), nullptr);
+  SDL_Texture* target = drawn_into_target(screen.sdl(), textures, items);
   plain.leave();
 
   Dish dish(kDecorations);
@@ -182,14 +188,7 @@ void BM_EatingStartVsBareTarget(benchmark::State& state) {
         },
         [&] {
           const double t0 = bench::wall_seconds();
-          SDL_Texture* target =
-              SDL_CreateTexture(screen.sdl(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, kWidth, kHeight);
-          SDL_SetTextureBlendMode(target, SDL_BLENDMODE_BLEND);
-          SDL_SetRenderTarget(screen.sdl(), target);
-          SDL_SetRenderDrawColor(screen.sdl(), 0, 0, 0, 0);
-          SDL_RenderClear(screen.sdl());
-          textures.draw(items);
-          SDL_SetRenderTarget(screen.sdl(), nullptr);
+          SDL_Texture* target = drawn_into_target(screen.sdl(), textures, items);
           SDL_SetRenderDrawColor(screen.sdl(), 0, 0, 0, 255);
           SDL_RenderClear(screen.sdl());
           SDL_RenderCopy(screen.sdl(), target, nullptr, nullptr);
