@@ -30,9 +30,10 @@ void AdSimulator::show_banner(const std::string& label) {
   remove_banner_node();
   banner_ = eng::Group::create();
   banner_->name = "sim_banner";
-  const eng::Bounds v = e.visible();
   banner_->x = e.letterbox.content_width / 2;
-  banner_->y = v.y_min + 25;
+  e.relayout.place(banner_->id(), [weak = std::weak_ptr<eng::Group>(banner_)] {
+    if (auto b = weak.lock()) b->y = eng::engine().visible().y_min + 25;
+  });
   auto back = eng::Rect::create(320, 50, {0.35f, 0.35f, 0.38f, 1});
   back->stroke_width = 1;
   back->stroke = {0.9f, 0.9f, 0.9f, 1};
@@ -97,10 +98,20 @@ void AdSimulator::open(const std::string& provider) {
   const eng::Bounds v = e.visible();
   interstitial_ = eng::Group::create();
   interstitial_->name = "sim_interstitial";
-  interstitial_->x = (v.x_min + v.x_max) / 2;
-  interstitial_->y = (v.y_min + v.y_max) / 2;
   auto back = eng::Rect::create(v.width(), v.height(), {0.12f, 0.14f, 0.2f, 0.96f});
   interstitial_->insert(back);
+  // It covers the whole visible screen, whatever its size.
+  e.relayout.place(interstitial_->id(), [weak = std::weak_ptr<eng::Group>(interstitial_),
+                                         weak_back = std::weak_ptr<eng::Rect>(back)] {
+    auto group = weak.lock();
+    auto rect = weak_back.lock();
+    if (!group || !rect) return;
+    const eng::Bounds vis = eng::engine().visible();
+    group->x = (vis.x_min + vis.x_max) / 2;
+    group->y = (vis.y_min + vis.y_max) / 2;
+    rect->width = vis.width();
+    rect->height = vis.height();
+  });
   auto title = eng::Text::create("Test interstitial: " + provider, 16, {1, 1, 1, 1}, 0, true);
   title->y = -20;
   interstitial_->insert(title);

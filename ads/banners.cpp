@@ -16,7 +16,9 @@ eng::ImagePtr make_background() {
   bg->set_layer(eng::stage_layer::kBanner);
   bg->anchor_y = 0;
   bg->x = engine.letterbox.content_width / 2;
-  bg->y = engine.visible().y_min;
+  engine.relayout.place(bg->id(), [weak = std::weak_ptr<eng::Image>(bg)] {
+    if (auto b = weak.lock()) b->y = eng::engine().visible().y_min;
+  });
   bg->on_touch = [](const eng::TouchEvent&) { return true; };
   return bg;
 }

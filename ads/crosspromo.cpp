@@ -46,7 +46,9 @@ bool CrossPromo::init(const std::optional<CrossPromoParams>& params) {
   size_y_ = params->size_y;
   item_callback_ = params->item_callback;
   velocity_ = 0;
+  start_x_ = params->start_x;
   first_x_ = next_x_ = params->start_x + e.visible().x_min;
+  e.relayout.add(owner_.id(), [this] { relayout(); });
   row_y_ = params->start_y;
   refresh_count_ = 0;
   checks_total_ = 0;

@@ -94,6 +94,8 @@ class CrossPromo {
 
   // The strip (crosspromo_strip.cpp).
   void build(bool from_resources);
+  // The screen's size changed: the row starts again from the new left edge, at rest.
+  void relayout();
   void clear_icons();
   void remove_dots();
   void layout(size_t k);
@@ -117,6 +119,7 @@ class CrossPromo {
   std::vector<CrossPromoGame> list_;
   float size_x_ = 96, size_y_ = 130;
   double next_x_ = 0, first_x_ = 0, row_y_ = 0;
+  double start_x_ = 0;  // the first icon's distance from the visible left edge
   std::optional<size_t> anchor_;
   double velocity_ = 0;
   double touch_start_x_ = 0, touch_start_ms_ = 0;

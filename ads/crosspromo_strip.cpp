@@ -74,6 +74,16 @@ void CrossPromo::build(bool from_resources) {
   }
 }
 
+void CrossPromo::relayout() {
+  first_x_ = start_x_ + eng::engine().visible().x_min;
+  if (icons_.empty() || touching_) return;
+  stop_glide();
+  velocity_ = 0;
+  icons_.front()->x = static_cast<float>(first_x_);
+  anchor_ = 0;
+  layout(0);
+}
+
 double CrossPromo::screen_x(const eng::Node& icon) const { return group_->to_content({icon.x, icon.y}).x; }
 
 void CrossPromo::set_screen_x(eng::Node& icon, double x) {

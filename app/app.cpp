@@ -19,6 +19,7 @@ App::App() : Shell(load_settings(folder_path(Folder::Resources))) {}
 
 App::~App() {
   if (key_listener_ && eng::Engine::exists()) eng::engine().key_listeners.remove(key_listener_);
+  if (relayout_ && eng::Engine::exists()) eng::engine().relayout.remove(relayout_);
 }
 
 App* App::current() { return dynamic_cast<App*>(Shell::current()); }
@@ -51,6 +52,8 @@ void App::start() {
   handleErrors();
   // 6. Image suffix.
   suffix = suffix_for_scale(e.letterbox.scale_factor());
+  // A screen of another size may be dense enough for the other set, as it would be at start.
+  relayout_ = e.relayout.add(0, [this] { suffix = suffix_for_scale(eng::engine().letterbox.scale_factor()); });
   // 7. The screen's background is the renderer's clear colour (black), under every scene.
   // 8. Sounds.
   sound.soundChannels.clear();

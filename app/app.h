@@ -39,6 +39,7 @@ class App : public eng::Game, public Shell {
 
  private:
   int key_listener_ = 0;
+  int relayout_ = 0;  // the suffix follows the screen's density
 };
 
 // The app-wide key listener: the back key ("back" on the device, "q" in the simulator) is

@@ -100,7 +100,7 @@ struct CornStep final : Step, std::enable_shared_from_this<CornStep> {
     game.kernels_left = cob_kernel_count;
 
     // The later hints wait on the cob, so a tear-down before they are due cancels them.
-    const auto hint = [](float x, float y) { touch_module::start(x, static_cast<float>(calcYBottom(y))); };
+    const auto hint = [](float x, float y) { touch_module::start_from_bottom(x, static_cast<float>(calcYBottom(y))); };
     hint(100, 150);
     E().timers.after(
         200, [hint] { hint(150, 170); }, corn->id());

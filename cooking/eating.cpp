@@ -60,12 +60,12 @@ void start_hints(Eating& m) {
   static constexpr Hint kHints[] = {{0, 100, 300}, {200, 140, 370}, {400, 220, 320}};
   auto& e = eng::engine();
   for (const Hint& h : kHints) {
-    const float x = h.x, y = static_cast<float>(calcYBottom(h.y));
+    // Placed when it shows: the screen may change its size meanwhile.
+    const auto hint = [x = h.x, y = h.y] { touch_module::start_from_bottom(x, static_cast<float>(calcYBottom(y))); };
     if (h.delay_ms <= 0)
-      touch_module::start(x, y);
+      hint();
     else
-      e.timers.after(
-          h.delay_ms, [x, y] { touch_module::start(x, y); }, m.hints->id());
+      e.timers.after(h.delay_ms, hint, m.hints->id());
   }
 }
 
@@ -332,8 +332,21 @@ bool touch_bite(GameState& state, const eng::TouchEvent& event) {
 }
 
 void install_eating(GameState& state) {
-  state.add_part<Eating>(state);
+  Eating& eating = state.add_part<Eating>(state);
   GameState* s = &state;
+  // The canvas is as large as the visible screen and the banner keeps its distance from the
+  // bottom edge, also when the screen changes its size.
+  eng::engine().relayout.add(state.layer("capture_group").id(), [s, w = eating.weak_from_this()] {
+    if (!w.lock()) return;
+    auto& e = eng::engine();
+    if (s->snapshot) {
+      s->snapshot->width = e.letterbox.actual_width();
+      s->snapshot->height = e.letterbox.actual_height();
+      s->snapshot->redraw();
+    }
+    if (auto banner = s->object<eng::Node>("mmm"))
+      banner->y = static_cast<float>(calcYBottom(0.4 * e.letterbox.content_height));
+  });
   state.state_writers.push_back([s](nlohmann::json& j) {
     size_t bites = 0;
     if (s->snapshot)

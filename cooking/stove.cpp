@@ -40,12 +40,18 @@ eng::ImagePtr make_image(GameState& game, const char* name, const std::string& f
 }
 
 eng::RectPtr make_bar(GameState& game, const char* name, eng::Color fill) {
-  const eng::Bounds vis = E().visible();
-  auto bar = eng::Rect::create(vis.width(), 5, fill);
+  auto bar = eng::Rect::create(0, 5, fill);
   bar->name = name;
   bar->set_reference_point(eng::RefPoint::BottomLeft);
-  bar->x = vis.x_min;
-  bar->y = vis.y_max;
+  // Across the whole visible bottom edge, also after a change of the screen's size.
+  E().relayout.place(bar->id(), [weak = std::weak_ptr<eng::Rect>(bar)] {
+    auto b = weak.lock();
+    if (!b) return;
+    const eng::Bounds vis = E().visible();
+    b->width = vis.width();
+    b->x = vis.x_min;
+    b->y = vis.y_max;
+  });
   // Above every layer: the bar is not part of the scene's content.
   (game.view ? *game.view : game.layer("main_group")).insert(bar);
   game.objects[name] = bar;

@@ -346,9 +346,27 @@ void selector_touch(Selector& m, const std::string& name, bool selectable) {
 
 }  // namespace
 
+// What the bar and the open window place against the top edge, again at a change of size.
+void place_selector(Selector& m) {
+  const float y = static_cast<float>(calcY(45));
+  if (auto bar = m.state.object<eng::Node>("selector")) bar->y = y;
+  for (auto& n : m.selector_buttons) n->y = y;
+  for (auto& n : m.selector_icons) n->y = y;
+  if (m.menu_bg) m.menu_bg->y = static_cast<float>(calcY(254));
+  if (m.menu_close) m.menu_close->y = static_cast<float>(calcY(109));
+  for (const ui::ButtonPtr& arrow : {m.menu_back, m.menu_next})
+    if (arrow) arrow->y = static_cast<float>(calcY(255));
+  // The page fills its slots in order: two in the upper row, two in the lower.
+  for (const auto* list : {&m.page_buttons, &m.page_icons})
+    for (size_t k = 0; k < list->size(); ++k) (*list)[k]->y = static_cast<float>(calcY(k < 2 ? 185 : 335));
+}
+
 void install_selector(GameState& state) {
   Selector& sel = state.add_part<Selector>(state);
   Selector* mp = &sel;
+  eng::engine().relayout.add(state.layer("selector_group").id(), [w = sel.weak_from_this()] {
+    if (auto m = w.lock()) place_selector(*m);
+  });
   if (state.item_menu_page < 1) state.item_menu_page = 1;
   state.state_writers.push_back([mp](nlohmann::json& j) {
     j["item_menu_page"] = mp->state.item_menu_page;

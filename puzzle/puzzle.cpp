@@ -148,10 +148,15 @@ bool Puzzle::startGame(std::optional<int> columns, std::optional<int> rows, std:
   (parent ? parent : e.stage)->insert(root_);
   background_ = eng::Image::create("promotion_bg.png", kBackgroundWidth, kBackgroundHeight);
   background_->name = "puzzle_background";
-  // Grown past its size on very tall or wide screens, so no button beneath stays reachable.
-  const eng::Bounds vis = e.visible();
-  const float cover = std::max({1.0f, vis.width() / kBackgroundWidth, vis.height() / kBackgroundHeight});
-  background_->x_scale = background_->y_scale = cover;
+  // Grown past its size on very tall or wide screens, so no button beneath stays reachable,
+  // also after a change of the screen's size.
+  e.relayout.place(background_->id(), [weak = std::weak_ptr<eng::Image>(background_)] {
+    auto bg = weak.lock();
+    if (!bg) return;
+    const eng::Bounds vis = eng::engine().visible();
+    const float cover = std::max({1.0f, vis.width() / kBackgroundWidth, vis.height() / kBackgroundHeight});
+    bg->x_scale = bg->y_scale = cover;
+  });
   background_->alpha = 0;
   background_->on_touch = [this](const eng::TouchEvent& ev) { return onBgTouch(ev); };
   root_->insert(background_);

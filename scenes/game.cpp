@@ -123,6 +123,18 @@ void GameScene::create_buttons() {
         lib_ads::show_interstitial("home_button");
         E().scenes.go_to("menu");
       }));
+  // A change of the screen's size keeps them at their edges.
+  E().relayout.add(g.layer("interface_group").id(), [this] { place_fixed_buttons(); });
+}
+
+void GameScene::place_fixed_buttons() {
+  GameState& g = *state_;
+  const float bottom = static_cast<float>(calcYBottom(445));
+  for (const char* name : {"button_back", "button_next"})
+    if (auto button = g.object<eng::Node>(name)) button->y = bottom;
+  const float top = static_cast<float>(calcY(45));
+  for (const char* name : kTopRowButtons)
+    if (auto button = g.object<eng::Node>(name)) button->y = top;
 }
 
 void GameScene::hide_nav_buttons() {
@@ -252,9 +264,7 @@ void GameScene::enter() {
   g.overlay_busy = false;
   step(1).set_up();
   update_nav_buttons();
-  const float top = static_cast<float>(calcY(45));
-  for (const char* name : kTopRowButtons)
-    if (auto button = g.object<eng::Node>(name)) button->y = top;
+  place_fixed_buttons();
 }
 
 void GameScene::exit() {

@@ -47,6 +47,8 @@ class GameScene : public eng::Scene, public Frame {
 
  private:
   void create_buttons();
+  // back and next against the bottom edge, the top row against the top (calcY, calcYBottom).
+  void place_fixed_buttons();
   void leave_for_menu();
 
   // Step k (from 1) of the machine.

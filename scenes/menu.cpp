@@ -1,6 +1,7 @@
 #include "scenes/menu.h"
 
 #include <memory>
+#include <optional>
 
 #include "ads/crosspromo.h"
 #include "ads/lib_ads.h"
@@ -40,23 +41,16 @@ eng::ImagePtr image(eng::Group& parent, const std::string& name, const std::stri
 class MenuScene : public eng::Scene {
  public:
   void create(eng::Group& view) override {
-    auto& e = eng::engine();
-    const eng::Bounds v = e.visible();
-    const float bottom = static_cast<float>(calcYBottom(480));
-
     auto bg = image(view, "background", "bg.png", kBackdropWidth, kBackdropHeight);
     bg->x = 160;
     bg->y = 240;
 
     auto logo = image(view, "title_picture", "logo.png", 154, 152);
     logo->set_reference_point(eng::RefPoint::TopLeft);
-    logo->x = v.x_min - 1;
-    logo->y = v.y_min - 1;
 
     auto privacy = image(view, "privacy_link", "privacy.png", 93, 27);
     privacy->set_reference_point(eng::RefPoint::BottomCenter);
     privacy->x = 160;
-    privacy->y = bottom - 109;
     privacy->on_touch = [](const eng::TouchEvent& ev) {
       if (ev.phase == eng::TouchPhase::Began) open_privacy_link();
       return true;
@@ -65,12 +59,10 @@ class MenuScene : public eng::Scene {
     auto strip_bg = image(view, "strip_background", "crosspromotion_bg.png", 360, 118);
     strip_bg->set_reference_point(eng::RefPoint::BottomCenter);
     strip_bg->x = 160;
-    strip_bg->y = bottom;
 
     auto caption = image(view, "strip_caption", "firstscreen_download_more.png", 119, 11);
     caption->set_reference_point(eng::RefPoint::BottomCenter);
     caption->x = 160;
-    caption->y = strip_bg->y - 85;
 
     ui::ButtonOptions start;
     start.defaultSrc = "menu/button_start.png";
@@ -78,7 +70,6 @@ class MenuScene : public eng::Scene {
     start.defaultY = 97;
     start.multiClick = true;
     start.x = 247;
-    start.y = static_cast<float>(calcYBottom(314));
     start.onRelease = [this](const eng::TouchEvent&) {
       on_start_pressed();
       return true;
@@ -100,20 +91,16 @@ class MenuScene : public eng::Scene {
     music_toggle_ = toggle::new_(music);
     music_toggle_->name = "music_toggle";
     music_toggle_->x = 35;
-    music_toggle_->y = static_cast<float>(calcYBottom(460 - 118));
     view.insert(music_toggle_);
 
     auto version = eng::Text::create(settings().app_version, 8);
     version->name = "version_text";
     version->set_reference_point(eng::RefPoint::BottomLeft);
-    version->x = v.x_min + 2;
-    version->y = v.y_max;
     view.insert(version);
 
     // Filled by the cross-promotion strip.
     auto strip = eng::Group::create();
     strip->name = "promotion_strip";
-    strip->y = static_cast<float>(calcYBottom(455));
     view.insert(strip);
     crosspromo_ = std::make_unique<CrossPromo>();
     crosspromo_->init(CrossPromoParams{.size_x = 58.5f,
@@ -127,6 +114,30 @@ class MenuScene : public eng::Scene {
                                                  }});
                                            },
                                        .start_x = 29});
+
+    // Against the visible edges, at the start and after every change of the screen's size.
+    const auto weak = [](const eng::NodePtr& n) { return std::weak_ptr<eng::Node>(n); };
+    eng::engine().relayout.place(
+        view.id(), [logo = weak(logo), privacy = weak(privacy), strip_bg = weak(strip_bg), caption = weak(caption),
+                    start = weak(start_button_), music = weak(music_toggle_), version = weak(version),
+                    strip = weak(strip)] {
+          const eng::Bounds v = eng::engine().visible();
+          const float bottom = static_cast<float>(calcYBottom(480));
+          const auto at = [](const std::weak_ptr<eng::Node>& node, std::optional<float> x, float y) {
+            if (auto n = node.lock()) {
+              if (x) n->x = *x;
+              n->y = y;
+            }
+          };
+          at(logo, v.x_min - 1, v.y_min - 1);
+          at(privacy, {}, bottom - 109);
+          at(strip_bg, {}, bottom);
+          at(caption, {}, bottom - 85);
+          at(start, {}, static_cast<float>(calcYBottom(314)));
+          at(music, {}, static_cast<float>(calcYBottom(460 - 118)));
+          at(version, v.x_min + 2, v.y_max);
+          at(strip, {}, static_cast<float>(calcYBottom(455)));
+        });
   }
 
   void enter() override {

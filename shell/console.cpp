@@ -34,6 +34,12 @@ void Console::start(const ConsoleOptions& options) {
   e.stage->insert(group);
   lines.clear();
   enabled = true;
+  // The lines stay on the visible left and bottom edges when the screen changes its size.
+  e.relayout.add(group->id(), [this] {
+    const eng::Bounds v = eng::engine().visible();
+    for (auto& line : lines) line->x = v.x_min;
+    if (!lines.empty()) group->y = v.y_max - (lines.back()->y + lines.back()->height);
+  });
 }
 
 void Console::stop() {

@@ -12,6 +12,10 @@ namespace tavimo::touch_module {
 void start(std::optional<float> x = std::nullopt, std::optional<float> y = std::nullopt,
            std::optional<float> size = std::nullopt, std::optional<eng::Color> colour = std::nullopt);
 
+// A hint at the default size and colour, placed at (x, y) against the bottom edge (y from
+// calcYBottom): while it shows, it keeps its distance from the visible bottom edge.
+void start_from_bottom(float x, float y);
+
 // The stage group that holds the current run's hints (null when none is showing).
 eng::GroupPtr hint_layer();
 

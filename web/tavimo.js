@@ -55,6 +55,11 @@
     state() {
       return JSON.parse(Module.UTF8ToString(Module._tavimo_page_state()));
     },
+    // The canvas's size in CSS pixels, as the page lays it out (the whole page).
+    canvasSize() {
+      const box = document.getElementById('canvas').getBoundingClientRect();
+      return { width: Math.max(1, Math.round(box.width)), height: Math.max(1, Math.round(box.height)) };
+    },
     takeBackPresses() {
       const n = tavimo.backPresses;
       tavimo.backPresses = 0;

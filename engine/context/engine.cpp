@@ -91,6 +91,15 @@ int Engine::show_alert(const std::string& title, const std::string& message, std
   return id;
 }
 
+void Engine::set_letterbox(const Letterbox& lb) {
+  if (lb.window_width == letterbox.window_width && lb.window_height == letterbox.window_height &&
+      lb.content_width == letterbox.content_width && lb.content_height == letterbox.content_height)
+    return;
+  letterbox = lb;
+  particles.set_screen_bounds(letterbox.visible());
+  relayout.run();
+}
+
 void Engine::run_frame(double dt_seconds) {
   // Input first: keys, then touches.
   auto keys = std::move(pending_keys_);

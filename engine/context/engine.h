@@ -18,6 +18,7 @@
 #include "engine/platform/system.h"
 #include "engine/scene/letterbox.h"
 #include "engine/scene/node.h"
+#include "engine/scene/relayout.h"
 #include "engine/scene/scenes.h"
 #include "engine/scene/timers.h"
 #include "engine/scene/touch.h"
@@ -85,6 +86,7 @@ class Engine {
   GroupPtr stage;
   Timers timers;
   Tweens tweens;
+  Relayout relayout;
   Touch touch;
   Scenes scenes;
   Alerts alerts;
@@ -101,6 +103,9 @@ class Engine {
 
   // Visible screen in content points (the letterbox margins included).
   Bounds visible() const { return letterbox.visible(); }
+  // The screen's size changed: the new letterbox, then every placement against its edges
+  // again (relayout). The same size does nothing.
+  void set_letterbox(const Letterbox& lb);
   double now_ms() const { return clock.now_ms(); }
   // A whole number from [lo, hi].
   int random_range(int lo, int hi) { return random.range(lo, hi); }

@@ -7,14 +7,18 @@ namespace eng::host {
 void AlertPanel::sync(Engine& e) {
   const AlertRecord* top = e.alerts.top();
   const int id = top ? top->id : 0;
-  if (id == shown_) return;
+  const Bounds v = e.visible();
+  // Built again for a screen of another size: the shade covers all of it.
+  if (id == shown_ && v.x_min == shown_on_.x_min && v.y_min == shown_on_.y_min && v.x_max == shown_on_.x_max &&
+      v.y_max == shown_on_.y_max)
+    return;
   shown_ = id;
+  shown_on_ = v;
   if (group_) group_->remove_self();
   group_.reset();
   buttons_.clear();
   if (!top) return;
   group_ = Group::create();
-  const Bounds v = e.visible();
   auto shade = Rect::create(v.width(), v.height(), {0, 0, 0, 0.45f});
   shade->x = (v.x_min + v.x_max) / 2;
   shade->y = (v.y_min + v.y_max) / 2;

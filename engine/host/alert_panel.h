@@ -29,6 +29,7 @@ class AlertPanel {
   GroupPtr group_;
   std::vector<RectPtr> buttons_;
   int shown_ = 0;
+  Bounds shown_on_;  // the visible screen it was built for
 };
 
 }  // namespace eng::host

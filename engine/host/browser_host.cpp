@@ -25,8 +25,10 @@ namespace {
 EM_JS(void, page_open_storage, (const char* dir), { Module.tavimo.openStorage(UTF8ToString(dir), FS, IDBFS); });
 EM_JS(int, page_storage_ready, (), { return Module.tavimo.storageReady ? 1 : 0; });
 EM_JS(int, page_take_back_presses, (), { return Module.tavimo.takeBackPresses(); });
-EM_JS(int, page_width, (), { return Math.max(1, Math.floor(window.innerWidth)); });
-EM_JS(int, page_height, (), { return Math.max(1, Math.floor(window.innerHeight)); });
+// The canvas's CSS size is the page's (web/shell.html sizes it); its drawing buffer is that
+// times the pixel ratio, which SDL keeps when told the CSS size.
+EM_JS(int, page_width, (), { return Module.tavimo.canvasSize().width; });
+EM_JS(int, page_height, (), { return Module.tavimo.canvasSize().height; });
 EM_JS(double, page_pixel_ratio, (), { return window.devicePixelRatio || 1; });
 EM_JS(void, page_first_frame, (), { Module.tavimo.firstFrame(); });
 EM_JS(void, page_offer_file, (const char* path, const char* name),
@@ -68,7 +70,8 @@ void fit_canvas(Page& p, bool force) {
   SDL_GetRendererOutputSize(p.h.renderer->sdl(), &ow, &oh);
   const Letterbox lb = letterbox_for(std::max(1, ow), std::max(1, oh));
   p.h.renderer->set_letterbox(lb);
-  if (p.run) p.run->engine->letterbox = lb;
+  // A page turned or resized: whatever stands against an edge follows it.
+  if (p.run) p.run->engine->set_letterbox(lb);
 }
 
 void start(Page& p) {

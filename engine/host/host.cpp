@@ -99,11 +99,14 @@ void start_run(HostState& h, Run& run, const GameFactory& factory, const Letterb
   run.overlay = Group::create();
   run.root->insert(run.overlay);
   run.panel = std::make_unique<AlertPanel>(*run.overlay);
-  Renderer* r = h.renderer.get();
+  // The host may make its renderer again (a headless run changing its size): each call takes
+  // the current one.
+  HostState* host = &h;
   Group* root = run.root.get();
   AlertPanel* panel = run.panel.get();
   Engine* engine = &e;
-  e.system.capture_screen_png = [r, root, panel, engine]() -> std::optional<std::string> {
+  e.system.capture_screen_png = [host, root, panel, engine]() -> std::optional<std::string> {
+    Renderer* r = host->renderer.get();
     if (!r) return std::nullopt;
     // The stand-in alert follows the alerts at every picture, not only at the next frame.
     panel->sync(*engine);
@@ -111,11 +114,12 @@ void start_run(HostState& h, Run& run, const GameFactory& factory, const Letterb
     return r->screenshot_png();
   };
   // A new run starts with no pictures of the last one (its temporary files may reuse names).
-  if (r) r->forget_images();
-  e.system.forget_image_fn = [r](const std::string& file) {
-    if (r) r->forget_image(file);
+  if (Renderer* r = h.renderer.get()) r->forget_images();
+  e.system.forget_image_fn = [host](const std::string& file) {
+    if (Renderer* r = host->renderer.get()) r->forget_image(file);
   };
-  e.system.save_group_jpeg_fn = [r](Node& group, const std::string& path) {
+  e.system.save_group_jpeg_fn = [host](Node& group, const std::string& path) {
+    Renderer* r = host->renderer.get();
     return r && r->save_group_jpeg(group, path);
   };
   if (h.options.scenario.empty()) e.system.open_url_fn = [](const std::string& url) { SDL_OpenURL(url.c_str()); };

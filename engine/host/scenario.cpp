@@ -159,6 +159,10 @@ std::optional<Scenario> parse_scenario(const std::string& file, const std::strin
     } else if (cmd == "suspend" || cmd == "resume") {
       if (!need(0)) return fail(cmd + " takes no arguments");
       c.op = cmd == "suspend" ? Op::Suspend : Op::Resume;
+    } else if (cmd == "resize") {
+      if (!need(2) || !whole_in(w[1], 16, 8192, c.a) || !whole_in(w[2], 16, 8192, c.b))
+        return fail("resize needs W H in whole pixels from 16 to 8192");
+      c.op = Op::Resize;
     } else if (cmd == "shot" || cmd == "dump") {
       if (!need(1)) return fail(cmd + " needs NAME");
       const std::string& n = w[1];

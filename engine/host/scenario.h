@@ -30,6 +30,7 @@ struct ScenarioCommand {
     AlertDismiss,
     Suspend,
     Resume,
+    Resize,
     Shot,
     Dump,
     Game

@@ -114,7 +114,7 @@ int run_scenario(HostState& h, const GameFactory& factory, const HostInfo& info)
   fs::create_directories(h.temp, ec);
 
   if (!init_video(h, true)) std::cerr << "no renderer (" << SDL_GetError() << "): screenshots are skipped\n";
-  const Letterbox lb = letterbox_for(h.options.width, h.options.height);
+  Letterbox lb = letterbox_for(h.options.width, h.options.height);
   if (h.renderer) h.renderer->set_letterbox(lb);
 
   // Only a dump reads the sound log back: once no dump follows, the run keeps none.
@@ -198,6 +198,25 @@ int run_scenario(HostState& h, const GameFactory& factory, const HostInfo& info)
         break;
       case Op::AlertDismiss:
         if (!e.alerts.dismiss()) return fail_at(c, "no alert is open");
+        break;
+      case Op::Resize:
+        // As a window resized or a page turned: the drawing size changes between two frames,
+        // and a later restart starts at the new size.
+        h.options.width = static_cast<int>(c.a);
+        h.options.height = static_cast<int>(c.b);
+        lb = letterbox_for(h.options.width, h.options.height);
+        if (h.renderer) {
+          // A hidden window's drawing surface keeps the size it was made with: the shots
+          // come from a new one, as a start at this size would make it.
+          h.renderer.reset();
+          h.window.reset();
+          if (init_video(h, true))
+            h.renderer->set_letterbox(lb);
+          else
+            std::cerr << "no renderer at " << h.options.width << " x " << h.options.height << " (" << SDL_GetError()
+                      << "): screenshots are skipped\n";
+        }
+        e.set_letterbox(lb);
         break;
       case Op::Suspend:
         e.send_app_event(AppEvent::Suspend);

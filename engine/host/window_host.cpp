@@ -245,8 +245,10 @@ int run_window(HostState& h, const GameFactory& factory) {
             // The event's own size: SDL's idea of the window's may still be the fullscreen one.
             if (!is_fullscreen()) windowed = {ev.window.data1, ev.window.data2};
             SDL_GetRendererOutputSize(h.renderer->sdl(), &w, &hh);
-            e.letterbox = letterbox_for(w, hh);
-            h.renderer->set_letterbox(e.letterbox);
+            if (w != e.letterbox.window_width || hh != e.letterbox.window_height)
+              rec.line(next_frame, "resize " + std::to_string(w) + " " + std::to_string(hh));
+            h.renderer->set_letterbox(letterbox_for(w, hh));
+            e.set_letterbox(letterbox_for(w, hh));
           } else if (ev.window.event == SDL_WINDOWEVENT_MINIMIZED || ev.window.event == SDL_WINDOWEVENT_HIDDEN) {
             suspend();
           } else if (ev.window.event == SDL_WINDOWEVENT_RESTORED || ev.window.event == SDL_WINDOWEVENT_MAXIMIZED ||
