@@ -344,8 +344,11 @@ void install_eating(GameState& state) {
       s->snapshot->height = e.letterbox.actual_height();
       s->snapshot->redraw();
     }
-    if (auto banner = s->object<eng::Node>("mmm"))
+    if (auto banner = s->object<eng::Node>("mmm")) {
       banner->y = static_cast<float>(calcYBottom(0.4 * e.letterbox.content_height));
+      // Its burst goes with it.
+      e.particles.move_emitter_with_particles(kCelebrationEmitter, banner->x, banner->y);
+    }
   });
   state.state_writers.push_back([s](nlohmann::json& j) {
     size_t bites = 0;

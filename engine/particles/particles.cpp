@@ -133,6 +133,21 @@ bool Particles::emitting(const std::string& emitter) const {
 
 bool Particles::has_emitter(const std::string& emitter) const { return find(emitter) != nullptr; }
 
+void Particles::move_emitter_with_particles(const std::string& emitter, float x, float y) {
+  Emitter* e = find(emitter);
+  if (!e) return;
+  const float dx = x - e->def.x, dy = y - e->def.y;
+  for (Particle& p : e->particles) {
+    p.x += dx;
+    p.y += dy;
+    if (auto node = p.node.lock()) {
+      node->x = p.x;
+      node->y = p.y;
+    }
+  }
+  set_emitter_position(emitter, x, y);
+}
+
 void Particles::set_emitter_position(const std::string& emitter, float x, float y) {
   if (Emitter* e = find(emitter)) {
     e->def.x = x;

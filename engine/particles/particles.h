@@ -85,6 +85,9 @@ class Particles {
   bool emitting(const std::string& emitter) const;
   bool has_emitter(const std::string& emitter) const;
   void set_emitter_position(const std::string& emitter, float x, float y);
+  // Moves the emitter to (x, y) with its live particles, which keep their places around it (a
+  // burst placed against a screen edge follows the edge).
+  void move_emitter_with_particles(const std::string& emitter, float x, float y);
   void remove_all();  // every type, emitter and live particle
 
   // The frame loop calls frame() every frame; it updates only while auto update is on.
