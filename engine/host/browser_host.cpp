@@ -273,6 +273,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* tavimo_page_state() {
     eng::Engine& e = *the_page->run->engine;
     nlohmann::json j = eng::dump_run(e, the_page->run->game->state());
     j["frame"] = e.clock.frame();
+    // The drawing buffer's size and where the content area lies in it, for a touch at a drawn place.
+    const eng::Letterbox& lb = e.letterbox;
+    j["letterbox"] = {{"width", lb.window_width},
+                      {"height", lb.window_height},
+                      {"scale", lb.scale()},
+                      {"origin", {lb.screen_origin_x(), lb.screen_origin_y()}}};
     // Where each button of the open alert stands, found as a touch finds it (content points).
     nlohmann::json buttons = nlohmann::json::array();
     if (e.alerts.is_open()) {
