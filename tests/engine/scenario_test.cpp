@@ -74,6 +74,10 @@ TEST(ScenarioParser, NumbersOutOfRangeAreBadLines) {
            Case{"seed -1\nstart\n", "x.scn:1: seed needs a whole number from 0 to 2^64 - 1"},
            Case{"screen nan 480\nstart\n", "x.scn:1: screen needs W H in whole pixels from 16 to 8192"},
            Case{"screen 320.5 480\nstart\n", "x.scn:1: screen needs W H in whole pixels from 16 to 8192"},
+           Case{"start\nresize 15 480\n", "x.scn:2: resize needs W H in whole pixels from 16 to 8192"},
+           Case{"start\nresize 320 8193\n", "x.scn:2: resize needs W H in whole pixels from 16 to 8192"},
+           Case{"start\nresize 320\n", "x.scn:2: resize needs W H in whole pixels from 16 to 8192"},
+           Case{"resize 320 480\nstart\n", "x.scn:1: 'resize' before 'start'"},
            Case{"start\nwait 1e300\n", "x.scn:2: wait needs MS from 0 to a day (86400000)"},
            Case{"start\nwait 86400000.001\n", "x.scn:2: wait needs MS from 0 to a day (86400000)"},
            Case{"start\nwait inf\n", "x.scn:2: wait needs MS"},
@@ -89,7 +93,8 @@ TEST(ScenarioParser, NumbersAtTheEdgesOfTheirRangesAreTaken) {
   ScenarioError err;
   auto sc = parse_scenario("x.scn",
                            "seed 18446744073709551615\nwallclock 253402300000\nscreen 16 8192\nstart\n"
-                           "wait 86400000\ndown 2147483647 -100000 100000\nalert 2147483647\nwallclock +799\n",
+                           "wait 86400000\ndown 2147483647 -100000 100000\nalert 2147483647\nwallclock +799\n"
+                           "resize 8192 16\n",
                            err);
   ASSERT_TRUE(sc) << err.message;
   EXPECT_EQ(sc->commands[0].seed, 18446744073709551615u);
@@ -98,6 +103,9 @@ TEST(ScenarioParser, NumbersAtTheEdgesOfTheirRangesAreTaken) {
   EXPECT_EQ(sc->commands[5].a, -100000);
   EXPECT_EQ(sc->commands[6].id, 2147483647);
   EXPECT_EQ(sc->commands[7].a, 799);
+  EXPECT_EQ(sc->commands[8].op, eng::ScenarioCommand::Op::Resize);
+  EXPECT_EQ(sc->commands[8].a, 8192);
+  EXPECT_EQ(sc->commands[8].b, 16);
 }
 
 TEST(ScenarioParser, TextThatIsNotUtf8IsABadLine) {
