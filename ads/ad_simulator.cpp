@@ -101,17 +101,17 @@ void AdSimulator::open(const std::string& provider) {
   auto back = eng::Rect::create(v.width(), v.height(), {0.12f, 0.14f, 0.2f, 0.96f});
   interstitial_->insert(back);
   // It covers the whole visible screen, whatever its size.
-  e.relayout.place(interstitial_->id(), [weak = std::weak_ptr<eng::Group>(interstitial_),
-                                         weak_back = std::weak_ptr<eng::Rect>(back)] {
-    auto group = weak.lock();
-    auto rect = weak_back.lock();
-    if (!group || !rect) return;
-    const eng::Bounds vis = eng::engine().visible();
-    group->x = (vis.x_min + vis.x_max) / 2;
-    group->y = (vis.y_min + vis.y_max) / 2;
-    rect->width = vis.width();
-    rect->height = vis.height();
-  });
+  e.relayout.place(interstitial_->id(),
+                   [weak = std::weak_ptr<eng::Group>(interstitial_), weak_back = std::weak_ptr<eng::Rect>(back)] {
+                     auto group = weak.lock();
+                     auto rect = weak_back.lock();
+                     if (!group || !rect) return;
+                     const eng::Bounds vis = eng::engine().visible();
+                     group->x = (vis.x_min + vis.x_max) / 2;
+                     group->y = (vis.y_min + vis.y_max) / 2;
+                     rect->width = vis.width();
+                     rect->height = vis.height();
+                   });
   auto title = eng::Text::create("Test interstitial: " + provider, 16, {1, 1, 1, 1}, 0, true);
   title->y = -20;
   interstitial_->insert(title);

@@ -118,9 +118,9 @@ class MenuScene : public eng::Scene {
     // Against the visible edges, at the start and after every change of the screen's size.
     const auto weak = [](const eng::NodePtr& n) { return std::weak_ptr<eng::Node>(n); };
     eng::engine().relayout.place(
-        view.id(), [logo = weak(logo), privacy = weak(privacy), strip_bg = weak(strip_bg), caption = weak(caption),
-                    start = weak(start_button_), music = weak(music_toggle_), version = weak(version),
-                    strip = weak(strip)] {
+        view.id(),
+        [logo = weak(logo), privacy = weak(privacy), strip_bg = weak(strip_bg), caption = weak(caption),
+         start = weak(start_button_), music = weak(music_toggle_), version = weak(version), strip = weak(strip)] {
           const eng::Bounds v = eng::engine().visible();
           const float bottom = static_cast<float>(calcYBottom(480));
           const auto at = [](const std::weak_ptr<eng::Node>& node, std::optional<float> x, float y) {

@@ -23,7 +23,8 @@ TEST(Relayout, EachChangeOfSizeRunsThePlacementsOfLiveOwnersInOrder) {
   auto kept = Group::create(), gone = Group::create();
   e.stage->insert(kept);
   e.stage->insert(gone);
-  const Relayout::Id first = e.relayout.place(kept->id(), [&] { ran.push_back("kept " + std::to_string(static_cast<int>(e.visible().y_min))); });
+  const Relayout::Id first = e.relayout.place(
+      kept->id(), [&] { ran.push_back("kept " + std::to_string(static_cast<int>(e.visible().y_min))); });
   e.relayout.add(gone->id(), [&] { ran.push_back("gone"); });
   e.relayout.add(0, [&] { ran.push_back("no owner"); });
   EXPECT_EQ(ran, std::vector<std::string>{"kept 0"});  // place runs at once

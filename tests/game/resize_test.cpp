@@ -167,8 +167,7 @@ TEST_P(ResizeShots, EqualAFreshStartAtTheNewSize) {
 }
 
 // A tall phone (the top and bottom edges move), a landscape phone (the sides do) and a tablet.
-INSTANTIATE_TEST_SUITE_P(EveryScreen, ResizeShots,
-                         ::testing::Values(Size{1080, 2340}, Size{844, 390}, Size{768, 1024}),
+INSTANTIATE_TEST_SUITE_P(EveryScreen, ResizeShots, ::testing::Values(Size{1080, 2340}, Size{844, 390}, Size{768, 1024}),
                          [](const ::testing::TestParamInfo<Size>& c) {
                            return tavimo::testing::param_name(size_key(c.param));
                          });
