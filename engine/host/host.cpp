@@ -103,8 +103,8 @@ void start_run(HostState& h, Run& run, const GameFactory& factory, const Letterb
   Group* root = run.root.get();
   AlertPanel* panel = run.panel.get();
   Engine* engine = &e;
-  e.system.capture_screen_png = [r, root, panel, engine]() -> std::optional<std::string> {
-    if (!r) return std::nullopt;
+  e.system.capture_screen_png = [r, root, panel, engine]() -> FileWriter::Make {
+    if (!r) return nullptr;
     // The stand-in alert follows the alerts at every picture, not only at the next frame.
     panel->sync(*engine);
     r->draw(*root);
