@@ -131,13 +131,14 @@ void FileWriter::poll() {
     std::lock_guard lock(m_);
     done.swap(results_);
   }
-  for (const auto& [id, ok] : done) {
+  for (const auto& result : done) {
     // An earlier answer may have released this one's owner.
-    auto it = answers_.find(id);
+    auto it = answers_.find(result.first);
     if (it == answers_.end()) continue;
     Done cb = std::move(it->second.done);
     answers_.erase(it);
-    guarded("file", [&] { cb(ok); });
+    const bool saved = result.second;
+    guarded("file", [&] { cb(saved); });
   }
 }
 
