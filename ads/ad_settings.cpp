@@ -188,21 +188,29 @@ void LibAds::on_settings_answer(const eng::HttpResponse& response) {
       for (auto& [name, e] : entries.items())
         if (e.is_object() && e.contains("v")) e["v"] = server_version(e["v"]);
     }
-    if (saveTable(body, kAdSettingsFile)) {
-      load_settings();
-      log_event("server_request:lib_ads:updated");
-    } else {
-      // Not stored: serve the new settings for this run; the next start asks again.
-      data.erase("last_update");
-      write_state();
-      settings = std::move(body);
-      provider_cache_ = ad_settings::providers(settings, s.targetPlatform);
-    }
-    debug("Settings updated!");
-  } else {
-    log_event("server_request:lib_ads:not_updated");
-    debug("No updated settings!");
+    // The check is done once the settings are stored, or known not to be.
+    saveTable(
+        body, kAdSettingsFile, [this, body](bool saved) mutable { on_settings_stored(saved, std::move(body)); },
+        owner_.id());
+    return;
   }
+  log_event("server_request:lib_ads:not_updated");
+  debug("No updated settings!");
+  settings_check_done();
+}
+
+void LibAds::on_settings_stored(bool saved, json body) {
+  if (saved) {
+    load_settings();
+    log_event("server_request:lib_ads:updated");
+  } else {
+    // Not stored: serve the new settings for this run; the next start asks again.
+    data.erase("last_update");
+    write_state();
+    settings = std::move(body);
+    provider_cache_ = ad_settings::providers(settings, game().targetPlatform);
+  }
+  debug("Settings updated!");
   settings_check_done();
 }
 

@@ -303,13 +303,16 @@ void CrossPromo::on_list_answer(const eng::HttpResponse& response) {
   if (auto cd = body.find("cross_dialog"); cd != body.end()) cross_dialog = flag_one(*cd) ? 1 : 0;
   write_version(version, cross_dialog);
   if (!games.empty()) {
-    if (Save(record, kCrossPromoFile)) {
-      prune_icons(games);
-      offer_chance();
-      for (const auto& game : games) download_icon(game);
-    } else {
-      debug("cannot store the list");
-    }
+    // The icons follow the list once it is stored.
+    Save(
+        record, kCrossPromoFile,
+        [this, games](bool saved) {
+          if (!saved) return debug("cannot store the list");
+          prune_icons(games);
+          offer_chance();
+          for (const auto& game : games) download_icon(game);
+        },
+        owner_.id());
   }
   log(json{{"event_id", "server_request:crosspromo:data"}});
 }

@@ -70,6 +70,7 @@ class LibAds {
   bool needs_refresh() const;
   void request_settings();
   void on_settings_answer(const eng::HttpResponse& response);
+  void on_settings_stored(bool saved, nlohmann::json body);
   void settings_check_done();
   void refresh_or_follow_up();
   const nlohmann::json* entry(const std::string& placement) const;

@@ -1,5 +1,9 @@
 #include "decorating/photo.h"
 
+#include <memory>
+#include <optional>
+#include <string>
+
 #include "ads/lib_ads.h"
 #include "engine/context/engine.h"
 #include "shell/settings.h"
@@ -7,6 +11,26 @@
 #include "ui/parental_gate.h"
 
 namespace tavimo {
+
+namespace {
+
+void show_photo_result(const std::optional<std::string>& photo) {
+  auto& e = eng::engine();
+  if (photo && e.system.can_offer_files()) {
+    // Where there is no photo library (a web page) the saved picture is also offered as a file,
+    // past the parental gate: the download leads out of the app.
+    e.show_alert("Success", settings().gallery_save_message, {"OK", "Download"}, [path = *photo](int button) {
+      if (button != 2) return;
+      parental_gate::show_dialog(
+          parental_gate::DialogOptions{.success_callback = [path] { eng::engine().system.offer_file(path); }});
+    });
+  } else if (photo) {
+    e.show_alert("Success", settings().gallery_save_message, {"OK"}, [](int) {});
+  } else
+    e.show_alert("Photo not saved", "The photo could not be saved.", {"OK"}, [](int) {});
+}
+
+}  // namespace
 
 // Everything happens in this one handler: the screen is not redrawn between the steps, so the
 // player never sees the buttons go or the logo come.
@@ -23,9 +47,20 @@ void save_photo(GameState& state) {
   e.stage->insert(logo);
   lib_ads::show_admob_banner(false);
 
-  // "Success" only for a photo saved whole; a full or failing library says so.
-  const std::optional<std::string> photo = e.system.capture_to_photos();
-  const bool saved = photo.has_value();
+  // Only the read-back happens here; the answer comes once the photo is written. "Success" only
+  // for a photo saved whole; a full or failing library says so. The answer touches nothing but
+  // the engine, so it may come after the scene has gone.
+  struct Answer {
+    bool in_handler = true;
+    std::optional<std::optional<std::string>> photo;
+  };
+  auto answer = std::make_shared<Answer>();
+  e.system.capture_to_photos([answer](const std::optional<std::string>& photo) {
+    if (answer->in_handler)
+      answer->photo = photo;  // an answer at once still comes after the screen is back
+    else
+      show_photo_result(photo);
+  });
 
   if (!lib_ads::keep_banner_hidden()) lib_ads::show_admob_banner(true);
   playSound("camera");
@@ -46,18 +81,8 @@ void save_photo(GameState& state) {
   e.tweens.to(flash, {.alpha = 0.0f}, fade);
   state.set_picture_buttons_visible(true);
   logo->remove_self();
-  if (saved && e.system.can_offer_files()) {
-    // Where there is no photo library (a web page) the saved picture is also offered as a file,
-    // past the parental gate: the download leads out of the app.
-    e.show_alert("Success", settings().gallery_save_message, {"OK", "Download"}, [path = *photo](int button) {
-      if (button != 2) return;
-      parental_gate::show_dialog(
-          parental_gate::DialogOptions{.success_callback = [path] { eng::engine().system.offer_file(path); }});
-    });
-  } else if (saved) {
-    e.show_alert("Success", settings().gallery_save_message, {"OK"}, [](int) {});
-  } else
-    e.show_alert("Photo not saved", "The photo could not be saved.", {"OK"}, [](int) {});
+  answer->in_handler = false;
+  if (answer->photo) show_photo_result(*answer->photo);
 }
 
 }  // namespace tavimo

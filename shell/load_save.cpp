@@ -167,23 +167,23 @@ json decode_record(const std::string& text) {
   return listify(std::move(record));
 }
 
-bool Save(const json& record, const std::string& file_name) {
+bool Save(const json& record, const std::string& file_name, eng::FileWriter::Done done, eng::OwnerId owner) {
   auto path = file_in(Folder::Documents, file_name);
   if (!path) {
     eng::files::report_save_failure(file_name, "not a file name of the documents folder");
-    return false;
+    return refuse_save(done, owner);
   }
   auto text = encode_record(record);
   if (!text) {
     eng::files::report_save_failure(*path, "the record holds a key or text the key-value format cannot store");
-    return false;
+    return refuse_save(done, owner);
   }
-  return eng::files::write_file_atomic(*path, *text);
+  return write_saved(*path, std::move(*text), std::move(done), owner);
 }
 
 std::optional<json> Load(const std::string& file_name, Folder folder) {
   auto path = file_in(folder, file_name);
-  auto text = path ? eng::files::read_file(*path) : std::nullopt;
+  auto text = path ? read_saved(*path) : std::nullopt;
   if (!text) {
     debug_print("No data to load yet.");
     return std::nullopt;

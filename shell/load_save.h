@@ -24,9 +24,12 @@ std::optional<std::string> encode_record(const nlohmann::json& record);
 // encode_record takes whatever this gives.
 nlohmann::json decode_record(const std::string& text);
 
-// Replaces the documents file atomically. False, the old file whole, when the record cannot be
-// encoded or any step of the write fails.
-bool Save(const nlohmann::json& record, const std::string& file_name);
+// Replaces the documents file atomically, written off the frame (see eng::FileWriter). False,
+// the old file whole, when the record cannot be encoded or named, or when a write at once (a
+// replay's) fails. DONE, when given, hears once whether every step went through: in a later
+// frame, or at once in a replay or for a save refused here; only while OWNER lives.
+bool Save(const nlohmann::json& record, const std::string& file_name, eng::FileWriter::Done done = nullptr,
+          eng::OwnerId owner = 0);
 // Absent when the file cannot be opened (then "No data to load yet." on the debug output) or
 // is not text.
 std::optional<nlohmann::json> Load(const std::string& file_name, Folder folder = Folder::Documents);

@@ -6,6 +6,7 @@
 #include <limits>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 #include "engine/context/engine.h"
 #include "engine/core/errors.h"
@@ -57,36 +58,50 @@ std::string get_sfx_suffix() {
 #endif
 }
 
+std::optional<std::string> read_saved(const std::string& path) {
+  return eng::Engine::exists() ? eng::engine().writer.read(path) : eng::files::read_file(path);
+}
+
+bool write_saved(const std::string& path, std::string text, eng::FileWriter::Done done, eng::OwnerId owner) {
+  return eng::engine().writer.save(path, std::move(text), owner, std::move(done));
+}
+
+bool refuse_save(const eng::FileWriter::Done& done, eng::OwnerId owner) {
+  if (done && eng::Lifetimes::instance().alive(owner)) done(false);
+  return false;
+}
+
 bool fileExists(const std::string& file_name, Folder folder) {
   if (file_name.empty()) throw std::invalid_argument("fileName is missing");
   auto path = file_in(folder, file_name);
   if (!path) return false;
+  if (eng::Engine::exists() && eng::engine().writer.holds(*path)) return true;
   FILE* f = std::fopen(path->c_str(), "rb");
   if (!f) return false;
   std::fclose(f);
   return true;
 }
 
-bool saveTable(const json& record, const std::string& file_name) {
+bool saveTable(const json& record, const std::string& file_name, eng::FileWriter::Done done, eng::OwnerId owner) {
   auto path = file_in(Folder::Documents, file_name);
   if (!path) {
     eng::files::report_save_failure(file_name, "not a file name of the documents folder");
-    return false;
+    return refuse_save(done, owner);
   }
   std::string text;
   try {
     text = record.dump();
   } catch (const json::exception&) {
     eng::files::report_save_failure(*path, "the record holds a text that is not UTF-8");
-    return false;
+    return refuse_save(done, owner);
   }
-  return eng::files::write_file_atomic(*path, text);
+  return write_saved(*path, std::move(text), std::move(done), owner);
 }
 
 std::optional<json> loadTable(const std::string& file_name, Folder folder) {
   auto path = file_in(folder, file_name);
   if (!path) return std::nullopt;
-  auto text = eng::files::read_file(*path);
+  auto text = read_saved(*path);
   if (!text) return std::nullopt;
   return eng::parse_json_bounded(*text);
 }

@@ -9,6 +9,8 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/errors.h"
+#include "engine/core/lifetime.h"
+#include "engine/platform/file_writer.h"
 
 namespace tavimo {
 
@@ -33,8 +35,16 @@ std::string get_sfx_suffix();
 
 // Throws std::invalid_argument("fileName is missing") for an empty name.
 bool fileExists(const std::string& file_name, Folder folder = Folder::Documents);
-// Replaces the documents file atomically; false (the old file kept) when any step fails.
-bool saveTable(const nlohmann::json& record, const std::string& file_name);
+// Replaces the documents file atomically, as Save does; false (the old file kept) when the record
+// cannot be written as JSON or named, or a write at once failed; DONE as for Save.
+bool saveTable(const nlohmann::json& record, const std::string& file_name, eng::FileWriter::Done done = nullptr,
+               eng::OwnerId owner = 0);
+// A saved file's text as the newest save left it, pending saves included.
+std::optional<std::string> read_saved(const std::string& path);
+// A save refused before it reached the writer: DONE hears so at once. False.
+bool refuse_save(const eng::FileWriter::Done& done, eng::OwnerId owner);
+// Hands TEXT to the run's writer for PATH (see Save); false when a write at once failed.
+bool write_saved(const std::string& path, std::string text, eng::FileWriter::Done done, eng::OwnerId owner);
 // Absent when the file is missing, unreadable, not JSON or nested deeper than the JSON limit.
 std::optional<nlohmann::json> loadTable(const std::string& file_name, Folder folder = Folder::Documents);
 

@@ -27,6 +27,7 @@ const char* to_string(AppEvent e) {
 
 Engine::Engine(const EngineOptions& o)
     : random(o.seed),
+      writer(o.simulated ? FileWriter::Mode::Immediate : FileWriter::Mode::Thread),
       letterbox(o.letterbox),
       stage(Group::create()),
       timers(clock),
@@ -51,6 +52,7 @@ Engine::Engine(const EngineOptions& o)
   system.documents_dir = o.documents_dir;
   system.temp_dir = o.temp_dir;
   system.photos_dir = o.photos_dir;
+  system.writer = &writer;
   particles.set_screen_bounds(letterbox.visible());
 }
 
@@ -82,6 +84,8 @@ void Engine::send_app_event(AppEvent e) {
     audio->resume_all();
   }
   guarded("system", [&] { app_listeners.dispatch(e); });
+  // What the listeners saved on the way out is on disk before the game may be stopped.
+  if (e == AppEvent::Suspend || e == AppEvent::Exit) writer.flush();
 }
 
 int Engine::show_alert(const std::string& title, const std::string& message, std::vector<std::string> buttons,
@@ -112,6 +116,7 @@ void Engine::run_frame(double dt_seconds) {
   if (particles.auto_update()) particles.update(dt_seconds);
   audio->update();
   http->poll();
+  writer.poll();
   const double t = now_ms();
   guarded("frame", [&] { frame_listeners.dispatch(t); });
 }

@@ -14,6 +14,7 @@
 #include "engine/particles/particles.h"
 #include "engine/physics/physics.h"
 #include "engine/platform/alerts.h"
+#include "engine/platform/file_writer.h"
 #include "engine/platform/files.h"
 #include "engine/platform/system.h"
 #include "engine/scene/letterbox.h"
@@ -82,6 +83,9 @@ class Engine {
 
   Clock clock;
   Random random;
+  // The saves, off the frame's thread in a live session; a replay writes at once. Everything it
+  // holds is written before the game is suspended, closes or the engine goes.
+  FileWriter writer;
   Letterbox letterbox;
   GroupPtr stage;
   Timers timers;

@@ -563,12 +563,11 @@ bool Renderer::save_screenshot_png(const std::string& path) {
   return save_opaque(read_pixels(), path, 0);
 }
 
-std::optional<std::string> Renderer::screenshot_png() {
-  if (auto root = last_root_.lock()) draw(*root);
-  SDL_SetRenderTarget(renderer_.get(), nullptr);
-  const SurfacePtr s = read_pixels();
-  if (!s) return std::nullopt;
-  make_opaque(s.get());
+namespace {
+
+// The pixels as a PNG file's bytes; touches nothing but the surface, so any thread may run it.
+std::optional<std::string> encode_png(SDL_Surface* s) {
+  make_opaque(s);
   // A stream that appends to a string: the encoder writes into memory.
   std::string bytes;
   RWopsPtr out(SDL_AllocRW());
@@ -586,9 +585,19 @@ std::optional<std::string> Renderer::screenshot_png() {
     return 0;
   };
   // The encoder closes the stream.
-  const int rc = IMG_SavePNG_RW(s.get(), out.release(), 1);
+  const int rc = IMG_SavePNG_RW(s, out.release(), 1);
   if (rc != 0 || bytes.empty()) return std::nullopt;
   return bytes;
+}
+
+}  // namespace
+
+std::function<std::optional<std::string>()> Renderer::screenshot_png() {
+  if (auto root = last_root_.lock()) draw(*root);
+  SDL_SetRenderTarget(renderer_.get(), nullptr);
+  std::shared_ptr<SDL_Surface> s(read_pixels().release(), SDL_FreeSurface);
+  if (!s) return nullptr;
+  return [s] { return encode_png(s.get()); };
 }
 
 bool Renderer::save_group_jpeg(Node& group, const std::string& path, int quality) {

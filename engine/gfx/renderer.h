@@ -1,6 +1,7 @@
 #pragma once
 #include <SDL.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -53,8 +54,10 @@ class Renderer : private NodePainter, private CpuSources {
   void present();
   // Draws the last drawn tree again as it is now and saves the whole window.
   bool save_screenshot_png(const std::string& path);
-  // The same picture as a PNG file's bytes, for a caller that writes the file itself.
-  std::optional<std::string> screenshot_png();
+  // The same picture read back now; what it returns encodes those pixels as a PNG file's bytes,
+  // on any thread (the encoding is the slow part, kept off the frame). Empty when nothing
+  // could be read back.
+  std::function<std::optional<std::string>()> screenshot_png();
   // Only this subtree, where it stands, over black, at the screen's pixel density, cut to
   // the visible screen.
   bool save_group_jpeg(Node& group, const std::string& path, int quality = 90);

@@ -105,9 +105,9 @@ void start_run(HostState& h, Run& run, const GameFactory& factory, const Letterb
   Group* root = run.root.get();
   AlertPanel* panel = run.panel.get();
   Engine* engine = &e;
-  e.system.capture_screen_png = [host, root, panel, engine]() -> std::optional<std::string> {
+  e.system.capture_screen_png = [host, root, panel, engine]() -> FileWriter::Make {
     Renderer* r = host->renderer.get();
-    if (!r) return std::nullopt;
+    if (!r) return nullptr;
     // The stand-in alert follows the alerts at every picture, not only at the next frame.
     panel->sync(*engine);
     r->draw(*root);

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <system_error>
@@ -74,6 +75,9 @@ bool sync_folder(const fs::path& dir, std::string& reason) {
 }  // namespace
 
 void report_save_failure(const std::string& file, const std::string& reason) {
+  // The file writer's thread reports too.
+  static std::mutex m;
+  const std::lock_guard lock(m);
   static std::set<std::pair<std::string, std::string>> told;
   if (!told.emplace(file, reason).second) return;
   std::fprintf(stderr, "tavimo: could not save %s: %s\n", file.c_str(), reason.c_str());

@@ -55,23 +55,36 @@ void System::open_url(const std::string& url) {
   if (open_url_fn) open_url_fn(url);
 }
 
-std::optional<std::string> System::capture_to_photos() {
-  if (photos_dir.empty() || !capture_screen_png) return std::nullopt;
+void System::capture_to_photos(PhotoDone done, OwnerId owner) {
+  auto answer = [done = std::move(done), owner](const std::optional<std::string>& path) {
+    if (done && Lifetimes::instance().alive(owner)) done(path);
+  };
+  if (photos_dir.empty() || !capture_screen_png || !writer) return answer(std::nullopt);
   std::error_code ec;
   fs::create_directories(photos_dir, ec);
   for (int i = static_cast<int>(photos_.size()) + 1;; ++i) {
     char name[64];
     std::snprintf(name, sizeof name, "Tavimo %04d.png", i);
     const std::string path = (fs::path(photos_dir) / name).string();
-    if (files::exists(path)) continue;
-    const auto png = capture_screen_png();
-    if (!png || png->empty()) {
+    // A photo still being written holds its name too.
+    if (writer->exists(path)) continue;
+    FileWriter::Make encode = capture_screen_png();
+    if (!encode) {
+      files::report_save_failure(path, "the screen could not be captured");
+      return answer(std::nullopt);
+    }
+    auto make = [encode = std::move(encode), path]() -> std::optional<std::string> {
+      std::optional<std::string> png = encode();
+      if (png && !png->empty()) return png;
       files::report_save_failure(path, "the screen could not be captured");
       return std::nullopt;
-    }
-    if (!files::write_file_atomic(path, *png)) return std::nullopt;
-    photos_.push_back(path);
-    return path;
+    };
+    // The list of photos is the system's own, kept whoever asked.
+    writer->save_made(path, std::move(make), 0, [this, path, answer = std::move(answer)](bool saved) {
+      if (saved) photos_.push_back(path);
+      answer(saved ? std::optional<std::string>(path) : std::nullopt);
+    });
+    return;
   }
 }
 

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/lifetime.h"
+#include "engine/platform/file_writer.h"
 #include "engine/scene/node.h"
 
 namespace eng {
@@ -28,6 +30,8 @@ class System {
   std::string temp_dir;
   std::string photos_dir;
   DeviceInfo device;
+  // The run's saves (the engine's writer); photos are written through it.
+  FileWriter* writer = nullptr;
   // The key the platform reports for "back": the hardware key, or "q" in the desktop simulator.
   std::string back_key_name() const { return device.simulator ? "q" : "back"; }
 
@@ -41,8 +45,10 @@ class System {
   void hide_status_bar() { status_bar_hidden_ = true; }
   bool status_bar_hidden() const { return status_bar_hidden_; }
 
-  // Set by the host that owns the renderer. The screen as it is now, as a PNG file's bytes.
-  std::function<std::optional<std::string>()> capture_screen_png;
+  // Set by the host that owns the renderer. Reads the screen back as it is now and returns
+  // what encodes those pixels as a PNG file's bytes, on any thread; empty when nothing could be
+  // read back.
+  std::function<FileWriter::Make()> capture_screen_png;
   std::function<bool(Node& group, const std::string& path)> save_group_jpeg_fn;
   std::function<void(const std::string& url)> open_url_fn;
   std::function<void(const std::string& file)> forget_image_fn;
@@ -59,8 +65,12 @@ class System {
   }
 
   // Saves the screen into the photo library (on desktop: PNG files in photos_dir), written as
-  // every other file is. Returns the path, or nothing when the photo was not saved whole.
-  std::optional<std::string> capture_to_photos();
+  // every other file is. Only the read-back happens now; the encoding and the write follow off
+  // the frame. DONE gets the path, or nothing when the photo was not saved whole: in a later
+  // frame, or at once when the writer writes at once or nothing could be captured. It runs only
+  // while OWNER lives.
+  using PhotoDone = std::function<void(const std::optional<std::string>& path)>;
+  void capture_to_photos(PhotoDone done, OwnerId owner = 0);
   bool save_group_jpeg(Node& group, const std::string& path);
   const std::vector<std::string>& photos() const { return photos_; }
 

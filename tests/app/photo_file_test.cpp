@@ -27,9 +27,17 @@ class PhotoFile : public ::testing::TestWithParam<testing::FileStep> {
   PhotoFile() : run_(RunOptions{.start = false}) {
     library_ = (fs::path(run_.documents()) / "photos").string();
     run_.e().system.photos_dir = library_;
-    run_.e().system.capture_screen_png = [this] { return std::optional<std::string>(screen_); };
+    run_.e().system.capture_screen_png = [this] {
+      return eng::FileWriter::Make([png = screen_] { return std::optional<std::string>(png); });
+    };
   }
   void TearDown() override { testing::disarm_file_faults(); }
+  // A replay writes at once, so the answer is in before this returns.
+  std::optional<std::string> capture() {
+    std::optional<std::string> out;
+    run_.e().system.capture_to_photos([&out](const std::optional<std::string>& path) { out = path; });
+    return out;
+  }
   // The library's pictures (a temporary file does not count).
   std::vector<std::string> pictures() const {
     std::vector<std::string> out;
@@ -45,29 +53,29 @@ class PhotoFile : public ::testing::TestWithParam<testing::FileStep> {
 };
 
 TEST_P(PhotoFile, AFailedStepSavesNoPhotoAndLeavesNothing) {
-  ASSERT_TRUE(run_.e().system.capture_to_photos());  // the library exists with one photo
+  ASSERT_TRUE(capture());  // the library exists with one photo
   testing::arm_file_fault(library_, GetParam(), testing::FaultKind::Fail);
   screen_ = picture('b');
-  EXPECT_FALSE(run_.e().system.capture_to_photos());
+  EXPECT_FALSE(capture());
   EXPECT_GT(testing::file_steps_seen(), 0);
   testing::disarm_file_faults();
   EXPECT_EQ(run_.e().system.photos().size(), 1u);
   EXPECT_EQ(std::distance(fs::directory_iterator(library_), {}), 1) << "a torn photo or temporary file was left";
   // The next one goes through, whole.
-  const auto next = run_.e().system.capture_to_photos();
+  const auto next = capture();
   ASSERT_TRUE(next);
   EXPECT_EQ(eng::files::read_file(*next), screen_);
   EXPECT_EQ(pictures(), (std::vector<std::string>{"Tavimo 0001.png", "Tavimo 0002.png"}));
 }
 
 TEST_P(PhotoFile, ACrashAtTheStepLeavesNoTornPhoto) {
-  ASSERT_TRUE(run_.e().system.capture_to_photos());
+  ASSERT_TRUE(capture());
   const pid_t child = fork();
   ASSERT_NE(child, -1);
   if (child == 0) {
     testing::arm_file_fault(library_, GetParam(), testing::FaultKind::Crash);
     screen_ = picture('b');
-    (void)run_.e().system.capture_to_photos();
+    (void)capture();
     _exit(0);
   }
   int status = 0;

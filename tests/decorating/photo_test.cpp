@@ -63,7 +63,7 @@ TEST_P(Photo, PictureHasTheLogoAndNoButtonsBannerOrFlashThenAllComesBack) {
   GameState& g = d.g();
   for (const char* b : kButtons) g.objects[b]->visible = true;
   AtCapture at;
-  d.engine->system.capture_screen_png = [&]() -> std::optional<std::string> {
+  d.engine->system.capture_screen_png = [&]() -> eng::FileWriter::Make {
     at.captured = true;
     const auto logo = on_stage(d, "logo_small");
     at.logo_on_top = logo && d.engine->stage->children().back() == logo;
@@ -71,7 +71,7 @@ TEST_P(Photo, PictureHasTheLogoAndNoButtonsBannerOrFlashThenAllComesBack) {
     for (const char* b : kButtons) at.any_button |= g.objects[b]->visible_on_screen();
     at.flash = on_stage(d, "photo_flash") != nullptr;
     at.banner = plugin->banner_calls.empty() ? "" : plugin->banner_calls.back();
-    return std::string(kPngBytes);
+    return [] { return std::optional<std::string>(kPngBytes); };
   };
   const size_t cameras = d.sounds_played("camera");
   save_photo(d.g());
@@ -149,7 +149,7 @@ TEST(Photo, SuccessOnlyForAPhotoSavedWhole) {
     if (c.library_is_a_file) std::ofstream(dir.string()) << "in the way";
     {
       Dish d({.photos_dir = dir.string()});
-      d.engine->system.capture_screen_png = [&] { return c.capture; };
+      d.engine->system.capture_screen_png = [&] { return eng::FileWriter::Make([&] { return c.capture; }); };
       const size_t cameras = d.sounds_played("camera");
       save_photo(d.g());
       const eng::AlertRecord* alert = d.engine->alerts.top();
