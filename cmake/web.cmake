@@ -74,7 +74,9 @@ target_compile_options(tavimo_http_probe PRIVATE ${TAVIMO_WARNINGS})
 target_link_libraries(tavimo_http_probe PRIVATE tavimo_engine_net)
 target_link_options(tavimo_http_probe PRIVATE ${TAVIMO_WEB_LINK_OPTIONS} -sFETCH=1
   "SHELL:--shell-file ${CMAKE_SOURCE_DIR}/web/shell.html")
+# (Linked again when the page's script changes, so its copy beside the probe follows.)
 set_target_properties(tavimo_http_probe PROPERTIES OUTPUT_NAME http_probe SUFFIX .html
-  RUNTIME_OUTPUT_DIRECTORY ${TAVIMO_WEB_OUTPUT_DIR}/test)
+  RUNTIME_OUTPUT_DIRECTORY ${TAVIMO_WEB_OUTPUT_DIR}/test
+  LINK_DEPENDS "${CMAKE_SOURCE_DIR}/web/shell.html;${CMAKE_SOURCE_DIR}/web/tavimo.js")
 add_custom_command(TARGET tavimo_http_probe POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/web/tavimo.js ${TAVIMO_WEB_OUTPUT_DIR}/test/tavimo.js)

@@ -85,9 +85,11 @@ export async function launch() {
   });
 }
 
-// A page of the given size that keeps every console error and page error it sees.
-export async function openPage(browser, url, { width = 320, height = 480, scale = 1 } = {}) {
+// A page of the given size that keeps every console error and page error it sees; `setup` gets
+// the browser context before the page loads (routes).
+export async function openPage(browser, url, { width = 320, height = 480, scale = 1, setup = null } = {}) {
   const context = await browser.newContext({ viewport: { width, height }, deviceScaleFactor: scale, hasTouch: true });
+  if (setup) await setup(context);
   const page = await context.newPage();
   page.errors = [];
   page.on('console', (m) => { if (m.type() === 'error') page.errors.push(m.text()); });
