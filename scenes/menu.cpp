@@ -164,7 +164,7 @@ class MenuScene : public eng::Scene {
                        }));
   }
 
-  // Into the game once the steps' resources are in; until then loading dots under the button.
+  // Into the game once the steps' resources are in; until then loading dots over the button.
   void start_when_ready() {
     auto& e = eng::engine();
     if (!e.system.package_ready(kGamePackage)) {
@@ -172,7 +172,7 @@ class MenuScene : public eng::Scene {
         waiting_dots_ = lib_loading::new_loading_dots();
         waiting_dots_->name = "start_loading_dots";
         waiting_dots_->x = start_button_->x;
-        waiting_dots_->y = start_button_->y + kWaitingDotsBelow;
+        waiting_dots_->y = start_button_->y - kWaitingDotsAbove;
         if (eng::Group* parent = start_button_->parent()) parent->insert(waiting_dots_);
       }
       waiting_timer_ = e.timers.after(kReadyCheckMs, [this] { start_when_ready(); }, start_button_->id());
@@ -264,7 +264,8 @@ class MenuScene : public eng::Scene {
   }
 
   static constexpr double kReadyCheckMs = 100;
-  static constexpr float kWaitingDotsBelow = 60;  // from the button's centre
+  // Above the button, on the sky, where they stand out (below it the strip's board is the same orange).
+  static constexpr float kWaitingDotsAbove = 62;  // from the button's centre
 
   ui::ButtonPtr start_button_;
   lib_object::LayeredObjectPtr waiting_dots_;

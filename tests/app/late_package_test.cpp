@@ -137,7 +137,8 @@ TEST_P(LateMusic, TheSoundsLoadWhenTheyArriveAndTheMusicStartsAsTheToggleSays) {
   EXPECT_TRUE(e().audio->is_playing(kMusicChannel)) << "the music loops";
 }
 
-INSTANTIATE_TEST_SUITE_P(Toggle, LateMusic, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(Toggle, LateMusic, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "On" : "Off"; });
 
 }  // namespace
 }  // namespace tavimo

@@ -197,7 +197,7 @@ describe('the page', () => {
       await page.waitForTimeout(1500);
       const waiting = await gameState(page);
       assert.equal(waiting.scene, 'menu');
-      assert.ok(JSON.stringify(waiting.display).includes('"start_loading_dots"'), 'loading dots under the start button');
+      assert.ok(JSON.stringify(waiting.display).includes('"start_loading_dots"'), 'loading dots over the start button');
       release();
       await waitForState(page, (s) => s.scene === 'game' && s.state.current_step === 1);
       assert.ok(!JSON.stringify((await gameState(page)).display).includes('"start_loading_dots"'));
