@@ -138,7 +138,7 @@ TEST_P(LateMusic, TheSoundsLoadWhenTheyArriveAndTheMusicStartsAsTheToggleSays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Toggle, LateMusic, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "On" : "Off"; });
+                         [](const ::testing::TestParamInfo<bool>& param) { return param.param ? "On" : "Off"; });
 
 }  // namespace
 }  // namespace tavimo
