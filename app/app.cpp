@@ -1,5 +1,6 @@
 #include "app/app.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
@@ -18,8 +19,19 @@ namespace tavimo {
 App::App() : Shell(load_settings(folder_path(Folder::Resources))) {}
 
 App::~App() {
-  if (key_listener_ && eng::Engine::exists()) eng::engine().key_listeners.remove(key_listener_);
-  if (relayout_ && eng::Engine::exists()) eng::engine().relayout.remove(relayout_);
+  if (!eng::Engine::exists()) return;
+  if (key_listener_) eng::engine().key_listeners.remove(key_listener_);
+  if (relayout_) eng::engine().relayout.remove(relayout_);
+  if (package_listener_) eng::engine().frame_listeners.remove(package_listener_);
+}
+
+void App::start_music() {
+  auto& e = eng::engine();
+  const bool paused = sound.paused(kMusicChannel);  // the menu's toggle is off
+  e.audio->set_volume(kMusicChannel, kMusicVolume);
+  sound.soundChannels[kMusicChannel] = e.audio->play(sound.sounds.at("bg_music"), -1, kMusicChannel);
+  e.audio->set_volume(kMusicChannel, kMusicVolume);
+  if (paused) e.audio->pause(kMusicChannel);
 }
 
 App* App::current() { return dynamic_cast<App*>(Shell::current()); }
@@ -63,9 +75,20 @@ void App::start() {
   // 9. Music on channel 1, looping for the whole run. Its volume is set first as well so the
   // play request already carries it.
   e.audio->reserve(kReservedChannels);
-  e.audio->set_volume(kMusicChannel, kMusicVolume);
-  sound.soundChannels[kMusicChannel] = e.audio->play(sound.sounds.at("bg_music"), -1, kMusicChannel);
-  e.audio->set_volume(kMusicChannel, kMusicVolume);
+  start_music();
+  // A page fetches the steps' resources (and the sounds) after its first frame: what was not
+  // there loads when they are in, and the music starts then.
+  if (!e.system.package_ready(kGamePackage)) {
+    package_listener_ = e.frame_listeners.add([this](double) {
+      auto& en = eng::engine();
+      if (!en.system.package_ready(kGamePackage)) return false;
+      en.frame_listeners.remove(package_listener_);
+      package_listener_ = 0;
+      const auto arrived = sound.load_arrived(*en.audio, en.system.resource_dir);
+      if (std::find(arrived.begin(), arrived.end(), "bg_music") != arrived.end()) start_music();
+      return false;
+    });
+  }
   // 10. The sound service is this App's `sound`, reached through playSound and friends.
   // 11. Back key.
   key_listener_ = e.key_listeners.add([](const eng::KeyEvent& ev) { return handle_back_key(ev); });

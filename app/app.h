@@ -38,8 +38,11 @@ class App : public eng::Game, public Shell {
   std::unique_ptr<LibAds> ads;  // the ad manager, from start-up step 4
 
  private:
+  // Music on channel 1, looping for the whole run, paused when the game paused the channel.
+  void start_music();
   int key_listener_ = 0;
   int relayout_ = 0;  // the suffix follows the screen's density
+  int package_listener_ = 0;  // waits for the steps' package, where a host fetches it late
 };
 
 // The app-wide key listener: the back key ("back" on the device, "q" in the simulator) is

@@ -1,6 +1,9 @@
 # The browser build: the same modules as the native game, linked into one page (web/shell.html)
-# with the browser host, and every file the game reads packed into one preloaded data file.
+# with the browser host; every file the game reads goes into data packages the page fetches
+# (web/pack_data.py): the menu's before the first frame, the steps' after it, one density only.
 set(TAVIMO_WEB_OUTPUT_DIR ${CMAKE_BINARY_DIR}/web CACHE PATH "Where the page and its files go")
+# The one preloaded file of older builds.
+file(REMOVE ${TAVIMO_WEB_OUTPUT_DIR}/index.data)
 
 set(TAVIMO_WEB_LINK_OPTIONS
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864 -sTOTAL_STACK=1048576
@@ -14,20 +17,44 @@ set(TAVIMO_WEB_LINK_OPTIONS
 add_executable(tavimo app/main.cpp)
 target_compile_options(tavimo PRIVATE ${TAVIMO_WARNINGS})
 target_link_libraries(tavimo PRIVATE tavimo_app)
-# The sounds ship as .ogg only (stb_vorbis decodes them); the .mp3 twins stay out of the download.
-# (SHELL: keeps CMake from merging the repeated option names.)
-set(web_data
+
+# The fonts cut to the characters the game can show, the languages to come included: Latin
+# (with its extensions and combining marks), Greek, Cyrillic, and punctuation, currency and
+# letter-like signs. Outlines and hints are kept, so text draws as natively.
+find_program(TAVIMO_PYFTSUBSET pyftsubset REQUIRED)
+find_program(TAVIMO_PYTHON3 python3 REQUIRED)
+set(TAVIMO_WEB_UNICODES "U+0000-036F,U+0370-03FF,U+0400-052F,U+1E00-1EFF,U+2000-206F,U+20A0-20CF,U+2100-214F,U+FFFD")
+set(web_fonts_dir ${CMAKE_BINARY_DIR}/web_fonts)
+set(web_fonts)
+foreach(f DejaVuSans.ttf DejaVuSans-Bold.ttf)
+  add_custom_command(OUTPUT ${web_fonts_dir}/${f}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${web_fonts_dir}
+    COMMAND ${TAVIMO_PYFTSUBSET} ${TAVIMO_FONT_DIR}/${f} --unicodes=${TAVIMO_WEB_UNICODES}
+            --drop-tables+=FFTM --output-file=${web_fonts_dir}/${f}
+    DEPENDS ${TAVIMO_FONT_DIR}/${f} VERBATIM)
+  list(APPEND web_fonts ${web_fonts_dir}/${f})
+endforeach()
+
+# The data packages and their list, packages.json (read by the page and its service worker).
+file(GLOB_RECURSE web_data_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/* ${CMAKE_SOURCE_DIR}/scenarios/*
+  ${CMAKE_SOURCE_DIR}/tests/web/data/*)
+set(web_data_mounts
   # The page's data folder is its root (engine/platform/files): resources, fonts, scenarios.
-  "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/resources@/resources" "SHELL:--exclude-file *.mp3"
-  "SHELL:--preload-file ${TAVIMO_FONT_DIR}@/fonts"
-  "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/scenarios@/scenarios"
-  "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/tests/web/data@/scenarios/web"
-  "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/tests/decorating/data/serve_decorate_eat.scn@/scenarios/decorating/serve_decorate_eat.scn")
+  ${CMAKE_SOURCE_DIR}/resources@/resources ${web_fonts_dir}@/fonts ${CMAKE_SOURCE_DIR}/scenarios@/scenarios
+  ${CMAKE_SOURCE_DIR}/tests/web/data@/scenarios/web
+  ${CMAKE_SOURCE_DIR}/tests/decorating/data/serve_decorate_eat.scn@/scenarios/decorating/serve_decorate_eat.scn)
+add_custom_command(OUTPUT ${TAVIMO_WEB_OUTPUT_DIR}/packages.json
+  COMMAND ${TAVIMO_PYTHON3} ${CMAKE_SOURCE_DIR}/web/pack_data.py ${TAVIMO_WEB_OUTPUT_DIR} ${web_data_mounts}
+  DEPENDS ${CMAKE_SOURCE_DIR}/web/pack_data.py ${web_fonts} ${web_data_files}
+    ${CMAKE_SOURCE_DIR}/tests/decorating/data/serve_decorate_eat.scn
+  VERBATIM)
+add_custom_target(tavimo_web_data ALL DEPENDS ${TAVIMO_WEB_OUTPUT_DIR}/packages.json)
+add_dependencies(tavimo tavimo_web_data)
 target_link_options(tavimo PRIVATE ${TAVIMO_WEB_LINK_OPTIONS} -sFETCH=1 -lidbfs.js
-  "SHELL:--shell-file ${CMAKE_SOURCE_DIR}/web/shell.html" ${web_data})
+  "SHELL:--shell-file ${CMAKE_SOURCE_DIR}/web/shell.html" "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/packages.js")
 set_target_properties(tavimo PROPERTIES OUTPUT_NAME index SUFFIX .html
   RUNTIME_OUTPUT_DIRECTORY ${TAVIMO_WEB_OUTPUT_DIR}
-  LINK_DEPENDS "${CMAKE_SOURCE_DIR}/web/shell.html;${CMAKE_SOURCE_DIR}/web/tavimo.js")
+  LINK_DEPENDS "${CMAKE_SOURCE_DIR}/web/shell.html;${CMAKE_SOURCE_DIR}/web/tavimo.js;${CMAKE_SOURCE_DIR}/web/packages.js")
 # The page's own script beside it.
 add_custom_command(TARGET tavimo POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/web/tavimo.js ${TAVIMO_WEB_OUTPUT_DIR}/tavimo.js)
@@ -47,7 +74,9 @@ target_compile_options(tavimo_http_probe PRIVATE ${TAVIMO_WARNINGS})
 target_link_libraries(tavimo_http_probe PRIVATE tavimo_engine_net)
 target_link_options(tavimo_http_probe PRIVATE ${TAVIMO_WEB_LINK_OPTIONS} -sFETCH=1
   "SHELL:--shell-file ${CMAKE_SOURCE_DIR}/web/shell.html")
+# (Linked again when the page's script changes, so its copy beside the probe follows.)
 set_target_properties(tavimo_http_probe PROPERTIES OUTPUT_NAME http_probe SUFFIX .html
-  RUNTIME_OUTPUT_DIRECTORY ${TAVIMO_WEB_OUTPUT_DIR}/test)
+  RUNTIME_OUTPUT_DIRECTORY ${TAVIMO_WEB_OUTPUT_DIR}/test
+  LINK_DEPENDS "${CMAKE_SOURCE_DIR}/web/shell.html;${CMAKE_SOURCE_DIR}/web/tavimo.js")
 add_custom_command(TARGET tavimo_http_probe POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/web/tavimo.js ${TAVIMO_WEB_OUTPUT_DIR}/test/tavimo.js)

@@ -11,6 +11,7 @@
 #include "shell/shell.h"
 #include "shell/sound.h"
 #include "shell/utils.h"
+#include "ui/lib_loading.h"
 #include "ui/parental_gate.h"
 #include "ui/toggle.h"
 #include "ui/ui.h"
@@ -149,9 +150,13 @@ class MenuScene : public eng::Scene {
     check_rate_reminder();
   }
 
-  void destroy() override { crosspromo_.reset(); }
+  void destroy() override {
+    crosspromo_.reset();
+    stop_waiting();
+  }
 
   void exit() override {
+    stop_waiting();
     MenuState* state = menu_state();
     if (!state) return;
     state->music_on = music_toggle_->state;
@@ -165,19 +170,42 @@ class MenuScene : public eng::Scene {
     state->menu_ready = false;
     playSound("button_start");
     std::weak_ptr<ui::Button> weak = start_button_;
-    ui_effects::bounce(start_button_, press_bounce([weak] {
-                         auto button = weak.lock();
-                         if (!button) return;
-                         auto& e = eng::engine();
-                         lib_ads::show_interstitial("play_button");
-                         e.scenes.go_to("game");
-                         e.timers.after(
-                             100,
-                             [] {
-                               if (MenuState* s = menu_state()) s->menu_ready = true;
-                             },
-                             button->id());
+    ui_effects::bounce(start_button_, press_bounce([this, weak] {
+                         if (weak.lock()) start_when_ready();
                        }));
+  }
+
+  // Into the game once the steps' resources are in; until then loading dots over the button.
+  void start_when_ready() {
+    auto& e = eng::engine();
+    if (!e.system.package_ready(kGamePackage)) {
+      if (!waiting_dots_) {
+        waiting_dots_ = lib_loading::new_loading_dots();
+        waiting_dots_->name = "start_loading_dots";
+        waiting_dots_->x = start_button_->x;
+        waiting_dots_->y = start_button_->y - kWaitingDotsAbove;
+        if (eng::Group* parent = start_button_->parent()) parent->insert(waiting_dots_);
+      }
+      waiting_timer_ = e.timers.after(kReadyCheckMs, [this] { start_when_ready(); }, start_button_->id());
+      return;
+    }
+    stop_waiting();
+    lib_ads::show_interstitial("play_button");
+    e.scenes.go_to("game");
+    e.timers.after(
+        100,
+        [] {
+          if (MenuState* s = menu_state()) s->menu_ready = true;
+        },
+        start_button_->id());
+  }
+
+  // A press left waiting when the menu goes is dropped with its dots.
+  void stop_waiting() {
+    if (waiting_timer_ && eng::Engine::exists()) eng::engine().timers.cancel(waiting_timer_);
+    waiting_timer_ = 0;
+    if (waiting_dots_) waiting_dots_->destroy();
+    waiting_dots_.reset();
   }
 
   // A pause at rest, then a squash-and-stretch, again and again until another bounce replaces it.
@@ -246,7 +274,13 @@ class MenuScene : public eng::Scene {
     });
   }
 
+  static constexpr double kReadyCheckMs = 100;
+  // Above the button, on the sky, where they stand out (below it the strip's board is the same orange).
+  static constexpr float kWaitingDotsAbove = 62;  // from the button's centre
+
   ui::ButtonPtr start_button_;
+  lib_object::LayeredObjectPtr waiting_dots_;
+  eng::TimerId waiting_timer_ = 0;
   toggle::TogglePtr music_toggle_;
   std::unique_ptr<CrossPromo> crosspromo_;
 };

@@ -17,7 +17,7 @@ if [ ! -f build/wasm/CMakeCache.txt ] || ! grep -q "TAVIMO_WEB_CACHE:PATH=$cache
     -DTAVIMO_WEB_OUTPUT_DIR="$PWD/build/web" >/dev/null
 fi
 cmake --build build/wasm -j"$jobs" 2>&1 | { grep -E "error|warning" || true; }
-test -f build/web/index.html -a -f build/web/index.wasm -a -f build/web/index.data
+test -f build/web/index.html -a -f build/web/index.wasm -a -f build/web/packages.json
 [ "$build_only" = 1 ] && exit 0
 echo "Tavimo in the browser: http://127.0.0.1:$port/  (Ctrl-C stops the server)"
 exec python3 -m http.server "$port" --bind 127.0.0.1 --directory build/web

@@ -10,8 +10,9 @@ jobs=${JOBS:-$(nproc)}
 # Bump when the way a library is built changes: the key changes with it, so the cache is rebuilt.
 RECIPE=3
 SRC_PKGS="libsdl2 libsdl2-image libsdl2-mixer libsdl2-ttf freetype box2d"
-# Debian tools the browser build and its tests use besides emscripten.
-PKGS="emscripten dpkg-dev chromium nodejs npm nlohmann-json3-dev cmake"
+# Debian tools the browser build and its tests use besides emscripten (fonttools: pyftsubset,
+# with python3-fonttools, cuts the page's fonts).
+PKGS="emscripten dpkg-dev chromium nodejs npm nlohmann-json3-dev cmake fonttools python3-fonttools"
 
 as_root() {
   if [ "$(id -u)" = 0 ]; then "$@"

@@ -53,4 +53,8 @@ std::string suffix_for_scale(double scale_factor);
 // The current run's image suffix ("" without a running app).
 std::string suffix();
 
+// The package of resources the steps need (eng::System::package_ready): their pictures and the
+// sounds. The menu's own are there before its first frame.
+inline constexpr const char* kGamePackage = "game";
+
 }  // namespace tavimo

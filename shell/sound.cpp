@@ -1,5 +1,7 @@
 #include "shell/sound.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <stdexcept>
 
 #include "engine/context/engine.h"
@@ -39,13 +41,40 @@ const std::vector<SoundEntry>& sound_table() {
   return table;
 }
 
+namespace {
+bool file_there(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(path, ec);
+}
+}  // namespace
+
 void SoundService::load_all(eng::Audio& audio, const std::string& resource_dir) {
   const std::string ext = get_sfx_suffix();
+  missing_.clear();
   for (const auto& s : sound_table()) {
-    sounds[s.key] = audio.load(s.key, resource_dir + "/" + s.base + ext);
+    const std::string path = resource_dir + "/" + s.base + ext;
+    if (!file_there(path)) missing_.push_back(s.key);
+    sounds[s.key] = audio.load(s.key, path);
     // The music's volume is its channel's, set when it starts.
     if (s.volume != 1) volumes[s.key] = s.volume;
   }
+}
+
+std::vector<std::string> SoundService::load_arrived(eng::Audio& audio, const std::string& resource_dir) {
+  const std::string ext = get_sfx_suffix();
+  std::vector<std::string> arrived;
+  for (const auto& s : sound_table()) {
+    if (std::find(missing_.begin(), missing_.end(), s.key) == missing_.end()) continue;
+    const std::string path = resource_dir + "/" + s.base + ext;
+    if (!file_there(path)) continue;
+    if (auto it = sounds.find(s.key); it != sounds.end()) audio.release(it->second);
+    sounds[s.key] = audio.load(s.key, path);
+    arrived.push_back(s.key);
+  }
+  std::erase_if(missing_, [&](const std::string& key) {
+    return std::find(arrived.begin(), arrived.end(), key) != arrived.end();
+  });
+  return arrived;
 }
 
 int SoundService::playSound(const std::string& key, int loops, int channel, eng::OwnerId owner) {
@@ -62,6 +91,7 @@ int SoundService::playSound(const std::string& key, int loops, int channel, eng:
     }
     if (channel < 0) return -1;
   }
+  paused_.erase(channel);  // a new sound on it plays
   auto v = volumes.find(key);
   audio.set_volume(channel, v == volumes.end() ? 1.0 : v->second);
   const int result = audio.play(it->second, loops < 0 ? -1 : loops, channel, owner);
@@ -70,6 +100,7 @@ int SoundService::playSound(const std::string& key, int loops, int channel, eng:
 }
 
 void SoundService::stopSound(int channel, int fade_ms) {
+  paused_.erase(channel);
   eng::Audio& audio = *eng::engine().audio;
   if (fade_ms > 0)
     audio.fade_out(channel, fade_ms);
@@ -77,8 +108,14 @@ void SoundService::stopSound(int channel, int fade_ms) {
     audio.stop(channel);
 }
 
-void SoundService::pauseSound(int channel) { eng::engine().audio->pause(channel); }
-void SoundService::resumeSound(int channel) { eng::engine().audio->resume(channel); }
+void SoundService::pauseSound(int channel) {
+  paused_.insert(channel);
+  eng::engine().audio->pause(channel);
+}
+void SoundService::resumeSound(int channel) {
+  paused_.erase(channel);
+  eng::engine().audio->resume(channel);
+}
 
 SoundService* sound_service() {
   Shell* app = Shell::current();

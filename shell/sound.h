@@ -3,6 +3,7 @@
 // carries the background music and channels 1 and 2 are never handed out as free.
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,11 @@ class SoundService {
 
   // Loads the table (files from get_sfx_suffix) and stores the table's volumes.
   void load_all(eng::Audio& audio, const std::string& resource_dir);
+  // Loads again the sounds whose files were not there at load_all (a page fetches them after
+  // its menu) and are now; returns their keys.
+  std::vector<std::string> load_arrived(eng::Audio& audio, const std::string& resource_dir);
+  // Whether the game paused the channel (pauseSound) and has not resumed or stopped it since.
+  bool paused(int channel) const { return paused_.count(channel) != 0; }
 
   // loops: extra repetitions, -1 until stopped. channel 0: the first free unreserved one.
   // owner != 0: the channel stops when the owner is removed. Returns the channel, or -1 when
@@ -41,6 +47,10 @@ class SoundService {
   void stopSound(int channel, int fade_ms = 0);
   void pauseSound(int channel);
   void resumeSound(int channel);
+
+ private:
+  std::vector<std::string> missing_;  // keys, in load order
+  std::set<int> paused_;
 };
 
 // The current run's service. Without a running app the calls do nothing (playSound gives -1).

@@ -107,7 +107,9 @@ std::string ImageCache::resolve(const std::string& resource_dir, const std::stri
       if (part == "..") return {};
     base = resource_dir.empty() ? file : resource_dir + "/" + file;
   }
-  if (hd) {
+  // A page holds one density only: whichever of the two files is there serves both.
+  const bool plain_there = !hd && file_exists(base);
+  if (!plain_there) {
     std::string hd_path = hd_name(base);
     if (file_exists(hd_path)) return hd_path;
   }
@@ -121,8 +123,8 @@ Picture& ImageCache::get(const std::string& file, bool hd) {
     return *it->second;
   }
   const std::string path = resolve(resource_dir_, file, hd);
-  const bool is_hd = hd && !path.empty() && path != resolve(resource_dir_, file, false);
-  Picture* p = load(path.empty() ? file : path, is_hd && !path.empty());
+  const bool is_hd = !path.empty() && path != file && path != resource_dir_ + "/" + file;
+  Picture* p = load(path.empty() ? file : path, is_hd);
   p->used = drawing_;
   names.emplace(file, p);
   return *p;

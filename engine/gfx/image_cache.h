@@ -60,7 +60,7 @@ class ImageCache {
   // "a/b.png" -> "a/b-hd.png" (the suffix goes before the extension).
   static std::string hd_name(const std::string& path);
   // The file to load: absolute paths as given, names under the resource folder; the "-hd"
-  // file when asked for and present. Empty for a name that would leave the resource folder.
+  // file when asked for and present, or when only it is present. Empty for a name that would leave the resource folder.
   static std::string resolve(const std::string& resource_dir, const std::string& file, bool hd);
 
  private:

@@ -31,6 +31,7 @@ EM_JS(int, page_width, (), { return Module.tavimo.canvasSize().width; });
 EM_JS(int, page_height, (), { return Module.tavimo.canvasSize().height; });
 EM_JS(double, page_pixel_ratio, (), { return window.devicePixelRatio || 1; });
 EM_JS(void, page_first_frame, (), { Module.tavimo.firstFrame(); });
+EM_JS(int, page_package_ready, (const char* name), { return Module.tavimo.packageReady(UTF8ToString(name)) ? 1 : 0; });
 EM_JS(void, page_offer_file, (const char* path, const char* name),
       { Module.tavimo.offerFile(UTF8ToString(path), UTF8ToString(name)); });
 EM_JS(void, page_open_url, (const char* url), { window.open(UTF8ToString(url), "_blank", "noopener"); });
@@ -93,6 +94,7 @@ void start(Page& p) {
   system.offer_file_fn = [](const std::string& path) {
     page_offer_file(path.c_str(), fs::path(path).filename().string().c_str());
   };
+  system.package_ready_fn = [](const std::string& name) { return page_package_ready(name.c_str()) != 0; };
   p.t0_ms = emscripten_get_now();
 }
 

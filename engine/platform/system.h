@@ -59,6 +59,12 @@ class System {
     if (offer_file_fn) offer_file_fn(path);
   }
 
+  // Whether a package of resources is in yet: a page fetches what the menu needs first and the
+  // rest ("game": the steps' pictures, the sounds) after its first frame. Hosts that have every
+  // file from the start set nothing, and every package is in at once.
+  std::function<bool(const std::string& name)> package_ready_fn;
+  bool package_ready(const std::string& name) const { return !package_ready_fn || package_ready_fn(name); }
+
   // A picture file that was rewritten or is no longer shown: the renderer drops its copy.
   void forget_image(const std::string& file) {
     if (forget_image_fn) forget_image_fn(file);

@@ -152,6 +152,7 @@ TEST(ImageRule, HdFileChosenFromScaleFactor) {
   render_test::write_png(dir + "/images/plate.png", 4, 4, [](int, int) { return solid(255, 0, 0); });
   render_test::write_png(dir + "/images/plate-hd.png", 8, 8, [](int, int) { return solid(0, 0, 255); });
   render_test::write_png(dir + "/images/only.png", 4, 4, [](int, int) { return solid(255, 0, 0); });
+  render_test::write_png(dir + "/images/hd_only-hd.png", 8, 8, [](int, int) { return solid(0, 0, 255); });
   struct Case {
     std::string file;
     double scale;
@@ -163,6 +164,10 @@ TEST(ImageRule, HdFileChosenFromScaleFactor) {
       {"images/plate.png", 1.0, dir + "/images/plate.png"},
       {"images/plate.png", 2.0, dir + "/images/plate-hd.png"},
       {"images/only.png", 2.0, dir + "/images/only.png"},
+      // A page that fetched the "-hd" set alone: that file serves every scale.
+      {"images/hd_only.png", 1.0, dir + "/images/hd_only-hd.png"},
+      {"images/hd_only.png", 2.0, dir + "/images/hd_only-hd.png"},
+      {"images/missing.png", 1.0, dir + "/images/missing.png"},
       {dir + "/images/plate.png", 2.0, dir + "/images/plate-hd.png"},  // absolute: still the rule
       {dir + "/images/plate.png", 1.0, dir + "/images/plate.png"},
       {"../hdrule/images/plate.png", 1.0, ""},  // never leaves the resource folder
@@ -225,6 +230,21 @@ TEST_P(DrawTest, SourceRectangleCutsAFrameAlsoFromAnHdSheet) {
       EXPECT_RGB(shot, (200 + d) * k, 100 * k, kRed) << w;
     }
   }
+}
+
+TEST_P(DrawTest, AnHdSheetWithoutItsPlainFileServesThePlainScaleWithTheSameFrames) {
+  const std::string dir = render_test::temp_dir() + "/sheet_hd_only";
+  render_test::write_png(dir + "/s-hd.png", 40, 20,
+                         [](int x, int) { return x < 20 ? solid(255, 0, 0) : solid(0, 255, 0); });
+  ASSERT_NO_FATAL_FAILURE(fx.open(GetParam(), 320, 480));
+  fx.r().set_resource_dir(dir);
+  auto root = eng::Group::create();
+  auto second = eng::Image::create("s.png", 30, 30);
+  second->source = Renderer::grid_frames(20, 10, 2, 1)[1];
+  second->x = 100, second->y = 100;
+  root->insert(second);
+  const auto shot = fx.draw(*root);
+  for (int d : {-12, 0, 12}) EXPECT_RGB(shot, 100 + d, 100, kGreen);
 }
 
 TEST_P(DrawTest, MissingImageDrawsPlaceholderAndLogsOnce) {

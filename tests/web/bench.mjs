@@ -1,42 +1,86 @@
-// The browser build's size and start-up: the bytes a first visit downloads (wasm + js + data,
-// and the page's own html and script), and the time from the start of the page load to the
-// first presented frame in headless chromium, as a ratio against a bare SDL page (the same
-// build, SDL alone presenting one frame). Medians of RUNS fresh loads each (default 7).
-import { statSync } from 'node:fs';
+// The browser build's download and start-up on an emulated phone (390 x 844) at pixel ratios 1
+// and 3: the bytes fetched before the first presented frame (the browser's resource timing up to
+// Module.tavimo.firstFrameAt, each file counted as gzip -9 of it) beside all the page fetches
+// once the steps' package is in, and the time to the first frame over an emulated 10 Mbit/s,
+// 40 ms link (DevTools protocol) against the bare SDL page under the same link, served gzipped.
+// Medians of RUNS pairs (default 7) of fresh loads, alternating which page goes first.
+import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
+import { gzipSync } from 'node:zlib';
 
-import { launch, openPage, serveWeb, webDir } from './support.mjs';
+import { launch, serveWeb, webDir } from './support.mjs';
 
 const runs = Math.max(1, parseInt(process.env.RUNS || '7', 10));
-const size = (name) => statSync(join(webDir, name)).size;
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+const gzipped = new Map();
+const gzipSize = (name) => {
+  if (!gzipped.has(name)) gzipped.set(name, gzipSync(readFileSync(join(webDir, name)), { level: 9 }).length);
+  return gzipped.get(name);
+};
+const link = { offline: false, latency: 40, downloadThroughput: 10e6 / 8, uploadThroughput: 10e6 / 8 };
+const goals = { 1: 2.0e6, 3: 2.5e6 };
 
-const web = await serveWeb();
+const web = await serveWeb({ gzip: true });
 const browser = await launch();
-async function firstFrameMs(page) {
-  const p = await openPage(browser, `${web.url}/${page}`);
-  await p.waitForFunction(() => window.Module && Module.tavimo && Module.tavimo.firstFrameAt !== null, null, { timeout: 60000 });
-  const ms = await p.evaluate(() => Module.tavimo.firstFrameAt);
-  // Offline, the browser logs the maker's server it cannot reach; that is not the page's error.
-  const errors = p.errors.filter((e) => !e.startsWith('Failed to load resource'));
-  if (errors.length) throw new Error(`${page}: ${errors.join('; ')}`);
-  await p.context().close();
-  return ms;
+
+// The files of build/web a page fetched (the page itself included), those asked for before `until`.
+async function fetchedFiles(p, until) {
+  return p.evaluate((until) => {
+    const entries = [...performance.getEntriesByType('navigation'), ...performance.getEntriesByType('resource')];
+    return entries.filter((e) => e.startTime < until && new URL(e.name).origin === location.origin)
+      .map((e) => { const path = new URL(e.name).pathname; return path.endsWith('/') ? path + 'index.html' : path; });
+  }, until);
 }
-const game = [], bare = [];
-for (let i = 0; i < runs; ++i) {  // interleaved, so a slow moment of the machine hits both
-  bare.push(await firstFrameMs('bare_sdl.html'));
-  game.push(await firstFrameMs('index.html'));
+
+async function load(page, scale, { throttled = false, whole = false } = {}) {
+  const context = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: scale,
+    hasTouch: true, isMobile: true });
+  const p = await context.newPage();
+  const errors = [];
+  // Offline, the browser logs the maker's server it cannot reach; that is not the page's error.
+  p.on('console', (m) => { if (m.type() === 'error' && !m.text().startsWith('Failed to load resource')) errors.push(m.text()); });
+  p.on('pageerror', (e) => errors.push(String(e)));
+  if (throttled) {
+    const cdp = await context.newCDPSession(p);
+    await cdp.send('Network.enable');
+    await cdp.send('Network.setCacheDisabled', { cacheDisabled: true });
+    await cdp.send('Network.emulateNetworkConditions', link);
+  }
+  await p.goto(`${web.url}/${page}`);
+  await p.waitForFunction(() => window.Module && Module.tavimo && Module.tavimo.firstFrameAt !== null, null, { timeout: 120000 });
+  const firstFrameAt = await p.evaluate(() => Module.tavimo.firstFrameAt);
+  const result = { firstFrameAt };
+  if (whole) {
+    result.before = await fetchedFiles(p, firstFrameAt);
+    await p.waitForFunction(() => Module.tavimo.packageReady('game'), null, { timeout: 120000 });
+    result.all = await fetchedFiles(p, Infinity);
+    result.density = await p.evaluate(() => Module.tavimo.packages.density);
+  }
+  await context.close();
+  if (errors.length) throw new Error(`${page}: ${errors.join('; ')}`);
+  return result;
+}
+
+const mb = (n) => (n / 1e6).toFixed(2) + ' MB';
+const sum = (files) => [...new Set(files)].reduce((n, f) => n + gzipSize(f.slice(1)), 0);
+const lines = [];
+for (const scale of [1, 3]) {
+  const bytes = await load('index.html', scale, { whole: true });
+  const before = sum(bytes.before), all = sum(bytes.all);
+  lines.push(`web ratio ${scale} (${bytes.density} pictures): ${mb(before)} before the first frame ` +
+    `(goal ${mb(goals[scale])}; ${[...new Set(bytes.before)].length} files), ${mb(all)} with the steps' package; gzip -9 of each file`);
+  const ratios = [], game = [], bare = [];
+  for (let i = 0; i < runs; ++i) {  // pairs, alternating which goes first
+    const order = i % 2 === 0 ? ['bare_sdl.html', 'index.html'] : ['index.html', 'bare_sdl.html'];
+    const ms = {};
+    for (const page of order) ms[page] = (await load(page, scale, { throttled: true })).firstFrameAt;
+    game.push(ms['index.html']);
+    bare.push(ms['bare_sdl.html']);
+    ratios.push(ms['index.html'] / ms['bare_sdl.html']);
+  }
+  lines.push(`web ratio ${scale} first frame over 10 Mbit/s, 40 ms: ${median(game).toFixed(0)} ms, bare SDL page ` +
+    `${median(bare).toFixed(0)} ms, ratio ${median(ratios).toFixed(2)} (median of ${runs} pairs, headless chromium)`);
 }
 await browser.close();
 await web.close();
-
-const parts = { wasm: size('index.wasm'), js: size('index.js'), data: size('index.data') };
-const page = size('index.html') + size('tavimo.js');
-const total = parts.wasm + parts.js + parts.data;
-const mib = (n) => (n / 1048576).toFixed(2) + ' MiB';
-const bareTotal = size('bare_sdl.wasm') + size('bare_sdl.js');
-console.log(`web download: ${mib(total)} (wasm ${mib(parts.wasm)}, js ${mib(parts.js)}, data ${mib(parts.data)}; ` +
-  `page ${page} bytes); bare SDL page ${mib(bareTotal)}`);
-console.log(`web first frame: ${median(game).toFixed(0)} ms, bare SDL page ${median(bare).toFixed(0)} ms, ` +
-  `ratio ${(median(game) / median(bare)).toFixed(2)} (median of ${runs} loads each, headless chromium)`);
+for (const line of lines) console.log(line);

@@ -182,6 +182,33 @@ describe('the page', () => {
     });
   }
 
+  for (const [scale, density] of [[1, '1x'], [3, 'hd']]) {
+    test(`at a pixel ratio of ${scale} the page fetches the ${density} pictures only, and the start button waits with loading dots for the steps' package`, async () => {
+      let release;
+      const held = new Promise((ok) => { release = ok; });
+      const page = await openPage(browser, `${web.url}/index.html?server=${encodeURIComponent(server.url)}`, {
+        scale,
+        setup: (context) => context.route(/\/game(-[a-z0-9]+)?\.data$/, async (route) => { await held; await route.continue(); }),
+      });
+      const touch = await touchSession(page);
+      await closeNoticeAndOffer(page, touch);
+      assert.equal(await page.evaluate(() => Module.tavimo.packageReady('game')), false);
+      await touch.tap(247, 314);  // the start button
+      await page.waitForTimeout(1500);
+      const waiting = await gameState(page);
+      assert.equal(waiting.scene, 'menu');
+      assert.ok(JSON.stringify(waiting.display).includes('"start_loading_dots"'), 'loading dots over the start button');
+      release();
+      await waitForState(page, (s) => s.scene === 'game' && s.state.current_step === 1);
+      assert.ok(!JSON.stringify((await gameState(page)).display).includes('"start_loading_dots"'));
+      const data = await page.evaluate(() => performance.getEntriesByType('resource').map((e) => new URL(e.name).pathname)
+        .filter((path) => path.endsWith('.data')).sort());
+      assert.deepEqual(data, ['/game-' + density + '.data', '/game.data', '/menu-' + density + '.data', '/menu.data']);
+      assert.deepEqual(page.errors, []);
+      await page.context().close();
+    });
+  }
+
   // Played with the mouse once and by touch once: the mouse is one finger.
   for (const [how, press, mouse] of [['the browser\'s back navigation', (page) => page.evaluate(() => history.back()), false],
     ['Escape', (page) => page.keyboard.press('Escape'), true]]) {

@@ -9,6 +9,7 @@ import { tmpdir } from 'node:os';
 import { dirname, extname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
+import { gzipSync } from 'node:zlib';
 
 import { chromium } from 'playwright-core';
 
@@ -21,8 +22,9 @@ const types = {
   '.data': 'application/octet-stream', '.png': 'image/png', '.json': 'application/json',
 };
 
-// build/web on a free loopback port.
-export async function serveWeb() {
+// build/web on a free loopback port; with `gzip`, each file gzip -9 to a client that takes it.
+export async function serveWeb({ gzip = false } = {}) {
+  const gzipped = new Map();
   const server = createServer((req, res) => {
     const path = decodeURIComponent(new URL(req.url, 'http://x').pathname);
     const file = join(webDir, path === '/' ? 'index.html' : path);
@@ -30,7 +32,14 @@ export async function serveWeb() {
       res.writeHead(404).end();
       return;
     }
-    res.writeHead(200, { 'Content-Type': types[extname(file)] || 'application/octet-stream', 'Cache-Control': 'no-store' });
+    const headers = { 'Content-Type': types[extname(file)] || 'application/octet-stream', 'Cache-Control': 'no-store' };
+    if (gzip && /\bgzip\b/.test(req.headers['accept-encoding'] || '')) {
+      if (!gzipped.has(file)) gzipped.set(file, gzipSync(readFileSync(file), { level: 9 }));
+      res.writeHead(200, { ...headers, 'Content-Encoding': 'gzip', 'Content-Length': gzipped.get(file).length });
+      res.end(gzipped.get(file));
+      return;
+    }
+    res.writeHead(200, headers);
     createReadStream(file).pipe(res);
   });
   await new Promise((ok) => server.listen(0, '127.0.0.1', ok));
@@ -76,9 +85,11 @@ export async function launch() {
   });
 }
 
-// A page of the given size that keeps every console error and page error it sees.
-export async function openPage(browser, url, { width = 320, height = 480, scale = 1 } = {}) {
+// A page of the given size that keeps every console error and page error it sees; `setup` gets
+// the browser context before the page loads (routes).
+export async function openPage(browser, url, { width = 320, height = 480, scale = 1, setup = null } = {}) {
   const context = await browser.newContext({ viewport: { width, height }, deviceScaleFactor: scale, hasTouch: true });
+  if (setup) await setup(context);
   const page = await context.newPage();
   page.errors = [];
   page.on('console', (m) => { if (m.type() === 'error') page.errors.push(m.text()); });
