@@ -48,6 +48,12 @@ TEST(Files, NulInsideANameIsRefused) {
   EXPECT_FALSE(files::relative_path_in("/d", "x/" + name));
 }
 
+// A run with no documents folder has no files there: never a name in the working folder.
+TEST(Files, NoFolderGivesNoPath) {
+  EXPECT_FALSE(files::path_in("", "options.data"));
+  EXPECT_FALSE(files::relative_path_in("", "cross/crossPromo_play.data"));
+}
+
 TEST(Files, AtomicWriteReplacesTheFileAndLeavesNoTemporary) {
   namespace fs = std::filesystem;
   const fs::path dir = fs::temp_directory_path() / ("tavimo-files-" + std::to_string(::getpid()));
