@@ -208,7 +208,9 @@ int run_scenario(HostState& h, const GameFactory& factory, const HostInfo& info)
           draw(h, *run);
           const std::string path = (fs::path(h.options.out) / (c.text + ".png")).string();
           if (!h.renderer->save_screenshot_png(path)) {
-            std::cerr << sc->file << ":" << c.line << ": cannot write " << path << ": " << SDL_GetError() << "\n";
+            const std::string why = SDL_GetError();
+            std::cerr << sc->file << ":" << c.line << ": cannot write " << path << (why.empty() ? "" : ": " + why)
+                      << "\n";
             return 1;
           }
         }
