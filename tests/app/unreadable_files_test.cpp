@@ -129,9 +129,11 @@ TEST_P(UnreadableFile, IsLeftAsItIsAndToldOnce) {
     std::ifstream in(log);
     const std::string told((std::istreambuf_iterator<char>(in)), {});
     const auto lines = lines_with(told, file.string());
-    ASSERT_EQ(lines.size(), 1u) << told;
-    EXPECT_EQ(lines[0].rfind("tavimo: cannot read " + file.string() + " (", 0), 0u) << lines[0];
-    EXPECT_NE(lines[0].find("playing on defaults"), std::string::npos) << lines[0];
+    EXPECT_EQ(lines.size(), 1u) << told;
+    for (const std::string& line : lines) {
+      EXPECT_EQ(line.rfind("tavimo: cannot read " + file.string() + " (", 0), 0u) << line;
+      EXPECT_NE(line.find("playing on defaults"), std::string::npos) << line;
+    }
   }
 }
 

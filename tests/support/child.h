@@ -44,7 +44,12 @@ inline int run_in_child(const std::function<int()>& body, const ChildOptions& o 
     }
     if (!o.stderr_file.empty() && !std::freopen(o.stderr_file.c_str(), "w", stderr)) _exit(98);
     alarm(o.seconds);
-    const int rc = body();
+    // Whatever happens, the child never returns into the test program's own run.
+    int rc = 99;
+    try {
+      rc = body();
+    } catch (...) {
+    }
     std::fflush(nullptr);
     _exit(rc);
   }
