@@ -424,7 +424,8 @@ void CrossPromo::download_icon(const CrossPromoGame& game) {
   if (fileExists(name) || downloading_.count(name)) return;
   auto& e = eng::engine();
   auto path = eng::files::path_in(e.system.documents_dir, name);
-  if (!path) return;
+  // No documents folder, or an icon there that cannot be read (left as it is).
+  if (!path || e.system.saving_refused(*path)) return;
   // Downloads under way hold their largest size against the store's budget.
   const uintmax_t used = stored_icon_bytes() + reserved_icon_bytes_;
   if (used >= kIconStoreBytes) {

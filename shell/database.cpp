@@ -1,6 +1,5 @@
 #include "shell/database.h"
 
-#include <cstdio>
 #include <limits>
 
 #include "engine/context/engine.h"
@@ -23,13 +22,8 @@ const json* field(const json& record, const char* key) {
 }  // namespace
 
 bool new_record() {
-  auto path = file_in(Folder::Documents, kOptionsFile);
-  if (path) {
-    if (FILE* f = std::fopen(path->c_str(), "rb")) {
-      std::fclose(f);
-      return true;
-    }
-  }
+  // A file that is there but unreadable is not replaced: Save refuses it.
+  if (fileExists(kOptionsFile)) return true;
   Save({{"rate_dialog_first_show_date", now_seconds()}, {"rate_dialog_choice", 1}}, kOptionsFile);
   return true;
 }

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "engine/context/engine.h"
 #include "engine/core/numbers.h"
 #include "engine/platform/files.h"
 #include "engine/platform/system.h"
@@ -168,6 +169,8 @@ json decode_record(const std::string& text) {
 }
 
 bool Save(const json& record, const std::string& file_name, eng::FileWriter::Done done, eng::OwnerId owner) {
+  // No documents folder: the host has said that the game plays without saving.
+  if (eng::Engine::exists() && eng::engine().system.documents_dir.empty()) return refuse_save(done, owner);
   auto path = file_in(Folder::Documents, file_name);
   if (!path) {
     eng::files::report_save_failure(file_name, "not a file name of the documents folder");
@@ -178,19 +181,19 @@ bool Save(const json& record, const std::string& file_name, eng::FileWriter::Don
     eng::files::report_save_failure(*path, "the record holds a key or text the key-value format cannot store");
     return refuse_save(done, owner);
   }
+  if (!may_save(*path, file_name)) return refuse_save(done, owner);
   return write_saved(*path, std::move(*text), std::move(done), owner);
 }
 
 std::optional<json> Load(const std::string& file_name, Folder folder) {
-  auto path = file_in(folder, file_name);
-  auto text = path ? read_saved(*path) : std::nullopt;
-  if (!text) {
+  const auto file = read_data_file(folder, file_name);
+  if (!file.ok()) {
     debug_print("No data to load yet.");
     return std::nullopt;
   }
   // Not text (a damaged file): an empty state rather than a record of garbage.
-  if (!is_text(*text)) return std::nullopt;
-  return decode_record(*text);
+  if (!is_text(file.bytes)) return std::nullopt;
+  return decode_record(file.bytes);
 }
 
 }  // namespace tavimo

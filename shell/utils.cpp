@@ -41,6 +41,58 @@ std::optional<std::string> file_in(Folder folder, const std::string& name) {
   return eng::files::relative_path_in(dir, name);
 }
 
+namespace {
+
+// The data files' caps: a few times the most each holds in play. The received list and ad
+// settings may be as large as the server's answers are allowed to be (1 MiB, 64 KiB).
+struct FileCap {
+  const char* name;
+  size_t bytes;
+};
+constexpr size_t kKiB = 1024;
+constexpr FileCap kFileCaps[] = {
+    {"options.data", 16 * kKiB},          {"eu_policy.data", 16 * kKiB},
+    {"crossPromoVersion.data", 16 * kKiB}, {"crossPromoUsed.data", 1024 * kKiB},
+    {"crossPromo.data", 4096 * kKiB},      {"lib_ads_settings.json", 256 * kKiB},
+    {"lib_ads_data.json", 64 * kKiB},
+};
+
+}  // namespace
+
+size_t saved_file_cap(const std::string& file_name) {
+  for (const FileCap& c : kFileCaps)
+    if (file_name == c.name) return c.bytes;
+  return eng::files::kMaxReadBytes;
+}
+
+eng::files::FileRead read_data_file(Folder folder, const std::string& file_name, bool want_bytes) {
+  using eng::files::FileRead;
+  const auto path = file_in(folder, file_name);
+  if (!path) return {};
+  // A save still on its way to the disk is the file's newest content.
+  if (eng::Engine::exists() && eng::engine().writer.holds(*path))
+    if (auto pending = eng::engine().writer.read(*path))
+      return {FileRead::Status::Read, want_bytes ? std::move(*pending) : std::string(), ""};
+  eng::System* system = folder == Folder::Documents && eng::Engine::exists() ? &eng::engine().system : nullptr;
+  // The run went on without the file's content: it stays out for the rest of the run.
+  if (system && system->saving_refused(*path)) return {FileRead::Status::Unreadable, "", "refused earlier in this run"};
+  FileRead r = eng::files::read_regular_file(*path, saved_file_cap(file_name), want_bytes);
+  if (system && r.status == FileRead::Status::Unreadable) system->refuse_saving(*path, r.reason);
+  return r;
+}
+
+bool may_save(const std::string& path, const std::string& file_name) {
+  if (!eng::Engine::exists()) return true;
+  eng::System& system = eng::engine().system;
+  if (system.documents_dir.empty()) return false;
+  // A file this run never read is checked before it is replaced.
+  if (!system.saving_refused(path)) {
+    const auto r = eng::files::read_regular_file(path, saved_file_cap(file_name), false);
+    if (r.status == eng::files::FileRead::Status::Unreadable) system.refuse_saving(path, r.reason);
+  }
+  return !system.saving_refused(path);
+}
+
 double calcY(double y) {
   double v = y + eng::engine().letterbox.screen_origin_y();
   const Settings& s = settings();
@@ -58,10 +110,6 @@ std::string get_sfx_suffix() {
 #endif
 }
 
-std::optional<std::string> read_saved(const std::string& path) {
-  return eng::Engine::exists() ? eng::engine().writer.read(path) : eng::files::read_file(path);
-}
-
 bool write_saved(const std::string& path, std::string text, eng::FileWriter::Done done, eng::OwnerId owner) {
   return eng::engine().writer.save(path, std::move(text), owner, std::move(done));
 }
@@ -73,16 +121,12 @@ bool refuse_save(const eng::FileWriter::Done& done, eng::OwnerId owner) {
 
 bool fileExists(const std::string& file_name, Folder folder) {
   if (file_name.empty()) throw std::invalid_argument("fileName is missing");
-  auto path = file_in(folder, file_name);
-  if (!path) return false;
-  if (eng::Engine::exists() && eng::engine().writer.holds(*path)) return true;
-  FILE* f = std::fopen(path->c_str(), "rb");
-  if (!f) return false;
-  std::fclose(f);
-  return true;
+  return read_data_file(folder, file_name, false).ok();
 }
 
 bool saveTable(const json& record, const std::string& file_name, eng::FileWriter::Done done, eng::OwnerId owner) {
+  // No documents folder: the host has said that the game plays without saving.
+  if (eng::Engine::exists() && eng::engine().system.documents_dir.empty()) return refuse_save(done, owner);
   auto path = file_in(Folder::Documents, file_name);
   if (!path) {
     eng::files::report_save_failure(file_name, "not a file name of the documents folder");
@@ -95,15 +139,14 @@ bool saveTable(const json& record, const std::string& file_name, eng::FileWriter
     eng::files::report_save_failure(*path, "the record holds a text that is not UTF-8");
     return refuse_save(done, owner);
   }
+  if (!may_save(*path, file_name)) return refuse_save(done, owner);
   return write_saved(*path, std::move(text), std::move(done), owner);
 }
 
 std::optional<json> loadTable(const std::string& file_name, Folder folder) {
-  auto path = file_in(folder, file_name);
-  if (!path) return std::nullopt;
-  auto text = read_saved(*path);
-  if (!text) return std::nullopt;
-  return eng::parse_json_bounded(*text);
+  const auto file = read_data_file(folder, file_name);
+  if (!file.ok()) return std::nullopt;
+  return eng::parse_json_bounded(file.bytes);
 }
 
 bool log(const json& event, const std::string& category) {

@@ -1,6 +1,7 @@
 #pragma once
 // Shared operations: placement against the visible screen edges, the sound-file extension,
 // JSON files, the usage-event hook, the debug printer and the run-time error handler.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 #include "engine/core/errors.h"
 #include "engine/core/lifetime.h"
 #include "engine/platform/file_writer.h"
+#include "engine/platform/files.h"
 
 namespace tavimo {
 
@@ -33,14 +35,24 @@ inline constexpr float kBackdropWidth = 1068, kBackdropHeight = 712;
 // ".ogg" on "windows" and in the browser build, ".mp3" otherwise.
 std::string get_sfx_suffix();
 
-// Throws std::invalid_argument("fileName is missing") for an empty name.
+// The most a data file of that name may hold before it counts as unreadable: a few times what
+// it grows to in play (files of other names: files::kMaxReadBytes).
+size_t saved_file_cap(const std::string& file_name);
+// A data file read through its cap (WANT_BYTES false: only checked). A documents file that is
+// there but cannot be read is refused for saving for the rest of the run (System::refuse_saving),
+// and reads as unreadable from then on.
+eng::files::FileRead read_data_file(Folder folder, const std::string& file_name, bool want_bytes = true);
+// Whether a documents file may be written now: not when the run has no documents folder (the
+// host has said so) nor over a file that is there but cannot be read.
+bool may_save(const std::string& path, const std::string& file_name);
+
+// Whether the file can be read (read_data_file). Throws std::invalid_argument("fileName is
+// missing") for an empty name.
 bool fileExists(const std::string& file_name, Folder folder = Folder::Documents);
 // Replaces the documents file atomically, as Save does; false (the old file kept) when the record
 // cannot be written as JSON or named, or a write at once failed; DONE as for Save.
 bool saveTable(const nlohmann::json& record, const std::string& file_name, eng::FileWriter::Done done = nullptr,
                eng::OwnerId owner = 0);
-// A saved file's text as the newest save left it, pending saves included.
-std::optional<std::string> read_saved(const std::string& path);
 // A save refused before it reached the writer: DONE hears so at once. False.
 bool refuse_save(const eng::FileWriter::Done& done, eng::OwnerId owner);
 // Hands TEXT to the run's writer for PATH (see Save); false when a write at once failed.

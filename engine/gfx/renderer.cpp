@@ -541,34 +541,9 @@ void make_opaque(SDL_Surface* s) {
   }
 }
 
-bool save_opaque(SurfacePtr s, const std::string& path, int jpeg_quality) {
-  if (!s) return false;
-  make_opaque(s.get());
-  int rc = -1;
-  if (jpeg_quality > 0) {
-    // The JPEG writer takes packed RGB.
-    if (const SurfacePtr rgb{SDL_ConvertSurfaceFormat(s.get(), SDL_PIXELFORMAT_RGB24, 0)})
-      rc = IMG_SaveJPG(rgb.get(), path.c_str(), jpeg_quality);
-  } else {
-    rc = IMG_SavePNG(s.get(), path.c_str());
-  }
-  if (rc != 0) std::fprintf(stderr, "tavimo: cannot save %s: %s\n", path.c_str(), IMG_GetError());
-  return rc == 0;
-}
-}  // namespace
-
-bool Renderer::save_screenshot_png(const std::string& path) {
-  if (auto root = last_root_.lock()) draw(*root);
-  SDL_SetRenderTarget(renderer_.get(), nullptr);
-  return save_opaque(read_pixels(), path, 0);
-}
-
-namespace {
-
-// The pixels as a PNG file's bytes; touches nothing but the surface, so any thread may run it.
-std::optional<std::string> encode_png(SDL_Surface* s) {
-  make_opaque(s);
-  // A stream that appends to a string: the encoder writes into memory.
+// The surface encoded into memory: PNG, or JPEG at a quality of 1 to 100.
+std::optional<std::string> encode(SDL_Surface* s, int jpeg_quality) {
+  // A stream that appends to a string.
   std::string bytes;
   RWopsPtr out(SDL_AllocRW());
   if (!out) return std::nullopt;
@@ -585,19 +560,48 @@ std::optional<std::string> encode_png(SDL_Surface* s) {
     return 0;
   };
   // The encoder closes the stream.
-  const int rc = IMG_SavePNG_RW(s, out.release(), 1);
+  int rc = -1;
+  if (jpeg_quality > 0) {
+    // The JPEG writer takes packed RGB.
+    if (const SurfacePtr rgb{SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGB24, 0)})
+      rc = IMG_SaveJPG_RW(rgb.get(), out.release(), 1, jpeg_quality);
+  } else {
+    rc = IMG_SavePNG_RW(s, out.release(), 1);
+  }
   if (rc != 0 || bytes.empty()) return std::nullopt;
   return bytes;
 }
 
+// Written as every saved file is, so that nothing at the name can redirect it and a full disk
+// leaves no torn picture.
+bool save_opaque(SurfacePtr s, const std::string& path, int jpeg_quality) {
+  if (!s) return false;
+  make_opaque(s.get());
+  const auto bytes = encode(s.get(), jpeg_quality);
+  if (!bytes) {
+    std::fprintf(stderr, "tavimo: cannot save %s: %s\n", path.c_str(), IMG_GetError());
+    return false;
+  }
+  return files::write_file_atomic(path, *bytes);
+}
 }  // namespace
+
+bool Renderer::save_screenshot_png(const std::string& path) {
+  if (auto root = last_root_.lock()) draw(*root);
+  SDL_SetRenderTarget(renderer_.get(), nullptr);
+  return save_opaque(read_pixels(), path, 0);
+}
 
 std::function<std::optional<std::string>()> Renderer::screenshot_png() {
   if (auto root = last_root_.lock()) draw(*root);
   SDL_SetRenderTarget(renderer_.get(), nullptr);
   std::shared_ptr<SDL_Surface> s(read_pixels().release(), SDL_FreeSurface);
   if (!s) return nullptr;
-  return [s] { return encode_png(s.get()); };
+  // The encoding touches nothing but the surface, so the writer's thread may run it.
+  return [s] {
+    make_opaque(s.get());
+    return encode(s.get(), 0);
+  };
 }
 
 bool Renderer::save_group_jpeg(Node& group, const std::string& path, int quality) {

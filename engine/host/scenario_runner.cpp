@@ -2,10 +2,7 @@
 
 #include <SDL.h>
 
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -25,24 +22,25 @@ namespace {
 // in the documents folder, say) is carried as U+FFFD rather than ending the run.
 bool write_json(const std::string& path, const nlohmann::json& j, std::string& error) {
   const std::string text = j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
-  errno = 0;
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  if (f && std::fclose(f) != 0) ok = false;
-  if (!ok) error = "cannot write " + path + ": " + (errno ? std::strerror(errno) : "write failed");
-  return ok;
+  std::string why;
+  // As every saved file: a full disk leaves no torn dump behind.
+  if (files::write_file_atomic(path, text, why)) return true;
+  error = "cannot write " + path + ": " + why;
+  return false;
 }
 
 }  // namespace
 
 int run_scenario(HostState& h, const GameFactory& factory, const HostInfo& info) {
-  auto text = files::read_file(h.options.scenario);
-  if (!text) {
-    std::cerr << h.options.scenario << ":0: cannot read the file\n";
+  // Read through the cap and never from a FIFO or device: /dev/zero is refused at once.
+  auto file = files::read_regular_file(h.options.scenario, files::kMaxReadBytes);
+  if (!file.ok()) {
+    std::cerr << h.options.scenario << ":0: cannot read the file"
+              << (file.reason.empty() ? "" : " (" + file.reason + ")") << "\n";
     return 2;
   }
   ScenarioError err;
-  auto sc = parse_scenario(h.options.scenario, *text, err, info.game_commands);
+  auto sc = parse_scenario(h.options.scenario, file.bytes, err, info.game_commands);
   if (!sc) {
     std::cerr << err.message << "\n";
     return 2;
@@ -229,7 +227,9 @@ int run_scenario(HostState& h, const GameFactory& factory, const HostInfo& info)
           draw(h, *run);
           const std::string path = (fs::path(h.options.out) / (c.text + ".png")).string();
           if (!h.renderer->save_screenshot_png(path)) {
-            std::cerr << sc->file << ":" << c.line << ": cannot write " << path << ": " << SDL_GetError() << "\n";
+            const std::string why = SDL_GetError();
+            std::cerr << sc->file << ":" << c.line << ": cannot write " << path << (why.empty() ? "" : ": " + why)
+                      << "\n";
             return 1;
           }
         }

@@ -61,15 +61,23 @@ int run_window(HostState& h, const GameFactory& factory) {
     SDL_SetHint(SDL_HINT_WINDOWS_NO_CLOSE_ON_ALT_F4, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   }
-  // No maker: SDL keeps the saved files straight under the XDG data folder, in Tavimo/.
-  const SdlText base(SDL_GetPrefPath(ws.maker.c_str(), "Tavimo"));
-  h.documents = base ? base.get() : "./documents";
+  // No maker: the saved files lie straight under the XDG data folder, in Tavimo/.
+  const files::SavesFolder saves = files::find_saves_folder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"),
+                                                            ws.maker, "Tavimo");
+  h.documents = saves.dir;
+  if (saves.dir.empty())
+    std::cerr << "tavimo: no folder for the saved files (" << saves.problem << "): the game plays without saving\n";
   // Beside the saved files, not among them: a recording copies those, and dumps list them.
   std::string size_file;
-  if (base) {
-    fs::path saves(h.documents);
-    if (!saves.has_filename()) saves = saves.parent_path();  // SDL ends the folder with a slash
-    size_file = (saves.parent_path() / (saves.filename().string() + ".window.json")).string();
+  if (!saves.dir.empty()) {
+    const fs::path dir(saves.dir);
+    size_file = (dir.parent_path() / (dir.filename().string() + ".window.json")).string();
+    // One that is there but cannot be read is left as it is, and not written at the end either.
+    const auto check = files::read_regular_file(size_file, kWindowSizeFileBytes, false);
+    if (check.status == files::FileRead::Status::Unreadable) {
+      files::report_unreadable(size_file, check.reason);
+      size_file.clear();
+    }
   }
   if (!h.options.size_given && !size_file.empty()) {
     if (const auto last = read_window_size(size_file)) {

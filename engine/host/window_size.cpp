@@ -1,10 +1,10 @@
 #include "engine/host/window_size.h"
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
+
+#include "engine/platform/files.h"
 
 namespace eng::host {
 
@@ -13,11 +13,9 @@ bool window_size_in_range(int width, int height) {
 }
 
 std::optional<WindowSize> read_window_size(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  const auto j = nlohmann::json::parse(text.str(), nullptr, false);
+  const auto text = files::read_file(path, kWindowSizeFileBytes);
+  if (!text) return std::nullopt;
+  const auto j = nlohmann::json::parse(*text, nullptr, false);
   if (!j.is_object()) return std::nullopt;
   const auto w = j.find("width"), h = j.find("height");
   if (w == j.end() || h == j.end() || !w->is_number_integer() || !h->is_number_integer()) return std::nullopt;
@@ -32,19 +30,7 @@ bool write_window_size(const std::string& path, const WindowSize& size) {
   std::error_code ec;
   const fs::path target(path);
   if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
-  const fs::path temp = target.string() + ".new";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out << nlohmann::json{{"width", size.width}, {"height", size.height}}.dump() << "\n";
-    out.flush();
-    if (!out) {
-      fs::remove(temp, ec);
-      return false;
-    }
-  }
-  fs::rename(temp, target, ec);
-  if (ec) fs::remove(temp, ec);
-  return !ec;
+  return files::write_file_atomic(path, nlohmann::json{{"width", size.width}, {"height", size.height}}.dump() + "\n");
 }
 
 }  // namespace eng::host

@@ -2,19 +2,23 @@
 
 #include <SDL.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
 #endif
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
+#include <random>
 #include <set>
-#include <sstream>
 #include <system_error>
 #include <utility>
 
@@ -28,11 +32,12 @@ bool is_plain_name(const std::string& name) {
 }
 
 std::optional<std::string> path_in(const std::string& dir, const std::string& name) {
-  if (!is_plain_name(name)) return std::nullopt;
+  if (dir.empty() || !is_plain_name(name)) return std::nullopt;
   return (fs::path(dir) / name).string();
 }
 
 std::optional<std::string> relative_path_in(const std::string& dir, const std::string& name) {
+  if (dir.empty()) return std::nullopt;
   size_t begin = 0;
   while (true) {
     const size_t slash = name.find('/', begin);
@@ -72,48 +77,91 @@ bool sync_folder(const fs::path& dir, std::string& reason) {
   return ok;
 }
 
+// Random letters for a temporary name, so that nothing can lie in wait at the name.
+std::string random_letters() {
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  static std::atomic<uint64_t> counter{0};
+  uint64_t bits = counter.fetch_add(1) * 0x9E3779B97F4A7C15ull ^ static_cast<uint64_t>(::getpid());
+  try {
+    std::random_device device;
+    bits ^= (static_cast<uint64_t>(device()) << 32) ^ device();
+  } catch (const std::exception&) {
+    bits ^= static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  }
+  std::string out;
+  for (int i = 0; i < 10; ++i, bits /= 36) out += kLetters[bits % 36];
+  return out;
+}
+
+// A new file of its own beside TARGET, opened for writing: O_EXCL never opens what is already
+// there, a link included, so a save cannot be sent elsewhere. The name goes into TEMP.
+int create_temporary(const fs::path& target, fs::path& temp) {
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    temp = target.parent_path() / ("." + target.filename().string() + "." + random_letters() + ".tmp");
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+bool write_all(int fd, const std::string& content) {
+  const char* at = content.data();
+  size_t left = content.size();
+  while (left > 0) {
+    const ssize_t n = ::write(fd, at, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+    at += n;
+    left -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
 }  // namespace
 
 void report_save_failure(const std::string& file, const std::string& reason) {
-  // The file writer's thread reports too.
-  static std::mutex m;
-  const std::lock_guard lock(m);
+  static std::mutex mutex;
   static std::set<std::pair<std::string, std::string>> told;
+  const std::lock_guard<std::mutex> lock(mutex);
   if (!told.emplace(file, reason).second) return;
   std::fprintf(stderr, "tavimo: could not save %s: %s\n", file.c_str(), reason.c_str());
   std::fflush(stderr);
 }
 
-bool write_file_atomic(const std::string& path, const std::string& content) {
+void report_unreadable(const std::string& file, const std::string& reason) {
+  std::fprintf(stderr, "tavimo: cannot read %s (%s): playing on defaults, and the file is left as it is\n",
+               file.c_str(), reason.c_str());
+  std::fflush(stderr);
+}
+
+bool write_file_atomic(const std::string& path, const std::string& content, std::string& reason) {
   const fs::path target(path);
-  const fs::path tmp = target.parent_path() / ("." + target.filename().string() + ".tmp");
-  std::string reason;
+  fs::path tmp;
+  reason.clear();
   auto step = [&reason](bool ok, const char* what) {
     if (!ok && reason.empty()) reason = std::string(what) + ": " + errno_text(errno);
     return ok;
   };
-  FILE* f = std::fopen(tmp.c_str(), "wb");
-  if (!step(f != nullptr, "cannot create its temporary file")) {
-    report_save_failure(path, reason);
-    return false;
-  }
-  bool ok = step(std::fwrite(content.data(), 1, content.size(), f) == content.size(), "cannot write");
-  ok = step(std::fflush(f) == 0, "cannot flush") && ok;
-  ok = step(::fsync(::fileno(f)) == 0, "cannot sync to disk") && ok;
-  ok = step(std::fclose(f) == 0, "cannot close") && ok;
-  std::error_code ec;
-  if (ok) {
-    fs::rename(tmp, target, ec);
-    if (ec) reason = "cannot rename into place: " + ec.message();
-  }
-  if (!ok || ec) {
-    fs::remove(tmp, ec);
-    report_save_failure(path, reason);
+  int fd = -1;
+  if (target.has_filename())
+    fd = create_temporary(target, tmp);
+  else
+    errno = EISDIR;
+  if (!step(fd >= 0, "cannot create its temporary file")) return false;
+  bool ok = step(write_all(fd, content), "cannot write");
+  ok = ok && step(::fsync(fd) == 0, "cannot sync to disk");
+  ok = step(::close(fd) == 0, "cannot close") && ok;
+  ok = ok && step(::rename(tmp.c_str(), target.c_str()) == 0, "cannot rename into place");
+  if (!ok) {
+    ::unlink(tmp.c_str());
     return false;
   }
   // The new content is in place whatever happens now, so the callers go on with it; a folder
   // that will not sync only loses the guarantee that the rename survives a crash.
-  if (!sync_folder(target.parent_path(), reason)) report_save_failure(path, reason);
+  sync_folder(target.parent_path(), reason);
 #ifdef __EMSCRIPTEN__
   // In a page the folder lives in memory until the page copies it into IndexedDB.
   EM_ASM({
@@ -123,12 +171,100 @@ bool write_file_atomic(const std::string& path, const std::string& content) {
   return true;
 }
 
-std::optional<std::string> read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
+bool write_file_atomic(const std::string& path, const std::string& content) {
+  std::string reason;
+  const bool ok = write_file_atomic(path, content, reason);
+  if (!reason.empty()) report_save_failure(path, reason);
+  return ok;
+}
+
+FileRead read_regular_file(const std::string& path, size_t max_bytes, bool want_bytes) {
+  FileRead r;
+  auto unreadable = [&r](std::string reason) {
+    r.status = FileRead::Status::Unreadable;
+    r.reason = std::move(reason);
+    r.bytes.clear();
+    return r;
+  };
+  // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer for ever.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return r;
+    return unreadable(errno_text(errno));
+  }
+  struct FdCloser {
+    int fd;
+    ~FdCloser() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return unreadable(errno_text(errno));
+  if (!S_ISREG(st.st_mode)) return unreadable("not a regular file");
+  const std::string too_large = "larger than " + std::to_string(max_bytes) + " bytes";
+  if (static_cast<uintmax_t>(st.st_size) > max_bytes) return unreadable(too_large);
+  r.status = FileRead::Status::Read;
+  if (!want_bytes) return r;
+  r.bytes.reserve(static_cast<size_t>(st.st_size));
+  // Read to the end rather than to the size seen: the file may have grown since, up to the cap.
+  char buf[1 << 16];
+  while (true) {
+    const ssize_t n = ::read(fd, buf, std::min(sizeof buf, max_bytes + 1 - r.bytes.size()));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return unreadable(errno_text(errno));
+    if (n == 0) break;
+    r.bytes.append(buf, static_cast<size_t>(n));
+    if (r.bytes.size() > max_bytes) return unreadable(too_large);
+  }
+  return r;
+}
+
+std::optional<std::string> read_file(const std::string& path, size_t max_bytes) {
+  FileRead r = read_regular_file(path, max_bytes);
+  if (!r.ok()) return std::nullopt;
+  return std::move(r.bytes);
+}
+
+std::optional<std::string> read_file(const std::string& path) { return read_file(path, kMaxReadBytes); }
+
+SavesFolder find_saves_folder(const char* xdg_data_home, const char* home, const std::string& maker,
+                              const std::string& app) {
+  SavesFolder out;
+  fs::path base;
+  std::error_code ec;
+  if (xdg_data_home && *xdg_data_home == '/') {
+    base = xdg_data_home;
+  } else if (home && *home == '/') {
+    if (!fs::is_directory(home, ec)) {
+      out.problem = std::string("HOME=") + home + " is not a folder";
+      return out;
+    }
+    base = fs::path(home) / ".local" / "share";
+  } else {
+    out.problem = home && *home ? std::string("HOME=") + home + " is not an absolute folder" : "HOME is not set";
+    return out;
+  }
+  fs::path dir = base;
+  if (!maker.empty()) dir /= maker;
+  dir /= app;
+  dir = dir.lexically_normal();
+  // Each missing folder on the way, as the XDG rules ask: private to the user.
+  fs::path at;
+  for (const fs::path& part : dir) {
+    at /= part;
+    if (::mkdir(at.c_str(), 0700) != 0 && errno != EEXIST) {
+      out.problem = "cannot make " + at.string() + ": " + errno_text(errno);
+      return out;
+    }
+  }
+  if (!fs::is_directory(dir, ec)) {
+    out.problem = dir.string() + " is not a folder";
+    return out;
+  }
+  if (::access(dir.c_str(), R_OK | W_OK | X_OK) != 0) {
+    out.problem = "cannot write in " + dir.string() + ": " + errno_text(errno);
+    return out;
+  }
+  out.dir = dir.string();
+  return out;
 }
 
 namespace {

@@ -24,9 +24,9 @@ std::string pictures_dir_from(const std::string& output, const std::string& home
     while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
     return dir;
   };
-  const std::string dir = bare(output), home_dir = bare(home.empty() ? "." : home);
+  const std::string dir = bare(output), home_dir = bare(home);
   if (dir.empty() || dir.find('\n') != std::string::npos || dir.front() != '/' || dir == home_dir)
-    return (fs::path(home_dir) / "Pictures").string();
+    return home_dir.empty() || home_dir.front() != '/' ? "" : (fs::path(home_dir) / "Pictures").string();
   return dir;
 }
 
@@ -86,6 +86,10 @@ void System::capture_to_photos(PhotoDone done, OwnerId owner) {
     });
     return;
   }
+}
+
+void System::refuse_saving(const std::string& path, const std::string& reason) {
+  if (refused_saves_.insert(path).second) files::report_unreadable(path, reason);
 }
 
 bool System::save_group_jpeg(Node& group, const std::string& path) {

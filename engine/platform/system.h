@@ -1,6 +1,7 @@
 #pragma once
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,8 @@ namespace eng {
 
 // The user's pictures folder: what `xdg-user-dir PICTURES` printed (OUTPUT, its line end
 // included), unless that is empty, relative or the home folder itself (the tool's answer when
-// none is set), then HOME/Pictures.
+// none is set), then HOME/Pictures; empty when HOME is not absolute either, so that photos
+// never land in the working folder.
 std::string pictures_dir_from(const std::string& output, const std::string& home);
 // The same, asking xdg-user-dir.
 std::string xdg_pictures_dir();
@@ -80,7 +82,14 @@ class System {
   bool save_group_jpeg(Node& group, const std::string& path);
   const std::vector<std::string>& photos() const { return photos_; }
 
+  // A saved file that is there but cannot be read (no permission, not a regular file, over its
+  // cap): the run goes on without its content and never saves over it, so nothing of it is
+  // lost. The first refusal of a file says so on the error output, naming it.
+  void refuse_saving(const std::string& path, const std::string& reason);
+  bool saving_refused(const std::string& path) const { return refused_saves_.count(path) > 0; }
+
  private:
+  std::set<std::string> refused_saves_;
   std::vector<std::string> urls_;
   std::vector<std::string> photos_;
   bool exit_requested_ = false;

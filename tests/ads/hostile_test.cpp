@@ -344,7 +344,10 @@ TEST(HostileSavedFiles, DeeplyNestedAdFilesCountAsAbsent) {
   std::string deep_settings = settings.dump();
   deep_settings.insert(deep_settings.size() - 1, ",\"x\":" + nested(kDeep));
   write_text(run.doc(tavimo::kAdSettingsFile), deep_settings);
-  write_text(run.doc(tavimo::kAdStateFile), "{\"last_update\": 5, \"x\": " + nested(kDeep) + "}");
+  // Far deeper than the parser takes, yet within the state file's cap (a larger one is unreadable
+  // and left as it is).
+  const int deep_state = static_cast<int>(tavimo::saved_file_cap(tavimo::kAdStateFile) / 2) - 100;
+  write_text(run.doc(tavimo::kAdStateFile), "{\"last_update\": 5, \"x\": " + nested(deep_state) + "}");
   auto ads = std::make_unique<tavimo::LibAds>(std::make_shared<tavimo::RecordingPlugin>());
   run.settle();
   EXPECT_FALSE(ads->data.contains("x"));

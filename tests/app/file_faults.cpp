@@ -1,11 +1,13 @@
 #include "tests/app/file_faults.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstring>
 #include <set>
 
@@ -18,8 +20,7 @@ struct Armed {
   std::string dir;
   FileStep step = FileStep::Open;
   FaultKind kind = FaultKind::Fail;
-  std::set<FILE*> files;
-  std::set<int> fds;
+  std::set<int> fds;  // the temporary files being written
   int seen = 0;
 };
 
@@ -68,8 +69,6 @@ const char* to_string(FileStep step) {
       return "open";
     case FileStep::Write:
       return "write";
-    case FileStep::Flush:
-      return "flush";
     case FileStep::Sync:
       return "sync";
     case FileStep::Close:
@@ -106,45 +105,52 @@ using tavimo::testing::under_dir;
 
 extern "C" {
 
-FILE* fopen(const char* path, const char* mode) {
-  static auto next = real<FILE* (*)(const char*, const char*)>("fopen");
-  const bool writing = mode && (mode[0] == 'w' || mode[0] == 'a');
-  if (writing && under_dir(path)) {
+namespace {
+
+int open_armed(int (*next)(const char*, int, ...), const char* path, int flags, mode_t mode) {
+  if ((flags & O_CREAT) && under_dir(path)) {
     if (fault_at(FileStep::Open)) {
       errno = ENOSPC;
-      return nullptr;
+      return -1;
     }
-    FILE* f = next(path, mode);
-    if (f) {
-      armed().files.insert(f);
-      armed().fds.insert(fileno(f));
-    }
-    return f;
+    const int fd = next(path, flags, mode);
+    if (fd >= 0) armed().fds.insert(fd);
+    return fd;
   }
-  return next(path, mode);
+  return next(path, flags, mode);
 }
 
-size_t fwrite(const void* data, size_t size, size_t count, FILE* f) {
-  static auto next = real<size_t (*)(const void*, size_t, size_t, FILE*)>("fwrite");
-  if (armed().on && armed().files.count(f) && size == 1 && fault_at(FileStep::Write)) {
-    const size_t half = next(data, 1, count / 2, f);
-    if (armed().kind == FaultKind::Crash) {
-      fflush(f);
-      _exit(tavimo::testing::kCrashExitCode);
-    }
-    errno = ENOSPC;
-    return half;
-  }
-  return next(data, size, count, f);
+mode_t mode_of(int flags, va_list args) { return (flags & O_CREAT) ? static_cast<mode_t>(va_arg(args, unsigned)) : 0; }
+
+}  // namespace
+
+int open(const char* path, int flags, ...) {
+  static auto next = real<int (*)(const char*, int, ...)>("open");
+  va_list args;
+  va_start(args, flags);
+  const mode_t mode = mode_of(flags, args);
+  va_end(args);
+  return open_armed(next, path, flags, mode);
 }
 
-int fflush(FILE* f) {
-  static auto next = real<int (*)(FILE*)>("fflush");
-  if (f && armed().on && armed().files.count(f) && fault_at(FileStep::Flush)) {
+int open64(const char* path, int flags, ...) {
+  static auto next = real<int (*)(const char*, int, ...)>("open64");
+  va_list args;
+  va_start(args, flags);
+  const mode_t mode = mode_of(flags, args);
+  va_end(args);
+  return open_armed(next, path, flags, mode);
+}
+
+ssize_t write(int fd, const void* data, size_t count) {
+  static auto next = real<ssize_t (*)(int, const void*, size_t)>("write");
+  if (armed().on && armed().fds.count(fd) && fault_at(FileStep::Write)) {
+    const ssize_t half = count > 1 ? next(fd, data, count / 2) : 0;
+    if (armed().kind == FaultKind::Crash) _exit(tavimo::testing::kCrashExitCode);
     errno = ENOSPC;
-    return EOF;
+    return half > 0 ? half : -1;
   }
-  return next(f);
+  return next(fd, data, count);
 }
 
 int fsync(int fd) {
@@ -160,18 +166,17 @@ int fsync(int fd) {
   return next(fd);
 }
 
-int fclose(FILE* f) {
-  static auto next = real<int (*)(FILE*)>("fclose");
-  if (armed().on && armed().files.count(f)) {
-    armed().files.erase(f);
-    armed().fds.erase(fileno(f));
+int close(int fd) {
+  static auto next = real<int (*)(int)>("close");
+  if (armed().on && armed().fds.count(fd)) {
+    armed().fds.erase(fd);
     if (fault_at(FileStep::Close)) {
-      next(f);
+      next(fd);
       errno = EIO;
-      return EOF;
+      return -1;
     }
   }
-  return next(f);
+  return next(fd);
 }
 
 int rename(const char* from, const char* to) noexcept {

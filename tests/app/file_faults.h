@@ -6,15 +6,15 @@
 namespace tavimo::testing {
 
 // SyncFolder: the sync of the folder after the rename (the new content is then in place).
-enum class FileStep { Open, Write, Flush, Sync, Close, Rename, SyncFolder };
+enum class FileStep { Open, Write, Sync, Close, Rename, SyncFolder };
 enum class FaultKind { Fail, Crash };
 
 // The steps before the new content is in place.
-inline constexpr FileStep kFileSteps[] = {FileStep::Open, FileStep::Write, FileStep::Flush,
-                                          FileStep::Sync, FileStep::Close, FileStep::Rename};
+inline constexpr FileStep kFileSteps[] = {FileStep::Open, FileStep::Write, FileStep::Sync,
+                                          FileStep::Close, FileStep::Rename};
 const char* to_string(FileStep step);
 
-// Arms one fault for files written under `dir`. Fail: the step reports an error (a write
+// Arms one fault for files created under `dir`. Fail: the step reports an error (a write
 // writes half its bytes). Crash: the process ends with exit code 77 at that step (a write
 // first writes half its bytes).
 void arm_file_fault(const std::string& dir, FileStep step, FaultKind kind);

@@ -199,8 +199,6 @@ std::string reason_of(testing::FileStep step) {
       return "cannot create its temporary file: No space left on device";
     case testing::FileStep::Write:
       return "cannot write: No space left on device";
-    case testing::FileStep::Flush:
-      return "cannot flush: No space left on device";
     case testing::FileStep::Sync:
       return "cannot sync to disk: Input/output error";
     case testing::FileStep::Close:

@@ -83,7 +83,10 @@ TEST(PicturesDir, XdgUserDirsAnswerOrTheHomesPictures) {
       {"", "/home/ann", "/home/ann/Pictures"},
       {"Pictures\n", "/home/ann", "/home/ann/Pictures"},
       {"/a\n/b\n", "/home/ann", "/home/ann/Pictures"},
-      {"", "", "./Pictures"},
+      // No home to fall back on: no photos rather than a folder in the working folder.
+      {"", "", ""},
+      {"\n", ".", ""},
+      {"/media/photos\n", "", "/media/photos"},
   };
   for (const auto& c : cases) EXPECT_EQ(eng::pictures_dir_from(c.output, c.home), c.expected) << c.output;
 }
