@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The browser build: installs what is missing (scripts/web_deps.sh), builds the page into
 # build/web/ (JOBS compile jobs, default every core) and serves it on 127.0.0.1 (PORT, default
-# 8000) until stopped. --build-only stops after the build.
+# 8000) until stopped, sending the build's brotli or gzip copies to browsers that take them
+# (scripts/serve_web.py). --build-only stops after the build.
 # Page options in the address: ?server=URL (the maker's server, which must send CORS headers),
 # ?setting=KEY=VALUE (repeatable), ?scenario=NAME (plays scenarios/NAME on simulated time).
 set -euo pipefail
@@ -17,7 +18,7 @@ if [ ! -f build/wasm/CMakeCache.txt ] || ! grep -q "TAVIMO_WEB_CACHE:PATH=$cache
     -DTAVIMO_WEB_OUTPUT_DIR="$PWD/build/web" >/dev/null
 fi
 cmake --build build/wasm -j"$jobs" 2>&1 | { grep -E "error|warning" || true; }
-test -f build/web/index.html -a -f build/web/index.wasm -a -f build/web/packages.json
+test -f build/web/index.html -a -f build/web/index.wasm -a -f build/web/packages.json -a -f build/web/sw.js
 [ "$build_only" = 1 ] && exit 0
 echo "Tavimo in the browser: http://127.0.0.1:$port/  (Ctrl-C stops the server)"
-exec python3 -m http.server "$port" --bind 127.0.0.1 --directory build/web
+exec python3 scripts/serve_web.py "$port" build/web

@@ -11,8 +11,8 @@ jobs=${JOBS:-$(nproc)}
 RECIPE=3
 SRC_PKGS="libsdl2 libsdl2-image libsdl2-mixer libsdl2-ttf freetype box2d"
 # Debian tools the browser build and its tests use besides emscripten (fonttools: pyftsubset,
-# with python3-fonttools, cuts the page's fonts).
-PKGS="emscripten dpkg-dev chromium nodejs npm nlohmann-json3-dev cmake fonttools python3-fonttools"
+# with python3-fonttools, cuts the page's fonts; brotli writes the pre-compressed copies).
+PKGS="emscripten dpkg-dev chromium nodejs npm nlohmann-json3-dev cmake fonttools python3-fonttools brotli"
 
 as_root() {
   if [ "$(id -u)" = 0 ]; then "$@"
@@ -71,6 +71,17 @@ hash=$(printf '%s' "$key" | sha256sum | cut -c1-16)
 cache_root=${XDG_CACHE_HOME:-$HOME/.cache}/tavimo
 cache=$cache_root/wasm-$hash
 prefix=$cache/sysroot
+if [ -f "$cache/done" ]; then
+  echo "$cache"
+  exit 0
+fi
+# One build of a cache at a time: another run waits here, then finds it done.
+mkdir -p "$cache_root"
+exec 9>"$cache_root/wasm-$hash.lock"
+if ! flock -n 9; then
+  echo "web deps: waiting for another build of $cache" >&2
+  flock 9
+fi
 if [ -f "$cache/done" ]; then
   echo "$cache"
   exit 0

@@ -1,5 +1,7 @@
 // The page around the game: arguments from the address, saved files in IndexedDB, the back
-// navigation and the downloads (SDL itself resumes the sound on the first gesture). The game calls in through Module.tavimo.
+// navigation and the downloads (SDL itself resumes the sound on the first gesture), the loading
+// screen's progress, leaving the page, a hidden page, and the offline copy (sw.js). The game
+// calls in through Module.tavimo.
 'use strict';
 (function () {
   const query = new URLSearchParams(window.location.search);
@@ -16,6 +18,17 @@
   for (const kv of query.getAll('setting')) args.push('--setting', kv);
   if (query.get('server')) args.push('--server', query.get('server'));
 
+  const progress = window.tavimoProgress || { add() {} };  // (a page without the loading screen)
+  const nameOf = (url) => String(url).split(/[?#]/)[0].split('/').pop();
+  let wasmUrl = null;
+  let trapped = false;  // the page keeps an entry of its own in the history
+  let leaving = false;
+
+  const show = (id) => {
+    const el = document.getElementById(id);
+    if (el) el.hidden = false;
+  };
+
   const tavimo = {
     // ?frames=N: the game stops stepping after frame N, so a test can look at a still picture.
     holdAfterFrames: Math.max(0, parseInt(query.get('frames') || '0', 10) || 0),
@@ -29,13 +42,23 @@
     syncing: false,
     syncAgain: false,
 
-    // From the host, with the runtime's file system and its IndexedDB back end.
+    // From the host, with the runtime's file system and its IndexedDB back end. Without one (some
+    // private modes), or when the saved files cannot be read back, the game plays with its saves
+    // in memory: nothing is written over what IndexedDB may still hold.
     openStorage(dir, FS, IDBFS) {
       FS.mkdirTree(dir);
+      const inMemory = (why) => {
+        console.warn('tavimo: ' + why + '; the saves last only until the page closes');
+        tavimo.storageDir = null;
+        tavimo.storageReady = true;
+      };
+      let db = null;
+      try { db = window.indexedDB; } catch (e) { /* a browser may refuse even the look */ }
+      if (!db) { inMemory('no IndexedDB in this browser'); return; }
       FS.mount(IDBFS, {}, dir);
-      tavimo.storageDir = dir;
       FS.syncfs(true, (err) => {
-        if (err) console.warn('tavimo: the saved files could not be read back: ' + err);
+        if (err) { inMemory('the saved files could not be read back (' + err + ')'); return; }
+        tavimo.storageDir = dir;
         tavimo.storageReady = true;
       });
     },
@@ -65,10 +88,31 @@
       tavimo.backPresses = 0;
       return n;
     },
+    // The first frame is on the canvas: the loading screen fades off it (no black between them).
     firstFrame() {
       tavimo.firstFrameAt = performance.now();
+      const loading = document.getElementById('loading');
+      if (loading) {
+        loading.classList.add('gone');
+        setTimeout(() => { loading.hidden = true; }, 300);
+      }
       window.dispatchEvent(new Event('tavimo-first-frame'));
+      if (typeof Module._tavimo_page_state === 'function') keepForOffline();
     },
+    // The run has ended: once the saved files are stored, back to where the person came from,
+    // or, with nothing before the game in this tab's history, a page that says so.
+    leave() {
+      if (tavimo.syncing || tavimo.syncAgain) { setTimeout(tavimo.leave, 50); return; }
+      tavimo.ended = true;
+      if (trapped && history.length > 2) {
+        leaving = true;
+        history.go(-2);
+        setTimeout(() => show('ended'), 1500);  // still here: the way back led nowhere
+      } else {
+        show('ended');
+      }
+    },
+    ended: false,
     offerFile(path, name) {
       const data = Module.FS.readFile(path);
       const url = URL.createObjectURL(new Blob([data], { type: name.endsWith('.png') ? 'image/png' : 'application/octet-stream' }));
@@ -108,10 +152,33 @@
   // own in the history and puts it back each time it is used.
   if (scenario === null) {
     history.pushState({ tavimo: true }, '');
+    trapped = true;
     window.addEventListener('popstate', () => {
+      if (leaving) return;
       tavimo.backPresses++;
       history.pushState({ tavimo: true }, '');
     });
+  }
+
+  // A hidden page stops the game's clock and its sounds at once; shown, it goes on.
+  document.addEventListener('visibilitychange', () => {
+    if (typeof Module._tavimo_page_visible === 'function') Module._tavimo_page_visible(document.hidden ? 0 : 1);
+  });
+
+  // The offline copy, once the game shows (its downloads do not compete with the start), and a
+  // request to keep the saves (a refusal changes nothing). A version installed during an earlier
+  // visit takes over at this start, before the game runs: one version's files, never two.
+  function keepForOffline() {
+    if (navigator.storage && navigator.storage.persist) navigator.storage.persist().catch(() => {});
+    if (scenario !== null || !('serviceWorker' in navigator)) return;
+    navigator.serviceWorker.register('sw.js').catch((e) => console.warn('tavimo: no offline copy: ' + e));
+  }
+  if (scenario === null && 'serviceWorker' in navigator && navigator.serviceWorker.controller) {
+    navigator.serviceWorker.getRegistration().then((reg) => {
+      if (!reg || !reg.waiting) return;
+      navigator.serviceWorker.addEventListener('controllerchange', () => location.reload());
+      reg.waiting.postMessage('take-over');
+    }).catch(() => {});
   }
 
   // Keys go to the canvas (the browser keeps its own shortcuts elsewhere): it takes the focus
@@ -120,11 +187,63 @@
   canvas.focus();
   for (const type of ['pointerdown', 'touchstart']) window.addEventListener(type, () => canvas.focus(), true);
 
+  const failed = (why) => {
+    console.warn('tavimo: the game could not be loaded: ' + why);
+    show('loading-failed');
+  };
+
   window.Module = {
     arguments: args,
     canvas,
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),
     tavimo,
+    // Every file the runtime fetches is named here first: the loading screen counts it from 0.
+    locateFile(path, prefix) {
+      const url = prefix + path;
+      if (path.endsWith('.wasm')) wasmUrl = url;
+      progress.add(nameOf(path), 0, 0);
+      return url;
+    },
+    // The wasm, compiled while it streams in, through a counter of the bytes received. A
+    // compressed response's length is not the decoded size: the build's size counts instead.
+    instantiateWasm(imports, receive) {
+      const url = wasmUrl || 'index.wasm';
+      const name = nameOf(url);
+      fetch(url, { credentials: 'same-origin' }).then((response) => {
+        if (!response.ok) throw new Error(response.status + ' for ' + name);
+        const length = response.headers.get('Content-Encoding') ? 0 : Number(response.headers.get('Content-Length')) || 0;
+        const reader = response.body.getReader();
+        let got = 0;
+        const counted = new ReadableStream({
+          async pull(controller) {
+            const { done, value } = await reader.read();
+            if (done) {
+              progress.add(name, got, got);
+              controller.close();
+              return;
+            }
+            got += value.byteLength;
+            progress.add(name, got, length);
+            controller.enqueue(value);
+          },
+          cancel(reason) { return reader.cancel(reason); },
+        });
+        return WebAssembly.instantiateStreaming(new Response(counted, { headers: { 'Content-Type': 'application/wasm' } }), imports);
+      }).then((result) => receive(result.instance, result.module), (e) => failed(String(e)));
+      return {};
+    },
+    // The data packages report through the runtime's status line; their own counts are read.
+    setStatus() {
+      const downloads = Module.dataFileDownloads || {};
+      for (const url of Object.keys(downloads)) progress.add(nameOf(url), downloads[url].loaded, downloads[url].total);
+    },
+    // Nothing left to wait for: every package is in, whatever its last report said.
+    monitorRunDependencies(left) {
+      if (left !== 0) return;
+      const downloads = Module.dataFileDownloads || {};
+      for (const url of Object.keys(downloads)) progress.add(nameOf(url), downloads[url].total, downloads[url].total);
+    },
+    onAbort: (what) => failed(String(what)),
   };
 })();

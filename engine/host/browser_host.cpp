@@ -1,6 +1,7 @@
 #include "engine/host/browser_host.h"
 
 #include <SDL.h>
+#include <SDL_mixer.h>
 #include <emscripten.h>
 
 #include <algorithm>
@@ -37,6 +38,9 @@ EM_JS(void, page_offer_file, (const char* path, const char* name),
 EM_JS(void, page_open_url, (const char* url), { window.open(UTF8ToString(url), "_blank", "noopener"); });
 // A still page for tests: no step after this frame (0: no limit).
 EM_JS(int, page_hold_after, (), { return Module.tavimo.holdAfterFrames | 0; });
+// The run has ended ("Yes" to the exit question): the page leaves or says it has ended.
+EM_JS(void, page_leave, (), { Module.tavimo.leave(); });
+EM_JS(void, page_flush_storage, (), { Module.tavimo.flushStorage(); });
 EM_JS(void, page_scenario_done, (int rc, const char* out), { Module.tavimo.scenarioDone(rc, UTF8ToString(out)); });
 
 // More steps than this in one animation callback means the page was held up (a slow machine, a
@@ -91,8 +95,13 @@ void start(Page& p) {
   start_run(h, *p.run, p.factory, letterbox_for(std::max(1, ow), std::max(1, oh)), h.wallclock);
   System& system = p.run->engine->system;
   system.open_url_fn = [](const std::string& url) { page_open_url(url.c_str()); };
-  system.offer_file_fn = [](const std::string& path) {
+  system.offer_file_fn = [photos = h.photos](const std::string& path) {
     page_offer_file(path.c_str(), fs::path(path).filename().string().c_str());
+    // The page's storage is no photo library: once the person has the file, the copy goes.
+    if (fs::path(path).parent_path() == fs::path(photos)) {
+      std::error_code ec;
+      if (fs::remove(path, ec)) page_flush_storage();
+    }
   };
   system.package_ready_fn = [](const std::string& name) { return page_package_ready(name.c_str()) != 0; };
   p.t0_ms = emscripten_get_now();
@@ -138,6 +147,15 @@ void resume(Page& p) {
   p.t0_ms += held;
   e.clock.pass_wall_time(std::llround(held * 1000.0));
   e.send_app_event(AppEvent::Resume);
+}
+
+// As the window does on closing: the run's exit event, then the run goes; the page then leaves
+// once the saved files are stored.
+void leave(Page& p) {
+  emscripten_cancel_main_loop();
+  p.run->engine->send_app_event(AppEvent::Exit);
+  p.run.reset();
+  page_leave();
 }
 
 void handle_events(Page& p) {
@@ -225,6 +243,10 @@ void frame(void* arg) {
       emscripten_cancel_main_loop();
       return;
     }
+    if (e.system.exit_requested()) {
+      leave(p);
+      return;
+    }
   }
   if (steps == kMaxStepsPerCallback || (hold_after > 0 && e.clock.frame() >= hold_after)) {
     // Held up: start pacing again from now instead of running every missed step.
@@ -264,6 +286,17 @@ void report_page_scenario(int rc, const std::string& out) { page_scenario_done(r
 
 }  // namespace eng::host
 
+// The page was hidden (0) or shown again (1): the game's clock and its sounds stop at once, not
+// at the next animation callback (a hidden page may get none while its sound plays on).
+extern "C" EMSCRIPTEN_KEEPALIVE void tavimo_page_visible(int visible) {
+  using eng::host::the_page;
+  if (!the_page || !the_page->run) return;
+  if (visible)
+    eng::host::resume(*the_page);
+  else
+    eng::host::suspend(*the_page);
+}
+
 // The running game as a scenario dump shows it (JSON), for the page's tests; "null" before the
 // game has started. The text stays valid until the next call.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* tavimo_page_state() {
@@ -281,6 +314,17 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* tavimo_page_state() {
                       {"height", lb.window_height},
                       {"scale", lb.scale()},
                       {"origin", {lb.screen_origin_x(), lb.screen_origin_y()}}};
+    j["suspended"] = e.suspended();
+    // What the browser's sound output is given: sounds playing, and sounds held, music included.
+    int playing = 0, held = 0;
+    for (int ch = 0, n = Mix_AllocateChannels(-1); ch < n; ++ch) {
+      if (Mix_Paused(ch))
+        ++held;
+      else if (Mix_Playing(ch))
+        ++playing;
+    }
+    if (Mix_PlayingMusic()) ++(Mix_PausedMusic() ? held : playing);
+    j["sound_out"] = {{"playing", playing}, {"held", held}};
     // Where each button of the open alert stands, found as a touch finds it (content points).
     nlohmann::json buttons = nlohmann::json::array();
     if (e.alerts.is_open()) {

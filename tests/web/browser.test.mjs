@@ -164,6 +164,21 @@ describe('the page', () => {
     assert.match(file.suggestedFilename(), /^Tavimo \d{4}\.png$/);
     const png = await page.evaluate(async (url) => new Uint8Array(await (await fetch(url)).arrayBuffer()).slice(0, 8).join(','), file.url());
     assert.equal(png, '137,80,78,71,13,10,26,10', 'a PNG file');
+    // Offered, the photo leaves the page's storage: its files and, once copied, IndexedDB.
+    await page.waitForFunction(() => !Module.tavimo.syncing && !Module.tavimo.syncAgain);
+    const kept = await page.evaluate(() => new Promise((ok, fail) => {
+      const open = indexedDB.open('/persist');
+      open.onerror = () => fail(String(open.error));
+      open.onsuccess = () => {
+        const keys = open.result.transaction('FILE_DATA').objectStore('FILE_DATA').getAllKeys();
+        keys.onsuccess = () => ok({
+          saves: keys.result.some((k) => k.startsWith('/persist/documents/')),
+          stored: keys.result.filter((k) => k.startsWith('/persist/photos/')),
+          files: Module.FS.readdir('/persist/photos').filter((n) => n !== '.' && n !== '..'),
+        });
+      };
+    }));
+    assert.deepEqual(kept, { saves: true, stored: [], files: [] });
     assert.deepEqual(page.errors, []);
     await page.context().close();
   });

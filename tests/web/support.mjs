@@ -74,15 +74,22 @@ export async function startServer() {
   return { url, stop: () => { child.kill('SIGTERM'); } };
 }
 
+const launchOptions = {
+  executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+  // Software WebGL: there is no GPU on the test machines.
+  // As a person's browser does: no sound before a gesture (playwright turns that off by default).
+  args: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist',
+         '--autoplay-policy=user-gesture-required'],
+  ignoreDefaultArgs: ['--autoplay-policy=no-user-gesture-required'],
+};
+
 export async function launch() {
-  return chromium.launch({
-    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-    // Software WebGL: there is no GPU on the test machines.
-    // As a person's browser does: no sound before a gesture (playwright turns that off by default).
-    args: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist',
-           '--autoplay-policy=user-gesture-required'],
-    ignoreDefaultArgs: ['--autoplay-policy=no-user-gesture-required'],
-  });
+  return chromium.launch(launchOptions);
+}
+
+// A browser with a profile of its own (not an incognito one, where nothing installs); one context.
+export async function launchProfile(options = {}) {
+  return chromium.launchPersistentContext(mkdtempSync(join(tmpdir(), 'tavimo-profile-')), { ...launchOptions, ...options });
 }
 
 // A page of the given size that keeps every console error and page error it sees; `setup` gets
