@@ -466,7 +466,7 @@ void CrossPromo::next_downloads() {
     const uintmax_t used = stored_icon_bytes() + reserved_icon_bytes_;
     const uintmax_t room = used >= kIconStoreBytes ? 0 : kIconStoreBytes - used;
     if (room < kIconMaxBytes && !downloading_.empty()) return;
-    const auto [name, address] = waiting_icons_.front();
+    const std::string name = waiting_icons_.front().first, address = waiting_icons_.front().second;
     waiting_icons_.pop_front();
     if (room == 0) {
       debug("icon store full: " + name);

@@ -212,7 +212,8 @@ bool ScenarioRecorder::open(const std::string& path, const RecordingStart& start
     error = "cannot record to " + path + ": cannot make " + copy.string() + (ec ? ": " + ec.message() : "");
     return false;
   }
-  if (!start.documents.empty() && fs::is_directory(start.documents, ec)) {
+  // No saved files yet (the folder not made): an empty copy.
+  if (std::error_code none; !start.documents.empty() && fs::is_directory(start.documents, none)) {
     for (fs::directory_iterator it(start.documents, ec), end; !ec && it != end; it.increment(ec)) {
       // The running game's lock is no saved state.
       if (it->path().filename() == host::FolderLock::kFileName) continue;

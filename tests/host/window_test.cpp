@@ -213,12 +213,12 @@ double differing_share(const fs::path& a, const fs::path& b) {
 }
 
 // The saved files of a folder, with the wall-clock seconds in them (a window runs on the real
-// clock, a scenario on its own) written as "T".
+// clock, a scenario on its own) written as "T". The window's lock file is none of them.
 std::map<std::string, std::string> saved_files(const fs::path& dir) {
   std::map<std::string, std::string> files;
   const std::regex seconds("\\b1[0-9]{9}\\b");
   for (const auto& e : fs::directory_iterator(dir))
-    if (e.is_regular_file()) files[e.path().filename().string()] = std::regex_replace(read(e.path()), seconds, "T");
+    if (e.is_regular_file() && e.path().filename() != ".lock") files[e.path().filename().string()] = std::regex_replace(read(e.path()), seconds, "T");
   return files;
 }
 
