@@ -151,6 +151,9 @@ void LibAds::refresh_or_follow_up() {
 void LibAds::request_settings() {
   const Settings& s = game();
   if (s.more_games_app_id.empty() || s.targetPlatform.empty()) return;
+  // One request at a time: a resume while the start's request is out waits for its answer,
+  // which then runs the follow-up.
+  if (settings_request_) return;
   // Valid settings speak for their version wherever they came from (the shipped copy too);
   // anything else asks the server for everything.
   int64_t version = 0;
@@ -164,8 +167,13 @@ void LibAds::request_settings() {
             "&store=" + eng::Http::url_encode(s.targetPlatform) + "&version=" + std::to_string(version);
   req.timeout_ms = kSettingsTimeoutMs;
   req.max_body_bytes = kSettingsMaxBytes;
-  eng::engine().http->request(
-      std::move(req), [this](const eng::HttpResponse& r) { on_settings_answer(r); }, owner_.id());
+  settings_request_ = eng::engine().http->request(
+      std::move(req),
+      [this](const eng::HttpResponse& r) {
+        settings_request_ = 0;
+        on_settings_answer(r);
+      },
+      owner_.id());
 }
 
 void LibAds::on_settings_answer(const eng::HttpResponse& response) {

@@ -88,7 +88,7 @@ void CrossPromo::openDownloadURL(int game) {
   const CrossPromoGame& g = list_[static_cast<size_t>(game) - 1];
   if (g.url_store.empty()) return;
   const std::string platform = settings().targetPlatform;
-  auto address = store_address(g.url_store, platform);
+  auto address = store_address(g.url_store, platform, scheme_for(settings().server_url));
   if (!address) {
     debug("store address refused: " + g.url_store);
     return;
@@ -102,6 +102,7 @@ void CrossPromo::destroy() {
   stop_check();
   owner_.cancel_all();
   downloading_.clear();
+  waiting_icons_.clear();
   reserved_icon_bytes_ = 0;
   clear_icons();
   remove_dots();

@@ -3,6 +3,7 @@
 // its icons, the strip (crosspromo_strip.*) shows them and follows the finger; this file pair is
 // the strip's life: made, fed, torn down.
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -58,9 +59,13 @@ class CrossPromo {
   static bool safe_icon_name(const std::string& name);
   // The last path segment of an address.
   static std::string last_segment(const std::string& address);
-  // The address to open for a store page: "http://" + it ("zune:" + it on "windows"); nothing
+  // The scheme of the strip's own addresses (icons, store pages): "https://" when the maker's
+  // server is reached over https, so nobody on the way can swap what it named; else "http://".
+  static std::string scheme_for(const std::string& server_url);
+  // The address to open for a store page: SCHEME + it ("zune:" + it on "windows"); nothing
   // when it is not a plain address.
-  static std::optional<std::string> store_address(const std::string& url_store, const std::string& platform);
+  static std::optional<std::string> store_address(const std::string& url_store, const std::string& platform,
+                                                  const std::string& scheme);
   // Games of a saved or received list, in order, leaving out records of the wrong shape;
   // nothing when the value is not such a list.
   static std::optional<std::vector<CrossPromoGame>> parse_games(const nlohmann::json& list);
@@ -68,7 +73,8 @@ class CrossPromo {
   static nlohmann::json games_record(const std::vector<CrossPromoGame>& games);
   // Width and height from a PNG's or JPEG's header, without decoding; nothing for other bytes.
   static std::optional<std::pair<int, int>> picture_size(const std::string& bytes);
-  // Bytes that may be stored as an icon: a PNG or JPEG of at most 1024 x 1024 that decodes whole.
+  // Bytes that may be stored as an icon: a PNG, or a grey or colour (not CMYK) JPEG, of at most
+  // 1024 x 1024 that decodes whole.
   static bool icon_acceptable(const std::string& bytes);
 
  private:
@@ -77,7 +83,11 @@ class CrossPromo {
   // The feed (crosspromo_feed.cpp).
   void request_list(bool afresh);
   void on_list_answer(const eng::HttpResponse& response);
+  // Queues the game's icon; the downloads go out as the icon store has room for them.
   void download_icon(const CrossPromoGame& game);
+  void next_downloads();
+  // Drops the game of this icon from the saved list: the icon store has no room for it.
+  void leave_out(const std::string& icon);
   // A received game the strip can store, show and read back; nothing for a bad record.
   std::optional<CrossPromoGame> received_game(const nlohmann::json& record) const;
   // Removes the pictures of the documents folder that the new list does not name.
@@ -134,6 +144,7 @@ class CrossPromo {
   std::function<void(int)> item_callback_;
   int glide_listener_ = 0;
   std::set<std::string> downloading_;
+  std::deque<std::pair<std::string, std::string>> waiting_icons_;  // icon name, address
   uintmax_t reserved_icon_bytes_ = 0;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <string_view>
 #include <utility>
 
 #include <SDL.h>
@@ -115,7 +116,17 @@ std::string CrossPromo::last_segment(const std::string& address) {
   return slash == std::string::npos ? address : address.substr(slash + 1);
 }
 
-std::optional<std::string> CrossPromo::store_address(const std::string& url_store, const std::string& platform) {
+std::string CrossPromo::scheme_for(const std::string& server_url) {
+  constexpr std::string_view kHttps = "https://";
+  const bool https = server_url.size() >= kHttps.size() &&
+                     std::equal(kHttps.begin(), kHttps.end(), server_url.begin(), [](char a, char b) {
+                       return a == std::tolower(static_cast<unsigned char>(b));
+                     });
+  return https ? "https://" : "http://";
+}
+
+std::optional<std::string> CrossPromo::store_address(const std::string& url_store, const std::string& platform,
+                                                     const std::string& scheme) {
   // The scheme is always ours; the rest must be a plain address: no spaces, quotes, control
   // characters or user part, and a colon only before a port.
   if (url_store.empty() || !std::isalnum(static_cast<unsigned char>(url_store.front()))) return std::nullopt;
@@ -132,7 +143,7 @@ std::optional<std::string> CrossPromo::store_address(const std::string& url_stor
     const std::string port = host.substr(colon + 1);
     if (port.empty() || port.size() > 5 || !std::all_of(port.begin(), port.end(), ::isdigit)) return std::nullopt;
   }
-  return "http://" + url_store;
+  return scheme + url_store;
 }
 
 std::optional<std::vector<CrossPromoGame>> CrossPromo::parse_games(const json& list) {
@@ -332,42 +343,57 @@ std::optional<CrossPromoGame> CrossPromo::received_game(const json& r) const {
   return game;
 }
 
+namespace {
+
+uint32_t byte_at(const std::string& bytes, size_t i) { return static_cast<unsigned char>(bytes[i]); }
+int be16_at(const std::string& bytes, size_t i) { return static_cast<int>((byte_at(bytes, i) << 8) | byte_at(bytes, i + 1)); }
+
+// Where a JPEG's frame header (its SOFn segment, which holds the size and the colour components)
+// begins, walking the segments before it; nothing when it has none, or not all of it.
+std::optional<size_t> jpeg_frame_at(const std::string& bytes) {
+  if (bytes.size() < 4 || byte_at(bytes, 0) != 0xFF || byte_at(bytes, 1) != 0xD8) return std::nullopt;
+  size_t at = 2;
+  while (at + 4 <= bytes.size()) {
+    if (byte_at(bytes, at) != 0xFF) return std::nullopt;
+    const uint32_t marker = byte_at(bytes, at + 1);
+    if (marker == 0xFF) {  // fill byte
+      ++at;
+      continue;
+    }
+    if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+      at += 2;
+      continue;
+    }
+    if (marker == 0xD9 || marker == 0xDA) return std::nullopt;  // no frame before the image data
+    const size_t length = static_cast<size_t>(be16_at(bytes, at + 2));
+    if (length < 2) return std::nullopt;
+    const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+    if (frame) {
+      if (at + 9 > bytes.size() || length < 7) return std::nullopt;
+      return at;
+    }
+    at += 2 + length;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<std::pair<int, int>> CrossPromo::picture_size(const std::string& bytes) {
-  auto u8 = [&bytes](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(bytes[i])); };
-  auto be16 = [&](size_t i) { return static_cast<int>((u8(i) << 8) | u8(i + 1)); };
-  auto be32 = [&](size_t i) { return (u8(i) << 24) | (u8(i + 1) << 16) | (u8(i + 2) << 8) | u8(i + 3); };
+  auto be32 = [&](size_t i) {
+    return (byte_at(bytes, i) << 24) | (byte_at(bytes, i + 1) << 16) | (byte_at(bytes, i + 2) << 8) |
+           byte_at(bytes, i + 3);
+  };
   static constexpr char kPngSignature[] = "\x89PNG\r\n\x1a\n";
   if (bytes.size() >= 24 && bytes.compare(0, 8, kPngSignature, 8) == 0 && bytes.compare(12, 4, "IHDR") == 0) {
     const uint32_t w = be32(16), h = be32(20);
     if (w == 0 || h == 0 || w > 0x7fffffffu || h > 0x7fffffffu) return std::nullopt;
     return std::pair<int, int>(static_cast<int>(w), static_cast<int>(h));
   }
-  if (bytes.size() >= 4 && u8(0) == 0xFF && u8(1) == 0xD8) {
-    // Walk the JPEG segments up to the first frame header, which holds the size.
-    size_t at = 2;
-    while (at + 4 <= bytes.size()) {
-      if (u8(at) != 0xFF) return std::nullopt;
-      const uint32_t marker = u8(at + 1);
-      if (marker == 0xFF) {  // fill byte
-        ++at;
-        continue;
-      }
-      if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
-        at += 2;
-        continue;
-      }
-      if (marker == 0xD9 || marker == 0xDA) return std::nullopt;  // no frame before the image data
-      const size_t length = static_cast<size_t>(be16(at + 2));
-      if (length < 2) return std::nullopt;
-      const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-      if (frame) {
-        if (at + 9 > bytes.size() || length < 7) return std::nullopt;
-        const int h = be16(at + 5), w = be16(at + 7);
-        if (w == 0 || h == 0) return std::nullopt;
-        return std::pair<int, int>(w, h);
-      }
-      at += 2 + length;
-    }
+  if (const auto at = jpeg_frame_at(bytes)) {
+    const int h = be16_at(bytes, *at + 5), w = be16_at(bytes, *at + 7);
+    if (w == 0 || h == 0) return std::nullopt;
+    return std::pair<int, int>(w, h);
   }
   return std::nullopt;
 }
@@ -376,9 +402,17 @@ bool CrossPromo::icon_acceptable(const std::string& bytes) {
   // The header first: a huge picture is never decoded.
   const auto size = picture_size(bytes);
   if (!size || size->first > kMaxIconSide || size->second > kMaxIconSide) return false;
+  const bool png = bytes[0] != '\xFF';
+  // Grey or colour only: the image library reads a JPEG's four CMYK (or YCCK) components as if
+  // they were RGB and alpha, which draws red as blue.
+  if (!png) {
+    const size_t at = *jpeg_frame_at(bytes);
+    if (at + 10 > bytes.size()) return false;
+    const uint32_t components = byte_at(bytes, at + 9);
+    if (components != 1 && components != 3) return false;
+  }
   SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
   if (!rw) return false;
-  const bool png = bytes[0] != '\xFF';
   const eng::SurfacePtr surface(IMG_LoadTyped_RW(rw, 1, png ? "PNG" : "JPG"));
   return surface && surface->w == size->first && surface->h == size->second;
 }
@@ -422,34 +456,63 @@ void CrossPromo::download_icon(const CrossPromoGame& game) {
     return;
   }
   if (fileExists(name) || downloading_.count(name)) return;
+  if (std::any_of(waiting_icons_.begin(), waiting_icons_.end(), [&](const auto& w) { return w.first == name; })) return;
+  waiting_icons_.emplace_back(name, address);
+  next_downloads();
+}
+
+void CrossPromo::next_downloads() {
   auto& e = eng::engine();
-  auto path = eng::files::path_in(e.system.documents_dir, name);
-  // No documents folder, or an icon there that cannot be read (left as it is).
-  if (!path || e.system.saving_refused(*path)) return;
-  // Downloads under way hold their largest size against the store's budget.
-  const uintmax_t used = stored_icon_bytes() + reserved_icon_bytes_;
-  if (used >= kIconStoreBytes) {
-    debug("icon store full: " + name);
-    return;
+  while (!waiting_icons_.empty()) {
+    // Downloads under way hold their largest size against the store's budget, and give back
+    // what they did not use when they end: the next ones wait for that.
+    const uintmax_t used = stored_icon_bytes() + reserved_icon_bytes_;
+    const uintmax_t room = used >= kIconStoreBytes ? 0 : kIconStoreBytes - used;
+    if (room < kIconMaxBytes && !downloading_.empty()) return;
+    const std::string name = waiting_icons_.front().first, address = waiting_icons_.front().second;
+    waiting_icons_.pop_front();
+    if (room == 0) {
+      debug("icon store full: " + name);
+      leave_out(name);
+      continue;
+    }
+    auto path = eng::files::path_in(e.system.documents_dir, name);
+    // No documents folder, or an icon there that cannot be read (left as it is).
+    if (!path || e.system.saving_refused(*path)) continue;
+    const size_t budget = static_cast<size_t>(std::min<uintmax_t>(kIconMaxBytes, room));
+    eng::HttpRequest req;
+    req.url = scheme_for(settings().server_url) + replace_all(address, "/icons/", "/new_icons/");
+    req.timeout_ms = kIconTimeoutMs;
+    req.max_body_bytes = budget;
+    req.download_path = *path;
+    // A picture that does not decode, or is too large to draw, is never stored: it stays missing.
+    req.accept_download = [](const std::string& bytes) { return icon_acceptable(bytes); };
+    downloading_.insert(name);
+    reserved_icon_bytes_ += budget;
+    e.http->request(
+        std::move(req),
+        [this, name, budget](const eng::HttpResponse& r) {
+          downloading_.erase(name);
+          reserved_icon_bytes_ -= budget;
+          debug((r.is_error() ? "icon not downloaded: " : "icon downloaded: ") + name);
+          // Larger than the room the store had left for it: it never fits beside the others.
+          if (r.error == "body too large" && budget < kIconMaxBytes) leave_out(name);
+          next_downloads();
+        },
+        owner_.id());
   }
-  const size_t budget = static_cast<size_t>(std::min<uintmax_t>(kIconMaxBytes, kIconStoreBytes - used));
-  eng::HttpRequest req;
-  req.url = "http://" + replace_all(address, "/icons/", "/new_icons/");
-  req.timeout_ms = kIconTimeoutMs;
-  req.max_body_bytes = budget;
-  req.download_path = *path;
-  // A picture that does not decode, or is too large to draw, is never stored: it stays missing.
-  req.accept_download = [](const std::string& bytes) { return icon_acceptable(bytes); };
-  downloading_.insert(name);
-  reserved_icon_bytes_ += budget;
-  e.http->request(
-      std::move(req),
-      [this, name, budget](const eng::HttpResponse& r) {
-        downloading_.erase(name);
-        reserved_icon_bytes_ -= budget;
-        debug((r.is_error() ? "icon not downloaded: " : "icon downloaded: ") + name);
-      },
-      owner_.id());
+}
+
+void CrossPromo::leave_out(const std::string& icon) {
+  // The saved list keeps the games whose icons fit, so that it can be complete and shown (and
+  // is not asked for afresh at every start).
+  auto saved = saved_list();
+  if (!saved) return;
+  const size_t before = saved->size();
+  std::erase_if(*saved, [&](const CrossPromoGame& g) { return last_segment(icon_address(g)) == icon; });
+  if (saved->empty() || saved->size() == before) return;
+  debug("game left out, its icon does not fit: " + icon);
+  if (!Save(games_record(*saved), kCrossPromoFile)) debug("cannot store the list");
 }
 
 void CrossPromo::restart_check() {

@@ -259,7 +259,7 @@ void CrossPromo::offer_chance() {
   auto& e = eng::engine();
   e.random.seed(static_cast<uint64_t>(now_seconds()));
   const CrossPromoGame& game = *pick[static_cast<size_t>(e.random_range(1, static_cast<int>(pick.size())) - 1)];
-  const auto address = store_address(game.url_store, settings().targetPlatform);
+  const auto address = store_address(game.url_store, settings().targetPlatform, scheme_for(settings().server_url));
   if (!game.app_id.empty()) {
     used[game.app_id] = true;
     Save(used, kCrossPromoUsedFile);

@@ -105,6 +105,7 @@ class LibAds {
   int app_listener_ = 0;
 
   bool settings_ready_ = false;
+  uint64_t settings_request_ = 0;  // the settings request that is out, 0 when none
   std::optional<FollowUp> follow_up_;
   std::map<std::string, bool> provider_cache_;
   AdPacing pacing_;

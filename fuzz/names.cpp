@@ -53,8 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(rest.find('/') == std::string::npos && rest != "." && rest != ".." && !rest.empty(), *path);
   }
 
-  if (auto store = CrossPromo::store_address(address, platform)) {
-    const std::string scheme = platform == "windows" ? "zune:" : "http://";
+  if (auto store = CrossPromo::store_address(address, platform, "https://")) {
+    const std::string scheme = platform == "windows" ? "zune:" : "https://";
     FUZZ_CHECK(store->rfind(scheme, 0) == 0 && store->substr(scheme.size()) == address, *store);
     for (unsigned char c : *store) FUZZ_CHECK(c > 0x20 && c < 0x7f && c != '"' && c != '<' && c != '>', *store);
     // A web address never carries a user part.

@@ -88,6 +88,8 @@ void start_run(HostState& h, Run& run, const GameFactory& factory, const Letterb
   run.measurer = std::make_unique<Text::MeasurerScope>(text_measurer(files::font_dir()));
   run.engine = std::make_unique<Engine>(eo);
   Engine& e = *run.engine;
+  // A stop signal does not wait for a pending answer (a replay waits for each one).
+  e.http->stop_waiting_when([] { return stop_signal != 0; });
   // A replay reaches only the server its scenario names (and loopback test servers).
   if (eo.simulated) {
     std::vector<std::string> allowed = {"http://127.0.0.1:", "http://localhost:"};

@@ -9,6 +9,7 @@
 
 #include "engine/core/clock.h"
 #include "engine/core/numbers.h"
+#include "engine/host/folder_lock.h"
 #include "engine/platform/system.h"
 
 namespace eng {
@@ -187,16 +188,45 @@ std::string ScenarioRecorder::documents_copy_for(const std::string& path) {
   return (p.parent_path() / (p.stem().string() + ".documents")).string();
 }
 
+bool ScenarioRecorder::can_record(const std::string& path, std::string& error) {
+  namespace fs = std::filesystem;
+  const fs::path copy = documents_copy_for(path);
+  const fs::path folder = copy.parent_path().empty() ? fs::path(".") : copy.parent_path();
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec)) {
+    error = "cannot record to " + path + ": no folder " + folder.string();
+    return false;
+  }
+  // Whatever is there (a folder, a file, a link) belongs to someone: it is never replaced.
+  // (Not found comes with an error code set as well.)
+  if (fs::symlink_status(copy, ec).type() != fs::file_type::not_found) {
+    error = "cannot record to " + path + ": " + copy.string() + " already exists";
+    return false;
+  }
+  return true;
+}
+
 bool ScenarioRecorder::open(const std::string& path, const RecordingStart& start, std::string& error) {
   namespace fs = std::filesystem;
-  const std::string copy = documents_copy_for(path);
+  if (!can_record(path, error)) return false;
+  const fs::path copy = documents_copy_for(path);
   std::error_code ec;
-  fs::remove_all(copy, ec);
-  fs::create_directories(copy, ec);
-  if (!ec && !start.documents.empty() && fs::is_directory(start.documents))
-    fs::copy(start.documents, copy, fs::copy_options::recursive, ec);
+  // Made here and only here (no parents): one that appeared since the check is not ours.
+  if (!fs::create_directory(copy, ec)) {
+    error = "cannot record to " + path + ": cannot make " + copy.string() + (ec ? ": " + ec.message() : "");
+    return false;
+  }
+  // No saved files yet (the folder not made): an empty copy.
+  if (std::error_code none; !start.documents.empty() && fs::is_directory(start.documents, none)) {
+    for (fs::directory_iterator it(start.documents, ec), end; !ec && it != end; it.increment(ec)) {
+      // The running game's lock is no saved state.
+      if (it->path().filename() == host::FolderLock::kFileName) continue;
+      fs::copy(it->path(), copy / it->path().filename(), fs::copy_options::recursive, ec);
+      if (ec) break;
+    }
+  }
   if (ec) {
-    error = "cannot copy the documents folder to " + copy + ": " + ec.message();
+    error = "cannot copy the documents folder to " + copy.string() + ": " + ec.message();
     return false;
   }
   out_.open(path);

@@ -76,7 +76,11 @@ struct RecordingStart {
 // the same saved state rather than a fresh one.
 class ScenarioRecorder {
  public:
-  // False (with the reason) when the file or the copy of the documents cannot be written.
+  // False (with the reason) when the recording would replace anything beside PATH (the copy's
+  // folder exists) or PATH's folder is missing. Nothing is written either way.
+  static bool can_record(const std::string& path, std::string& error);
+  // False (with the reason) when can_record refuses, or the file or the copy of the documents
+  // cannot be written.
   bool open(const std::string& path, const RecordingStart& start, std::string& error);
   // An event dispatched in frame `frame`: the replay must stand on frame - 1 first.
   void line(int64_t frame, const std::string& text);

@@ -14,6 +14,7 @@
 
 #include "engine/core/errors.h"
 #include "engine/core/json_text.h"
+#include "engine/host/folder_lock.h"
 #include "engine/host/scenario.h"
 #include "engine/host/window_size.h"
 #include "engine/platform/files.h"
@@ -79,6 +80,21 @@ int run_window(HostState& h, const GameFactory& factory) {
       size_file.clear();
     }
   }
+  // One window per saves folder: a second one would write the same files at the same time.
+  FolderLock lock;
+  if (std::string why; !h.documents.empty()) {
+    const FolderLock::Outcome taken = lock.take(h.documents, why);
+    if (taken == FolderLock::Outcome::Elsewhere) {
+      std::cerr << "the game is already running on " << h.documents << "; not starting a second window\n";
+      return 0;
+    }
+    if (taken == FolderLock::Outcome::Failed) std::cerr << "cannot lock the saves folder (" << why << ")\n";
+  }
+  // A recording never replaces an older one's files: refused before anything is written.
+  if (std::string why; !h.options.record.empty() && !ScenarioRecorder::can_record(h.options.record, why)) {
+    std::cerr << why << "\n";
+    return 2;
+  }
   if (!h.options.size_given && !size_file.empty()) {
     if (const auto last = read_window_size(size_file)) {
       h.options.width = last->width;
@@ -118,7 +134,12 @@ int run_window(HostState& h, const GameFactory& factory) {
     // size the window opened at (remembered, fullscreen or high-DPI).
     RecordingStart start{w, hh, h.options.seed, h.wallclock, h.options.settings, h.options.server, h.documents};
     std::string why;
-    if (!rec.open(h.options.record, start, why)) std::cerr << why << "\n";
+    if (!rec.open(h.options.record, start, why)) {
+      std::cerr << why << "\n";
+      h.renderer.reset();
+      fs::remove_all(h.temp, ec);
+      return 2;
+    }
   }
 
   auto run = std::make_unique<Run>();

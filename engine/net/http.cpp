@@ -19,8 +19,9 @@ constexpr long kMaxRedirects = 3;
 // even before the overall time-out.
 constexpr long kLowSpeedBytes = 64;
 constexpr long kLowSpeedSeconds = 10;
-// Longest single wait in Replay mode; curl's own time-outs end every transfer.
-constexpr int kReplayWaitSliceMs = 100;
+// Longest single wait in Replay mode, shorter than a frame so that a stop is seen in time;
+// curl's own time-outs end every transfer.
+constexpr int kReplayWaitSliceMs = 10;
 
 CURLM* as_multi(void* p) { return static_cast<CURLM*>(p); }
 
@@ -195,7 +196,7 @@ void Http::drive(int64_t frame) {
   };
   perform();
   if (mode_ != Mode::Replay) return;
-  while (waiting_for_replay(frame)) {
+  while (waiting_for_replay(frame) && !(stop_waiting_ && stop_waiting_())) {
     curl_multi_poll(as_multi(multi_.get()), nullptr, 0, kReplayWaitSliceMs, nullptr);
     perform();
   }

@@ -98,6 +98,10 @@ class Http {
   // again); restrict_to and the scheme check still apply first.
   void use_transport(std::shared_ptr<HttpTransport> transport) { transport_ = std::move(transport); }
 
+  // Replay: a wait for answers ends within a frame once this says so (the run is being
+  // stopped); what was waited for stays pending.
+  void stop_waiting_when(std::function<bool()> stop) { stop_waiting_ = std::move(stop); }
+
   // Percent-encodes all but RFC 3986's unreserved characters, for query strings.
   static std::string url_encode(const std::string& text);
   // "scheme://host[:port]" of an absolute http(s) address, lower-cased, with the scheme's
@@ -140,6 +144,7 @@ class Http {
   std::map<uint64_t, std::unique_ptr<Transfer>> transfers_;
   std::vector<HttpRecord> records_;
   std::shared_ptr<HttpTransport> transport_;
+  std::function<bool()> stop_waiting_;
   bool restricted_ = false;
   std::vector<std::string> allowed_prefixes_;
 };

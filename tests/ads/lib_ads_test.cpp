@@ -79,6 +79,35 @@ TEST(LibAdsStart, FirstStartAgainstTheServerFetchesStoresAndPreloadsBootup) {
   EXPECT_EQ(state_file(run)["last_update"], run.wall());
 }
 
+// A window starts hidden and is then shown: a resume while the start's request is out asks for
+// nothing more, and the answer of that one request makes the settings ready.
+TEST(LibAdsStart, AResumeWhileTheStartsRequestIsOutAsksNoMore) {
+  tavimo_server::FixtureServer server({.fixtures = fixtures_dir()});
+  ASSERT_TRUE(server.start());
+  GameRun run(fresh_dir("resume_at_start"));
+  run.settings().server_url = server.url();
+  auto plugin = std::make_shared<RecordingPlugin>();
+  LibAds ads(plugin);
+  ASSERT_EQ(run.requests(tavimo::kAdSettingsPath).size(), 1u);
+  run.e().send_app_event(eng::AppEvent::Suspend);
+  run.e().send_app_event(eng::AppEvent::Resume);
+  EXPECT_EQ(run.requests(tavimo::kAdSettingsPath).size(), 1u);
+  EXPECT_FALSE(ads.settings_ready());
+  run.settle();
+  EXPECT_TRUE(ads.settings_ready());
+  EXPECT_EQ(run.requests(tavimo::kAdSettingsPath).size(), 1u);
+  size_t get_settings = 0;
+  for (const auto& r : server.requests()) get_settings += r.rfind("GET /ads/get_settings.php", 0) == 0;
+  EXPECT_EQ(get_settings, 1u);
+  EXPECT_THAT(run.calls(), Contains(std::string("loadAdmobInterstitial(") + kFixtureBootupUnit +
+                                    ", production, preload_only)"));
+  // A later resume a day on asks again.
+  run.e().send_app_event(eng::AppEvent::Suspend);
+  run.jump_wall(86400);
+  run.e().send_app_event(eng::AppEvent::Resume);
+  EXPECT_EQ(run.requests(tavimo::kAdSettingsPath).size(), 2u);
+}
+
 TEST(LibAdsStart, WithoutAServerTheShippedCopyServesAndTheNextStartAsksAgain) {
   const fs::path dir = fresh_dir("offline");
   {

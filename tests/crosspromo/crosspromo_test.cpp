@@ -421,6 +421,112 @@ TEST_F(Strip, OpenDownloadUrlLogsAndOpensTheStorePage) {
   EXPECT_THAT(run_->events(), ElementsAre("crosspromo:g1:play"));
 }
 
+// Stands in for the maker's server, whatever its scheme: the list names N games whose icons
+// are each BYTES long.
+struct MakersServer : eng::HttpTransport {
+  MakersServer(int n, std::string bytes) : list(games(n, true)), icon(std::move(bytes)) {}
+  std::optional<eng::HttpResponse> answer(const eng::HttpRequest& r) override {
+    eng::HttpResponse res;
+    res.status = 200;
+    res.body = r.url.find(tavimo::kCrossPromoListPath) != std::string::npos
+                   ? json{{"version", 2}, {"cross_dialog", 1}, {"games", CrossPromo::games_record(list)}}.dump()
+                   : icon;
+    // As the network refuses a body over the request's limit.
+    if (res.body.size() > r.max_body_bytes) {
+      res.status = 0;
+      res.body.clear();
+      res.error = "body too large";
+    }
+    return res;
+  }
+  std::vector<CrossPromoGame> list;
+  std::string icon;
+};
+
+struct SchemeCase {
+  const char* name;
+  std::string server, scheme;
+};
+
+class StripScheme : public Strip, public ::testing::WithParamInterface<SchemeCase> {};
+
+// Icons and store pages are reached as the server that named them is: over https from an https
+// server, over http from an http one.
+TEST_P(StripScheme, IconsAndStorePagesTakeTheServersScheme) {
+  const SchemeCase& c = GetParam();
+  run_->settings().server_url = c.server;
+  acknowledge_notice();
+  run_->e().http->use_transport(std::make_shared<MakersServer>(2, kPng));
+  init();
+  run_->settle();
+  run_->settle();
+  run_->wait_ms(500);
+  ASSERT_EQ(strip_->icons().size(), 2u);
+  EXPECT_THAT(run_->requests("new_icons"),
+              ElementsAre(::testing::Field(&eng::HttpRecord::url, c.scheme + "cdn.example/new_icons/g1.png"),
+                          ::testing::Field(&eng::HttpRecord::url, c.scheme + "cdn.example/new_icons/g2.png")));
+  strip_->openDownloadURL(1);
+  ASSERT_TRUE(run_->e().alerts.is_open()) << "the offer of the new list";
+  ASSERT_TRUE(run_->e().alerts.answer(2));
+  ASSERT_FALSE(run_->e().system.opened_urls().empty());
+  for (const auto& url : run_->e().system.opened_urls()) EXPECT_EQ(url.rfind(c.scheme + "store.example/g", 0), 0u) << url;
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, StripScheme,
+                         ::testing::Values(SchemeCase{"Https", "https://games.example", "https://"},
+                                           SchemeCase{"Http", "http://games.example", "http://"}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+struct StoreCase {
+  const char* name;
+  int games;
+  int icon_kib;
+};
+
+class IconStore : public Strip, public ::testing::WithParamInterface<StoreCase> {};
+
+// However many icons a list names, the strip completes with the games whose icons the store
+// can hold, and the next start shows it without asking for the list again.
+TEST_P(IconStore, TheStripIsBuiltFromTheGamesWhoseIconsFit) {
+  const StoreCase& c = GetParam();
+  std::string bytes = kPng;
+  // Padding after the PNG's end: it still decodes, and is as large as the case wants.
+  ASSERT_LE(bytes.size(), static_cast<size_t>(c.icon_kib) << 10);
+  bytes.resize(static_cast<size_t>(c.icon_kib) << 10, '\0');
+  ASSERT_TRUE(CrossPromo::icon_acceptable(bytes));
+  run_->settings().server_url = "http://games.example";
+  run_->e().http->use_transport(std::make_shared<MakersServer>(c.games, bytes));
+  init();
+  run_->wait_ms(14000);
+  uintmax_t stored = 0;
+  size_t count = 0;
+  for (const auto& entry : fs::directory_iterator(run_->documents()))
+    if (CrossPromo::safe_icon_name(entry.path().filename().string())) {
+      stored += entry.file_size();
+      ++count;
+    }
+  EXPECT_LE(stored, 16u << 20);
+  const size_t fit = std::min<size_t>(static_cast<size_t>(c.games), (16u << 20) / bytes.size());
+  EXPECT_EQ(count, fit);
+  ASSERT_EQ(strip_->icons().size(), fit) << "built from the documents folder, not the shipped list";
+  EXPECT_EQ(icon(0).file, run_->doc("g1.png").string());
+  auto saved = CrossPromo::parse_games(*tavimo::Load(tavimo::kCrossPromoFile));
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->size(), fit);
+  EXPECT_EQ(list_requests().size(), 1u);
+
+  // The next start: the saved list is complete and young.
+  strip_.reset();
+  init();
+  EXPECT_EQ(strip_->icons().size(), fit);
+  EXPECT_EQ(list_requests().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, IconStore,
+                         ::testing::Values(StoreCase{"FortySmallIcons", 40, 8}, StoreCase{"FortyLargeIcons", 40, 1500},
+                                           StoreCase{"TenMiddleIcons", 10, 1800}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
 TEST_F(Strip, DestroyWhileIconsDownloadAndTheCheckRunsLeavesNothingBehind) {
   tavimo_server::FixtureServer server({.fixtures = fixtures_dir()});
   ASSERT_TRUE(server.start());
@@ -474,20 +580,36 @@ TEST(CrossPromoNames, OnlyPlainPictureNamesAreStored) {
 
 TEST(CrossPromoNames, StoreAddressesGetOurSchemeAndNothingElse) {
   struct Case {
-    std::string url_store, platform;
+    std::string url_store, platform, scheme;
     std::optional<std::string> address;
   };
-  for (const Case& c : std::vector<Case>{{"play.google.com/store/apps/details?id=com.x", "play",
+  for (const Case& c : std::vector<Case>{{"play.google.com/store/apps/details?id=com.x", "play", "http://",
                                           "http://play.google.com/store/apps/details?id=com.x"},
-                                         {"127.0.0.1:8080/store/a", "play", "http://127.0.0.1:8080/store/a"},
-                                         {"navigate?appid=123", "windows", "zune:navigate?appid=123"},
-                                         {"", "play", std::nullopt},
-                                         {"/etc/passwd", "play", std::nullopt},
-                                         {"evil.example/a b", "play", std::nullopt},
-                                         {"user@evil.example/a", "play", std::nullopt},
-                                         {"host:abc/x", "play", std::nullopt},
-                                         {"a\"onclick.example", "play", std::nullopt}})
-    EXPECT_EQ(CrossPromo::store_address(c.url_store, c.platform), c.address) << c.url_store;
+                                         {"play.google.com/store/apps/details?id=com.x", "play", "https://",
+                                          "https://play.google.com/store/apps/details?id=com.x"},
+                                         {"127.0.0.1:8080/store/a", "play", "http://", "http://127.0.0.1:8080/store/a"},
+                                         {"navigate?appid=123", "windows", "https://", "zune:navigate?appid=123"},
+                                         {"", "play", "http://", std::nullopt},
+                                         {"/etc/passwd", "play", "https://", std::nullopt},
+                                         {"evil.example/a b", "play", "http://", std::nullopt},
+                                         {"user@evil.example/a", "play", "https://", std::nullopt},
+                                         {"host:abc/x", "play", "http://", std::nullopt},
+                                         {"a\"onclick.example", "play", "http://", std::nullopt}})
+    EXPECT_EQ(CrossPromo::store_address(c.url_store, c.platform, c.scheme), c.address) << c.url_store;
+}
+
+TEST(CrossPromoNames, TheStripsSchemeIsThatOfTheMakersServer) {
+  struct Case {
+    std::string server_url, scheme;
+  };
+  for (const Case& c : std::vector<Case>{{"https://games.example", "https://"},
+                                         {"HTTPS://games.example:8443", "https://"},
+                                         {"http://games.example", "http://"},
+                                         {"http://127.0.0.1:8080", "http://"},
+                                         {"httpsx://games.example", "http://"},
+                                         {"https:/games.example", "http://"},
+                                         {"", "http://"}})
+    EXPECT_EQ(CrossPromo::scheme_for(c.server_url), c.scheme) << c.server_url;
 }
 
 // One record of the wrong shape in a saved or shipped list leaves the others usable.
@@ -601,6 +723,25 @@ INSTANTIATE_TEST_SUITE_P(
                       PictureCase{"Empty", "", std::nullopt, false},
                       PictureCase{"Gif", "GIF89a\x01\x00\x01\x00\x00\x00\x00;", std::nullopt, false}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// A CMYK JPEG (as ImageMagick writes one) would be drawn with its components read as RGB and
+// alpha: it is refused like a picture that does not decode. Grey and colour JPEGs are kept.
+TEST(CrossPromoPictures, ACmykJpegIsRefusedAndGreyAndColourOnesAreKept) {
+  const fs::path dir = fresh_dir("cmyk");
+  struct Case {
+    const char* colorspace;
+    bool acceptable;
+  };
+  for (const Case& c : {Case{"CMYK", false}, Case{"sRGB", true}, Case{"Gray", true}}) {
+    const fs::path file = dir / (std::string(c.colorspace) + ".jpg");
+    const std::string cmd = "convert -size 40x30 xc:red -colorspace " + std::string(c.colorspace) + " \"" +
+                            file.string() + "\" 2> /dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << "ImageMagick's convert (apt-get install imagemagick)";
+    const std::string bytes = read_text(file);
+    EXPECT_EQ(CrossPromo::picture_size(bytes), std::pair(40, 30)) << c.colorspace;
+    EXPECT_EQ(CrossPromo::icon_acceptable(bytes), c.acceptable) << c.colorspace;
+  }
+}
 
 TEST(ServerVersion, OnlyAWholeNumberFromZeroTo2e31Minus1) {
   struct Case {

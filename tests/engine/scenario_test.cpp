@@ -134,9 +134,9 @@ TEST(ScenarioRecorder, CopiesTheDocumentsAndNamesThemBesideTheScenario) {
   fs::create_directories(dir / "saved" / "cross");
   std::ofstream(dir / "saved" / "options.data") << "rate_dialog_choice<=>0~";
   std::ofstream(dir / "saved" / "cross" / "icon.png") << "png";
-  // A copy left by an earlier recording of the same name goes.
-  fs::create_directories(dir / "session.documents");
-  std::ofstream(dir / "session.documents" / "stale.data") << "old";
+  // A copy left by an earlier recording of the same name is never replaced: no recording.
+  fs::create_directories(dir / "older.documents");
+  std::ofstream(dir / "older.documents" / "kept.data") << "old";
 
   ScenarioRecorder rec;
   std::string error;
@@ -147,13 +147,20 @@ TEST(ScenarioRecorder, CopiesTheDocumentsAndNamesThemBesideTheScenario) {
   start.wallclock = 1800000000;
   start.settings = {{"debug", "true"}};
   start.documents = (dir / "saved").string();
+  {
+    ScenarioRecorder refused;
+    EXPECT_FALSE(refused.open((dir / "older.scn").string(), start, error));
+    EXPECT_NE(error.find("already exists"), std::string::npos) << error;
+    EXPECT_FALSE(fs::exists(dir / "older.scn"));
+    EXPECT_EQ(read_all(dir / "older.documents" / "kept.data"), "old");
+    EXPECT_FALSE(fs::exists(dir / "older.documents" / "options.data"));
+  }
   ASSERT_TRUE(rec.open((dir / "session.scn").string(), start, error)) << error;
   rec.line(31, "tap 10 20");
   rec.finish(31 + 2 * 24 * 3600 * 60);  // two days and the frame of the tap later
 
   EXPECT_EQ(read_all(dir / "session.documents" / "options.data"), "rate_dialog_choice<=>0~");
   EXPECT_EQ(read_all(dir / "session.documents" / "cross" / "icon.png"), "png");
-  EXPECT_FALSE(fs::exists(dir / "session.documents" / "stale.data"));
   EXPECT_EQ(read_all(dir / "session.scn"),
             "# recorded session\nscreen 640 960\nseed 9\nwallclock 1800000000\ndocuments session.documents\n"
             "setting debug true\nstart\nwait 500.000\ntap 10 20\nwait 86400000.000\nwait 86400000.000\n"

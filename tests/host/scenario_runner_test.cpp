@@ -2,10 +2,17 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
+
+#include <httplib.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -291,6 +298,51 @@ TEST(ScenarioRunner, SigtermAndSigintEndARunAtOnceWithNonZeroExit) {
     EXPECT_EQ(std::stoi(read(rc)), code) << name;
     EXPECT_NE(read(out.string() + ".log").find("stopped by signal"), std::string::npos) << read(out.string() + ".log");
   }
+}
+
+// A replay waits for each answer, but a stop signal does not: against a server that trickles a
+// byte a second (far from done before the request's time-outs), SIGTERM ends the run at once.
+TEST(ScenarioRunner, SigtermDoesNotWaitForAPendingAnswer) {
+  const fs::path dir = scratch("signal_pending");
+  httplib::Server server;
+  std::atomic<int> asked{0};
+  std::atomic<bool> done{false};
+  auto trickle = [&](const httplib::Request&, httplib::Response& res) {
+    ++asked;
+    res.set_chunked_content_provider("text/plain", [&](size_t, httplib::DataSink& sink) {
+      for (int i = 0; i < 600 && !done && sink.write("x", 1); ++i) std::this_thread::sleep_for(std::chrono::seconds(1));
+      sink.done();
+      return true;
+    });
+  };
+  server.Get(".*", trickle);
+  server.Post(".*", trickle);
+  const int port = server.bind_to_any_port("127.0.0.1");
+  ASSERT_GT(port, 0);
+  std::thread serving([&] { server.listen_after_bind(); });
+  const fs::path sc =
+      write_scenario(dir, "server http://127.0.0.1:" + std::to_string(port) + "\nstart\nwait 600000\n");
+  const fs::path out = dir / "out", log = dir / "run.log";
+  const std::string cmd = "exec \"" TAVIMO_BINARY_DIR "/tavimo\" --scenario \"" + sc.string() + "\" --out \"" +
+                          out.string() + "\" > \"" + log.string() + "\" 2>&1";
+  const char* argv[] = {"sh", "-c", cmd.c_str(), nullptr};
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+  for (int i = 0; i < 300 && asked == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_GT(asked, 0) << "the run asked the server";
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const auto sent = std::chrono::steady_clock::now();
+  kill(pid, SIGTERM);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+  done = true;
+  server.stop();
+  serving.join();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 143) << read(log);
+  // The request's own time-outs are 10 s and more; a frame is 17 ms.
+  EXPECT_LT(seconds, 2.0) << read(log);
 }
 
 // A display name with no server behind it: SDL would settle on its offscreen driver.

@@ -3,6 +3,7 @@
 // against the scenario runner's picture of it; closing the window; the kiosk.
 #include <SDL_image.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <nlohmann/json.hpp>
 
@@ -42,6 +43,7 @@ Session run_window(const fs::path& dir, const std::string& args, const std::stri
   const fs::path recording = dir / "session.scn", rc = dir / "rc", log = dir / "window.log", dn = dir / "display",
                  started = dir / "started";
   fs::remove(recording);
+  fs::remove_all(dir / "session.documents");  // a recording never replaces an older one's copy
   fs::remove(rc);
   fs::remove(dn);
   fs::remove(started);
@@ -96,6 +98,55 @@ TEST_F(WindowTest, SizeOnTheCommandLineWinsAndIsRemembered) {
   EXPECT_EQ(s.exit_code, 143) << s.log;
   EXPECT_NE(s.recording.find("\nscreen 360 540\n"), std::string::npos) << s.recording;
   EXPECT_EQ(eng::host::read_window_size(size_file()), (eng::host::WindowSize{360, 540}));
+}
+
+// A second window on the same saves folder says so and leaves at once, writing nothing: no
+// recording, no copy of the saved files; the first window plays on.
+TEST_F(WindowTest, ASecondWindowOnTheSameSavedFilesLeavesAtOnce) {
+  const fs::path second = dir_ / "second.scn", rc = dir_ / "second_rc", log = dir_ / "second.log";
+  const std::string actions = "env -u SDL_VIDEODRIVER -u WAYLAND_DISPLAY XDG_DATA_HOME=\"" + (dir_ / "xdg").string() +
+                              "\" timeout -s TERM 20 \"" TAVIMO_BINARY_DIR "/tavimo\" --record \"" + second.string() +
+                              "\" > \"" + log.string() + "\" 2>&1; echo $? > \"" + rc.string() + "\";";
+  const Session s = run_window(dir_, "", actions);
+  EXPECT_EQ(s.exit_code, 143) << "the first window ran on until stopped: " << s.log;
+  EXPECT_EQ(read(rc), "0\n") << read(log);
+  EXPECT_NE(read(log).find("already running on " + (dir_ / "xdg" / "Mirovak" / "Tavimo").string()), std::string::npos)
+      << read(log);
+  EXPECT_FALSE(fs::exists(second));
+  EXPECT_FALSE(fs::exists(dir_ / "second.documents"));
+  // The lock is no saved file: the first window's recording does not copy it.
+  EXPECT_TRUE(fs::is_directory(dir_ / "session.documents"));
+  EXPECT_FALSE(fs::exists(dir_ / "session.documents" / ".lock"));
+}
+
+// --record never deletes and never makes folders: an existing copy folder, or a missing folder
+// for the file, is refused with 2 before anything is written.
+TEST_F(WindowTest, ARecordingThatWouldReplaceOrMakeFoldersIsRefused) {
+  const fs::path older = dir_ / "old" / "r.documents";
+  fs::create_directories(older);
+  std::ofstream(older / "keep.data") << "kept";
+  struct Case {
+    fs::path record;
+    std::string reason;
+  };
+  for (const Case& c : {Case{dir_ / "old" / "r.scn", "already exists"}, Case{dir_ / "missing" / "r.scn", "no folder"}}) {
+    const fs::path log = dir_ / "refused.log";
+    const std::string script =
+        "Xvfb -displayfd 3 -nolisten tcp -screen 0 640x960x24 3> \"" + (dir_ / "display").string() +
+        "\" > /dev/null 2>&1 & x=$!; for i in $(seq 100); do [ -s \"" + (dir_ / "display").string() +
+        "\" ] && break; sleep 0.1; done; env -u SDL_VIDEODRIVER -u WAYLAND_DISPLAY DISPLAY=:$(cat \"" +
+        (dir_ / "display").string() + "\") XDG_DATA_HOME=\"" + (dir_ / "xdg").string() +
+        "\" timeout -s TERM 20 \"" TAVIMO_BINARY_DIR "/tavimo\" --record \"" + c.record.string() + "\" > \"" +
+        log.string() + "\" 2>&1; rc=$?; kill $x; wait $x; exit $rc";
+    const int status = std::system(("bash -c '" + script + "'").c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2) << c.record << ": " << read(log);
+    EXPECT_NE(read(log).find(c.reason), std::string::npos) << read(log);
+    EXPECT_FALSE(fs::exists(c.record));
+    fs::remove(dir_ / "display");
+  }
+  EXPECT_EQ(read(older / "keep.data"), "kept");
+  EXPECT_FALSE(fs::exists(dir_ / "missing"));
 }
 
 TEST_F(WindowTest, ABadSizeFileGivesTheUsualWindow) {
@@ -162,12 +213,12 @@ double differing_share(const fs::path& a, const fs::path& b) {
 }
 
 // The saved files of a folder, with the wall-clock seconds in them (a window runs on the real
-// clock, a scenario on its own) written as "T".
+// clock, a scenario on its own) written as "T". The window's lock file is none of them.
 std::map<std::string, std::string> saved_files(const fs::path& dir) {
   std::map<std::string, std::string> files;
   const std::regex seconds("\\b1[0-9]{9}\\b");
   for (const auto& e : fs::directory_iterator(dir))
-    if (e.is_regular_file()) files[e.path().filename().string()] = std::regex_replace(read(e.path()), seconds, "T");
+    if (e.is_regular_file() && e.path().filename() != ".lock") files[e.path().filename().string()] = std::regex_replace(read(e.path()), seconds, "T");
   return files;
 }
 

@@ -112,7 +112,8 @@ class LeavingTheApp : public ::testing::TestWithParam<Case> {
         start();
         expect_top("Game 1");
         e().alerts.answer(2);
-        return "http://store.example/g1";
+        // Over https, as the maker's server of the shipped settings is.
+        return "https://store.example/g1";
       }
     }
     return "";

@@ -11,12 +11,23 @@
 // Settings and lists are sent only when newer than the version asked for; otherwise the answer
 // holds nothing new ("{}" for settings, an empty "games" list for lists). "{host}" in a list
 // stands for the server's own address (host and port), so its icons are fetched from it.
+// Held up under abuse: each connection carries one request, which must arrive and be answered
+// within a deadline counted from the connection's accept (a client trickling bytes, or one that
+// never reads the answer, holds a worker for that long at most); a connection reads at most a
+// little more than the payload limit (announced or chunked); a fixed pool of workers serves.
 // Header-only: the tests run the same server in their own process.
 #include <httplib.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -35,13 +46,136 @@ struct ServerOptions {
   std::string bind = "127.0.0.1";
   int port = 0;             // 0: any free port
   std::string public_host;  // what "{host}" becomes; empty: bind:port
+  int connection_deadline_ms = 10000;  // from accept to the end of the answer
 };
+
+// The game posts nothing bigger than its connection probe.
+inline constexpr size_t kPayloadMaxBytes = 64 << 10;
+// Request line and headers on top of the payload.
+inline constexpr size_t kConnectionMaxBytes = kPayloadMaxBytes + (32 << 10);
+inline constexpr size_t kWorkers = 16;
+inline constexpr time_t kReadTimeoutSeconds = 5;
+inline constexpr time_t kWriteTimeoutSeconds = 5;
+
+namespace detail {
+
+using Clock = std::chrono::steady_clock;
+
+// When the connection being served on this thread was accepted.
+inline thread_local Clock::time_point accepted_at;
+
+// The pool of workers; each connection keeps the time it was accepted, so one that waited in
+// the queue past its deadline is closed at once.
+class StampedPool : public httplib::TaskQueue {
+ public:
+  explicit StampedPool(size_t workers) : pool_(workers) {}
+  void enqueue(std::function<void()> fn) override {
+    pool_.enqueue([fn = std::move(fn), at = Clock::now()] {
+      accepted_at = at;
+      fn();
+    });
+  }
+  void shutdown() override { pool_.shutdown(); }
+
+ private:
+  httplib::ThreadPool pool_;
+};
+
+// A connection's socket as httplib reads and writes it, with a deadline over both and a cap on
+// the bytes read.
+class DeadlineStream : public httplib::Stream {
+ public:
+  DeadlineStream(int sock, Clock::time_point deadline, time_t read_timeout, time_t write_timeout)
+      : sock_(sock), deadline_(deadline), read_timeout_(read_timeout), write_timeout_(write_timeout) {}
+
+  bool is_readable() const override { return wait(POLLIN, read_timeout_); }
+  bool is_writable() const override { return wait(POLLOUT, write_timeout_); }
+  ssize_t read(char* ptr, size_t size) override {
+    if (read_ >= kConnectionMaxBytes || !is_readable()) return -1;
+    const ssize_t n = recv(sock_, ptr, std::min(size, kConnectionMaxBytes - read_), 0);
+    if (n > 0) read_ += static_cast<size_t>(n);
+    return n;
+  }
+  ssize_t write(const char* ptr, size_t size) override {
+    if (!is_writable()) return -1;
+    return send(sock_, ptr, size, MSG_NOSIGNAL);
+  }
+  void get_remote_ip_and_port(std::string& ip, int& port) const override {
+    address(getpeername, ip, port);
+  }
+  void get_local_ip_and_port(std::string& ip, int& port) const override {
+    address(getsockname, ip, port);
+  }
+  socket_t socket() const override { return sock_; }
+
+ private:
+  bool wait(short events, time_t timeout_s) const {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now()).count();
+    const auto ms = std::min<long long>(left, static_cast<long long>(timeout_s) * 1000);
+    if (ms <= 0) return false;
+    pollfd p{sock_, events, 0};
+    int rc;
+    do {
+      rc = poll(&p, 1, static_cast<int>(ms));
+    } while (rc < 0 && errno == EINTR);
+    return rc > 0 && (p.revents & events) != 0;
+  }
+  void address(int (*get)(int, sockaddr*, socklen_t*), std::string& ip, int& port) const {
+    sockaddr_storage a{};
+    socklen_t len = sizeof a;
+    ip.clear();
+    port = 0;
+    if (get(sock_, reinterpret_cast<sockaddr*>(&a), &len) != 0) return;
+    char text[INET6_ADDRSTRLEN] = {};
+    if (a.ss_family == AF_INET) {
+      const auto* v4 = reinterpret_cast<const sockaddr_in*>(&a);
+      inet_ntop(AF_INET, &v4->sin_addr, text, sizeof text);
+      port = ntohs(v4->sin_port);
+    } else if (a.ss_family == AF_INET6) {
+      const auto* v6 = reinterpret_cast<const sockaddr_in6*>(&a);
+      inet_ntop(AF_INET6, &v6->sin6_addr, text, sizeof text);
+      port = ntohs(v6->sin6_port);
+    }
+    ip = text;
+  }
+
+  int sock_;
+  Clock::time_point deadline_;
+  time_t read_timeout_, write_timeout_;
+  size_t read_ = 0;
+};
+
+// httplib's server with one request per connection, read and answered through a DeadlineStream.
+class GuardedServer : public httplib::Server {
+ public:
+  explicit GuardedServer(int deadline_ms) : deadline_(std::chrono::milliseconds(deadline_ms)) {
+    new_task_queue = [] { return new StampedPool(kWorkers); };
+    set_payload_max_length(kPayloadMaxBytes);
+    set_read_timeout(kReadTimeoutSeconds);
+    set_write_timeout(kWriteTimeoutSeconds);
+    // No connection waits for a second request: stopping never waits on an idle client.
+    set_keep_alive_max_count(1);
+  }
+
+ private:
+  bool process_and_close_socket(socket_t sock) override {
+    DeadlineStream stream(sock, accepted_at + deadline_, read_timeout_sec_, write_timeout_sec_);
+    bool closed = false;
+    const bool ok = process_request(stream, true, closed, nullptr);
+    shutdown(sock, SHUT_RDWR);
+    close(sock);
+    return ok;
+  }
+
+  Clock::duration deadline_;
+};
+
+}  // namespace detail
 
 class FixtureServer {
  public:
-  explicit FixtureServer(ServerOptions options) : options_(std::move(options)) {
-    // One request per connection: stopping never waits on a client's idle connection.
-    server_.set_keep_alive_max_count(1);
+  explicit FixtureServer(ServerOptions options)
+      : options_(std::move(options)), server_(options_.connection_deadline_ms) {
     routes();
   }
   ~FixtureServer() { stop(); }
@@ -55,8 +189,9 @@ class FixtureServer {
     while (!server_.is_running()) std::this_thread::yield();
     return true;
   }
-  // Binds and serves on the calling thread until stopped.
-  bool run() { return bind() && server_.listen_after_bind(); }
+  // Serves on the calling thread until stopped, after start_bound().
+  bool bind_port() { return bind(); }
+  bool serve() { return server_.listen_after_bind(); }
   void stop() {
     if (server_.is_running()) server_.stop();
     if (thread_.joinable()) thread_.join();
@@ -194,7 +329,7 @@ class FixtureServer {
   }
 
   ServerOptions options_;
-  httplib::Server server_;
+  detail::GuardedServer server_;
   std::thread thread_;
   int port_ = 0;
   mutable std::mutex mutex_;

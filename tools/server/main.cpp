@@ -1,16 +1,17 @@
 // The maker's server stand-in, for a person to point the game at:
 //   tavimo_server [--fixtures DIR] [--port N] [--bind ADDR] [--public-host HOST:PORT]
 //   tavimo --server http://127.0.0.1:8080 --setting ad_simulator=true
+// The fixtures come from the game's data folder (fixtures/ there), found as the game finds it.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "engine/platform/files.h"
 #include "fixture_server.h"
 
 int main(int argc, char** argv) {
   tavimo_server::ServerOptions options;
-  options.fixtures = (std::filesystem::path(__FILE__).parent_path() / "fixtures").string();
   options.port = 8080;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -29,16 +30,26 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  if (options.fixtures.empty()) {
+    const std::string data = eng::files::data_dir();
+    if (!eng::files::is_data_dir(data)) {
+      std::fprintf(stderr,
+                   "cannot find the game's data (share/tavimo beside the program or one folder up, or "
+                   "TAVIMO_DATA_DIR); give --fixtures DIR\n");
+      return 2;
+    }
+    options.fixtures = (std::filesystem::path(data) / "fixtures").string();
+  }
   if (!std::filesystem::is_directory(options.fixtures)) {
     std::fprintf(stderr, "no fixture folder %s\n", options.fixtures.c_str());
     return 2;
   }
   tavimo_server::FixtureServer server(options);
-  std::printf("serving %s on http://%s:%d\n", options.fixtures.c_str(), options.bind.c_str(), options.port);
-  std::fflush(stdout);
-  if (!server.run()) {
+  if (!server.bind_port()) {
     std::fprintf(stderr, "cannot listen on %s:%d\n", options.bind.c_str(), options.port);
     return 1;
   }
-  return 0;
+  std::printf("serving %s on http://%s:%d\n", options.fixtures.c_str(), options.bind.c_str(), server.port());
+  std::fflush(stdout);
+  return server.serve() ? 0 : 1;
 }
