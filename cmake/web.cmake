@@ -83,16 +83,20 @@ add_custom_command(TARGET tavimo_http_probe POST_BUILD
 
 # Installable and offline: the manifest and its icons beside the page, then (every page of the
 # folder built) the offline copy's list and version in sw.js, the loading screen's sizes in
-# index.html, and .gz and .br copies for static hosts. A target that adds files the page fetches
-# (a data package) is made a dependency of this one.
+# index.html, and .gz and .br copies for static hosts. The list is the page's own files below and
+# the packages packages.json names; a file the page fetches besides those is added here.
 find_program(TAVIMO_GZIP gzip REQUIRED)
 find_program(TAVIMO_BROTLI brotli REQUIRED)
+set(web_icons icons/icon-192.png icons/icon-512.png icons/icon-maskable-512.png)
+list(TRANSFORM web_icons PREPEND ${CMAKE_SOURCE_DIR}/web/ OUTPUT_VARIABLE web_icon_sources)
+set(web_page_files index.html index.js index.wasm tavimo.js packages.json manifest.webmanifest ${web_icons})
+list(JOIN web_page_files "," web_page_files)  # (one argument of the command)
 add_custom_target(tavimo_web_offline ALL
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/web/manifest.webmanifest ${TAVIMO_WEB_OUTPUT_DIR}/
   COMMAND ${CMAKE_COMMAND} -E make_directory ${TAVIMO_WEB_OUTPUT_DIR}/icons
-  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/web/icons/icon-192.png
-    ${CMAKE_SOURCE_DIR}/web/icons/icon-512.png ${CMAKE_SOURCE_DIR}/web/icons/icon-maskable-512.png ${TAVIMO_WEB_OUTPUT_DIR}/icons/
-  COMMAND ${CMAKE_COMMAND} -DDIR=${TAVIMO_WEB_OUTPUT_DIR} -DSW_TEMPLATE=${CMAKE_SOURCE_DIR}/web/sw.js -DOTHER_PAGES=bare_sdl
-    -DGZIP=${TAVIMO_GZIP} -DBROTLI=${TAVIMO_BROTLI} -P ${CMAKE_SOURCE_DIR}/cmake/web_offline.cmake
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${web_icon_sources} ${TAVIMO_WEB_OUTPUT_DIR}/icons/
+  COMMAND ${CMAKE_COMMAND} -DDIR=${TAVIMO_WEB_OUTPUT_DIR} -DSW_TEMPLATE=${CMAKE_SOURCE_DIR}/web/sw.js
+    "-DPAGE_FILES=${web_page_files}" -DGZIP=${TAVIMO_GZIP} -DBROTLI=${TAVIMO_BROTLI}
+    -P ${CMAKE_SOURCE_DIR}/cmake/web_offline.cmake
   VERBATIM)
 add_dependencies(tavimo_web_offline tavimo tavimo_bare_sdl tavimo_http_probe)

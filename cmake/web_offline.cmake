@@ -1,17 +1,43 @@
-# Run after the page is built (cmake -P, from web.cmake): DIR is the page's folder. Lists the
-# files a visit uses (the page, its scripts, the wasm, every data package, the manifest and its
-# icons), writes their decoded sizes into index.html for the loading screen, writes sw.js from
-# SW_TEMPLATE with that list and a version hashed from their contents, and writes .gz and .br
-# copies of the compressible files beside them for static hosts that serve those.
-# OTHER_PAGES: names of other pages that share the folder (their .html, .js, .wasm stay out).
-file(GLOB names RELATIVE ${DIR} ${DIR}/*.html ${DIR}/*.js ${DIR}/*.wasm ${DIR}/*.data
-  ${DIR}/*.webmanifest ${DIR}/icons/*.png)
-list(REMOVE_ITEM names sw.js)
-list(FILTER names EXCLUDE REGEX "^(${OTHER_PAGES})\\.")
-list(SORT names)
+# Run after the page is built (cmake -P, from web.cmake): DIR is the page's folder, PAGE_FILES
+# the page's own files, comma-separated (its html, scripts, wasm, packages.json, manifest and
+# icons). With the data packages that packages.json lists (those of the scenarios left out: only a test page plays
+# one), they are the files of a visit: their decoded sizes go into index.html for the loading
+# screen, and sw.js is written from SW_TEMPLATE with that list, each package's density, and a
+# version hashed from their contents. Only what the build lists counts, never whatever else lies
+# in the folder (files of older builds). Then .gz and .br copies of the compressible files go
+# beside them for static hosts that serve those.
+file(READ ${DIR}/packages.json listing)
+string(JSON count LENGTH "${listing}" packages)
+math(EXPR last "${count} - 1")
+set(entries "")  # name|density ("null" for every device)
+string(REPLACE "," ";" page_files "${PAGE_FILES}")
+foreach(name IN LISTS page_files)
+  list(APPEND entries "${name}|null")
+endforeach()
+foreach(i RANGE ${last})
+  string(JSON part GET "${listing}" packages ${i} part)
+  string(JSON file GET "${listing}" packages ${i} file)
+  string(JSON density GET "${listing}" packages ${i} density)
+  string(JSON sha GET "${listing}" packages ${i} sha256)
+  file(SHA256 ${DIR}/${file} on_disk)
+  if(NOT on_disk STREQUAL sha)
+    message(FATAL_ERROR "${file} is not the package packages.json lists")
+  endif()
+  if(NOT part STREQUAL "scenarios")
+    if(density STREQUAL "")
+      set(density null)
+    endif()
+    list(APPEND entries "${file}|${density}")
+  endif()
+endforeach()
+list(SORT entries)
 
 set(sizes "")
-foreach(name IN LISTS names)
+foreach(entry IN LISTS entries)
+  string(REGEX REPLACE "\\|.*" "" name "${entry}")
+  if(NOT EXISTS ${DIR}/${name})
+    message(FATAL_ERROR "${DIR}/${name}: missing")
+  endif()
   if(NOT name MATCHES "\\.html$")
     file(SIZE ${DIR}/${name} size)
     string(APPEND sizes "\"${name}\": ${size}, ")
@@ -25,9 +51,15 @@ endif()
 
 set(listed "")
 set(all "")
-foreach(name IN LISTS names)
+foreach(entry IN LISTS entries)
+  string(REPLACE "|" ";" entry "${entry}")
+  list(GET entry 0 name)
+  list(GET entry 1 density)
+  if(NOT density STREQUAL "null")
+    set(density "'${density}'")
+  endif()
   file(SHA256 ${DIR}/${name} sha)
-  string(APPEND listed "\n  ['${name}', '${sha}'],")
+  string(APPEND listed "\n  ['${name}', '${sha}', ${density}],")
   string(APPEND all "${name} ${sha}\n")
 endforeach()
 string(SHA256 version "${all}")
@@ -41,7 +73,7 @@ file(REMOVE ${DIR}/sw.js.new)
 
 # Every page of the folder, not only the game's; a copy is remade only when its file is newer.
 file(GLOB_RECURSE packed RELATIVE ${DIR} ${DIR}/*.html ${DIR}/*.js ${DIR}/*.wasm ${DIR}/*.data
-  ${DIR}/*.webmanifest)
+  ${DIR}/*.json ${DIR}/*.webmanifest)
 foreach(name IN LISTS packed)
   set(f ${DIR}/${name})
   # (Written through stdout, so a copy is newer than its file; IS_NEWER_THAN is true for equal times.)

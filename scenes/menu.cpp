@@ -176,10 +176,17 @@ class MenuScene : public eng::Scene {
   }
 
   // Into the game once the steps' resources are in; until then loading dots over the button.
+  // An alert on the screen (the exit question, a reminder) holds the start until it closes: the
+  // game does not begin behind it. A menu that has left, or a run asked to end, drops the press.
   void start_when_ready() {
     auto& e = eng::engine();
-    if (!e.system.package_ready(kGamePackage)) {
-      if (!waiting_dots_) {
+    if (e.scenes.current() != this || e.system.exit_requested()) {
+      stop_waiting();
+      return;
+    }
+    const bool ready = e.system.package_ready(kGamePackage);
+    if (!ready || e.alerts.is_open()) {
+      if (!ready && !waiting_dots_) {
         waiting_dots_ = lib_loading::new_loading_dots();
         waiting_dots_->name = "start_loading_dots";
         waiting_dots_->x = start_button_->x;

@@ -4,7 +4,9 @@
 // first frame, each of this device's density only, picked as the engine picks its "-hd"
 // pictures (device pixels per point of the 320 x 480 screen, from 1.75 up). A page that plays a
 // scenario takes them all before it starts. A failed or cut-short fetch is tried again, later
-// and later. The engine asks Module.tavimo.packageReady(part).
+// and later. The engine asks Module.tavimo.packageReady(part). Each report of bytes is an event
+// tavimo-package-progress with the package's name (the loading screen counts those in `first`),
+// and each package in the files an event tavimo-package-ready.
 (function () {
   const tavimo = Module.tavimo;
   const playsScenario = new URLSearchParams(window.location.search).get('scenario') !== null;
@@ -23,6 +25,7 @@
   const packages = {
     density: null,
     wanted: [],          // the entries of packages.json this page fetches
+    first: [],           // those of them fetched before the first frame
     ready: new Set(),    // names of those written into the file system
     progress: {},        // name -> {loaded, total} bytes, for a progress display
     later: [],
@@ -35,11 +38,18 @@
         (p.part !== 'scenarios' && (p.density === null || p.density === packages.density)));
       for (const p of packages.wanted) packages.progress[p.name] = { loaded: 0, total: p.size };
       packages.later = packages.wanted.filter((p) => !playsScenario && p.part !== 'menu');
-      return packages.wanted.filter((p) => playsScenario || p.part === 'menu');
+      packages.first = packages.wanted.filter((p) => playsScenario || p.part === 'menu');
+      // Their sizes count on the loading screen before their first bytes do.
+      for (const p of packages.first) packages.reported(p);
+      return packages.first;
+    },
+    reported(p) {
+      window.dispatchEvent(new CustomEvent('tavimo-package-progress', { detail: p.name }));
     },
     fetchOne(p) {
       return retrying(p.file, async () => {
         packages.progress[p.name].loaded = 0;
+        packages.reported(p);
         const response = await fetch(p.file);
         if (!response.ok) throw new Error('status ' + response.status);
         const reader = response.body.getReader();
@@ -52,7 +62,7 @@
           bytes.set(chunk.value, at);
           at += chunk.value.length;
           packages.progress[p.name].loaded = at;
-          window.dispatchEvent(new Event('tavimo-package-progress'));
+          packages.reported(p);
         }
         if (at !== p.size) throw new Error(at + ' of ' + p.size + ' bytes');
         return bytes;

@@ -1,12 +1,18 @@
-// The page's offline copy: one version of the game, every file of it, so that after one visit it
-// starts and plays with no network. The build writes the version (a hash of the files) and the
-// list below (cmake/web_offline.cmake). A new version is fetched whole and checked against the
-// list before it may serve; the page lets it take over at its next start (tavimo.js), and the
-// old version's files go then. Until that moment the old version serves alone.
+// The page's offline copy: one version of the game for one density of pictures, so that after
+// one visit it starts and plays with no network, and a device never fetches the other density.
+// The build writes the version (a hash of the files) and the list below from packages.json
+// (cmake/web_offline.cmake); the page names its density in this script's address
+// (sw.js?density=hd), and the packages of any other density stay out (without one, every density's do).
+// A new version is fetched whole and checked against the list before it may serve; the page
+// lets it take over at its next start (tavimo.js), and the old version's files go then. Until
+// that moment the old version serves alone.
 'use strict';
 const VERSION = '@TAVIMO_VERSION@';
-const FILES = @TAVIMO_FILES@;  // [name relative to the page's folder, sha-256 in hex]
-const CACHE = 'tavimo-' + VERSION;
+// [name relative to the page's folder, sha-256 in hex, density or null for every device]
+const LISTED = @TAVIMO_FILES@;
+const DENSITY = new URL(self.location.href).searchParams.get('density');
+const FILES = LISTED.filter(([, , density]) => density === null || density === DENSITY);
+const CACHE = 'tavimo-' + VERSION + '-' + (DENSITY || 'common');
 const scope = self.registration.scope;
 const names = new Set(FILES.map(([name]) => name));
 
@@ -34,6 +40,7 @@ self.addEventListener('install', (event) => {
   }));
 });
 
+// Every other copy goes: older versions, and this version for another density.
 self.addEventListener('activate', (event) => {
   event.waitUntil((async () => {
     for (const key of await caches.keys()) {
@@ -48,7 +55,8 @@ self.addEventListener('message', (event) => {
 });
 
 // The listed files from this version's copy; the folder itself is its index.html. Anything else
-// (the maker's server, other pages) goes to the network as it would without a worker.
+// (another density's packages, the scenarios, the maker's server, other pages) goes to the
+// network as it would without a worker.
 self.addEventListener('fetch', (event) => {
   const request = event.request;
   if (request.method !== 'GET' || !request.url.startsWith(scope)) return;

@@ -1,7 +1,7 @@
 // The page around the game: arguments from the address, saved files in IndexedDB, the back
 // navigation and the downloads (SDL itself resumes the sound on the first gesture), the loading
-// screen's progress, leaving the page, a hidden page, and the offline copy (sw.js). The game
-// calls in through Module.tavimo.
+// screen's progress (the wasm and the data packages before the first frame), leaving the page,
+// a hidden page, and the offline copy (sw.js). The game calls in through Module.tavimo.
 'use strict';
 (function () {
   const query = new URLSearchParams(window.location.search);
@@ -171,7 +171,10 @@
   function keepForOffline() {
     if (navigator.storage && navigator.storage.persist) navigator.storage.persist().catch(() => {});
     if (scenario !== null || !('serviceWorker' in navigator)) return;
-    navigator.serviceWorker.register('sw.js').catch((e) => console.warn('tavimo: no offline copy: ' + e));
+    // The copy holds this device's density of pictures only (sw.js), the one the page fetched.
+    const density = tavimo.packages && tavimo.packages.density;
+    navigator.serviceWorker.register('sw.js' + (density ? '?density=' + density : ''))
+      .catch((e) => console.warn('tavimo: no offline copy: ' + e));
   }
   if (scenario === null && 'serviceWorker' in navigator && navigator.serviceWorker.controller) {
     navigator.serviceWorker.getRegistration().then((reg) => {
@@ -186,6 +189,14 @@
   const canvas = document.getElementById('canvas');
   canvas.focus();
   for (const type of ['pointerdown', 'touchstart']) window.addEventListener(type, () => canvas.focus(), true);
+
+  // The data packages fetched before the first frame (web/packages.js) count beside the wasm,
+  // under their file names; those fetched after it are not the loading screen's.
+  window.addEventListener('tavimo-package-progress', (event) => {
+    const packages = tavimo.packages;
+    const p = packages && packages.first.find((q) => q.name === event.detail);
+    if (p) progress.add(p.file, packages.progress[p.name].loaded, p.size);
+  });
 
   const failed = (why) => {
     console.warn('tavimo: the game could not be loaded: ' + why);
@@ -232,17 +243,6 @@
         return WebAssembly.instantiateStreaming(new Response(counted, { headers: { 'Content-Type': 'application/wasm' } }), imports);
       }).then((result) => receive(result.instance, result.module), (e) => failed(String(e)));
       return {};
-    },
-    // The data packages report through the runtime's status line; their own counts are read.
-    setStatus() {
-      const downloads = Module.dataFileDownloads || {};
-      for (const url of Object.keys(downloads)) progress.add(nameOf(url), downloads[url].loaded, downloads[url].total);
-    },
-    // Nothing left to wait for: every package is in, whatever its last report said.
-    monitorRunDependencies(left) {
-      if (left !== 0) return;
-      const downloads = Module.dataFileDownloads || {};
-      for (const url of Object.keys(downloads)) progress.add(nameOf(url), downloads[url].total, downloads[url].total);
     },
     onAbort: (what) => failed(String(what)),
   };

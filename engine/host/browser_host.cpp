@@ -92,18 +92,21 @@ void start(Page& p) {
   int ow = 0, oh = 0;
   SDL_GetRendererOutputSize(h.renderer->sdl(), &ow, &oh);
   p.run = std::make_unique<Run>();
-  start_run(h, *p.run, p.factory, letterbox_for(std::max(1, ow), std::max(1, oh)), h.wallclock);
-  System& system = p.run->engine->system;
-  system.open_url_fn = [](const std::string& url) { page_open_url(url.c_str()); };
-  system.offer_file_fn = [photos = h.photos](const std::string& path) {
-    page_offer_file(path.c_str(), fs::path(path).filename().string().c_str());
-    // The page's storage is no photo library: once the person has the file, the copy goes.
-    if (fs::path(path).parent_path() == fs::path(photos)) {
-      std::error_code ec;
-      if (fs::remove(path, ec)) page_flush_storage();
-    }
+  // (Set before the game starts: it asks at once whether the steps' package is in, and loads
+  // the sounds that are not there when it arrives.)
+  const auto hooks = [photos = h.photos](System& system) {
+    system.open_url_fn = [](const std::string& url) { page_open_url(url.c_str()); };
+    system.offer_file_fn = [photos](const std::string& path) {
+      page_offer_file(path.c_str(), fs::path(path).filename().string().c_str());
+      // The page's storage is no photo library: once the person has the file, the copy goes.
+      if (fs::path(path).parent_path() == fs::path(photos)) {
+        std::error_code ec;
+        if (fs::remove(path, ec)) page_flush_storage();
+      }
+    };
+    system.package_ready_fn = [](const std::string& name) { return page_package_ready(name.c_str()) != 0; };
   };
-  system.package_ready_fn = [](const std::string& name) { return page_package_ready(name.c_str()) != 0; };
+  start_run(h, *p.run, p.factory, letterbox_for(std::max(1, ow), std::max(1, oh)), h.wallclock, hooks);
   p.t0_ms = emscripten_get_now();
 }
 

@@ -76,7 +76,8 @@ int stopped_exit_code() {
 
 }  // namespace
 
-void start_run(HostState& h, Run& run, const GameFactory& factory, const Letterbox& lb, int64_t wallclock) {
+void start_run(HostState& h, Run& run, const GameFactory& factory, const Letterbox& lb, int64_t wallclock,
+               const std::function<void(System&)>& hooks) {
   EngineOptions eo;
   eo.simulated = !h.options.scenario.empty();
   eo.seed = h.options.seed;
@@ -125,6 +126,7 @@ void start_run(HostState& h, Run& run, const GameFactory& factory, const Letterb
     return r && r->save_group_jpeg(group, path);
   };
   if (h.options.scenario.empty()) e.system.open_url_fn = [](const std::string& url) { SDL_OpenURL(url.c_str()); };
+  if (hooks) hooks(e.system);
   run.game = factory();
   for (const auto& [k, v] : h.options.settings) run.game->apply_setting(k, v);
   if (!h.options.server.empty()) run.game->set_server(h.options.server);

@@ -1,6 +1,7 @@
 #pragma once
 #include <csignal>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,7 +53,10 @@ struct HostState {
   std::vector<std::vector<std::string>> start_commands;  // game lines given before `start`
 };
 
-void start_run(HostState& h, Run& run, const GameFactory& factory, const Letterbox& lb, int64_t wallclock);
+// `hooks`, when given, sets the host's own ways out (eng::System's functions) on the new engine
+// before the game starts, so the game's start already sees them.
+void start_run(HostState& h, Run& run, const GameFactory& factory, const Letterbox& lb, int64_t wallclock,
+               const std::function<void(System&)>& hooks = {});
 void draw(HostState& h, Run& run);
 // Opens the window (hidden when headless) and its renderer; false with SDL's error set.
 bool init_video(HostState& h, bool headless);

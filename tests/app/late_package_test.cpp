@@ -117,6 +117,46 @@ TEST_F(LatePackage, LeavingTheMenuDropsTheWaitingPressAndItsDots) {
   EXPECT_EQ(asks_, asks) << "nothing asks any more: the press went with the menu";
 }
 
+// The exit question opened while the press waits: the package arriving behind it starts
+// nothing; once it closes, "No" goes on into the game and "Yes" drops the press.
+struct ExitAnswer {
+  const char* name;
+  int button;
+  bool into_game;
+};
+
+class ExitWhileWaiting : public LatePackage, public ::testing::WithParamInterface<ExitAnswer> {
+ protected:
+  void back_key() {
+    const std::string key = e().system.back_key_name();
+    e().queue_key({key, true});
+    e().queue_key({key, false});
+    run_.frame();
+  }
+};
+
+TEST_P(ExitWhileWaiting, NothingStartsBehindTheQuestion) {
+  const ExitAnswer& c = GetParam();
+  tap(247, 314);
+  wait(500);
+  ASSERT_TRUE(has_node(*e().stage, "start_loading_dots"));
+  back_key();
+  ASSERT_TRUE(e().alerts.is_open());
+  ASSERT_EQ(e().alerts.top()->message, "Do you really want to exit?");
+  arrive();
+  wait(1000);
+  EXPECT_EQ(e().scenes.current_name(), "menu") << "the package came in while the question was open";
+  ASSERT_TRUE(e().alerts.answer(c.button));
+  wait(1000);
+  EXPECT_EQ(e().system.exit_requested(), !c.into_game);
+  EXPECT_EQ(e().scenes.current_name(), c.into_game ? "game" : "menu");
+  EXPECT_FALSE(has_node(*e().stage, "start_loading_dots"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, ExitWhileWaiting,
+                         ::testing::Values(ExitAnswer{"No", 2, true}, ExitAnswer{"Yes", 1, false}),
+                         [](const ::testing::TestParamInfo<ExitAnswer>& param) { return param.param.name; });
+
 class LateMusic : public LatePackage, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(LateMusic, TheSoundsLoadWhenTheyArriveAndTheMusicStartsAsTheToggleSays) {

@@ -1,10 +1,12 @@
 // The browser build's download and start-up on an emulated phone (390 x 844) at pixel ratios 1
 // and 3: the bytes fetched before the first presented frame (the browser's resource timing up to
 // Module.tavimo.firstFrameAt, each file counted as gzip -9 of it) beside all the page fetches
-// once the steps' package is in, and the time to the first frame over an emulated 10 Mbit/s,
+// once the steps' package is in, and beside everything the server was asked for once the offline
+// copy is in too (its service worker registers after the first frame and fetches its files
+// again; those never show in the page's own resource timing), and the time to the first frame over an emulated 10 Mbit/s,
 // 40 ms link (DevTools protocol) against the bare SDL page under the same link, served gzipped.
 // Medians of RUNS pairs (default 7) of fresh loads, alternating which page goes first.
-import { readFileSync } from 'node:fs';
+import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { gzipSync } from 'node:zlib';
 
@@ -20,7 +22,8 @@ const gzipSize = (name) => {
 const link = { offline: false, latency: 40, downloadThroughput: 10e6 / 8, uploadThroughput: 10e6 / 8 };
 const goals = { 1: 2.0e6, 3: 2.5e6 };
 
-const web = await serveWeb({ gzip: true });
+const requests = [];  // every file asked for, by the page or its service worker
+const web = await serveWeb({ gzip: true, requests });
 const browser = await launch();
 
 // The files of build/web a page fetched (the page itself included), those asked for before `until`.
@@ -55,6 +58,8 @@ async function load(page, scale, { throttled = false, whole = false } = {}) {
     await p.waitForFunction(() => Module.tavimo.packageReady('game'), null, { timeout: 120000 });
     result.all = await fetchedFiles(p, Infinity);
     result.density = await p.evaluate(() => Module.tavimo.packages.density);
+    await p.evaluate(() => navigator.serviceWorker.ready);
+    result.served = requests.splice(0).map((r) => (r.path.endsWith('/') ? r.path + 'index.html' : r.path));
   }
   await context.close();
   if (errors.length) throw new Error(`${page}: ${errors.join('; ')}`);
@@ -65,10 +70,14 @@ const mb = (n) => (n / 1e6).toFixed(2) + ' MB';
 const sum = (files) => [...new Set(files)].reduce((n, f) => n + gzipSize(f.slice(1)), 0);
 const lines = [];
 for (const scale of [1, 3]) {
+  requests.length = 0;
   const bytes = await load('index.html', scale, { whole: true });
   const before = sum(bytes.before), all = sum(bytes.all);
+  // Every answer counts here, a file the worker fetched again as often as it was sent.
+  const served = bytes.served.filter((f) => existsSync(join(webDir, f))).reduce((n, f) => n + gzipSize(f.slice(1)), 0);
   lines.push(`web ratio ${scale} (${bytes.density} pictures): ${mb(before)} before the first frame ` +
-    `(goal ${mb(goals[scale])}; ${[...new Set(bytes.before)].length} files), ${mb(all)} with the steps' package; gzip -9 of each file`);
+    `(goal ${mb(goals[scale])}; ${[...new Set(bytes.before)].length} files), ${mb(all)} with the steps' package, ` +
+    `${mb(served)} sent in all with the offline copy (${bytes.served.length} answers); gzip -9 of each file`);
   const ratios = [], game = [], bare = [];
   for (let i = 0; i < runs; ++i) {  // pairs, alternating which goes first
     const order = i % 2 === 0 ? ['bare_sdl.html', 'index.html'] : ['index.html', 'bare_sdl.html'];

@@ -8,8 +8,8 @@ import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  closeNoticeAndOffer, colourDistance, comparePictures, gameState, launch, nativeFiles, openPage, playInPage, playNative,
-  serveWeb, sourceDir, startServer, touchSession, waitForState,
+  closeNoticeAndOffer, colourDistance, comparePictures, cssPoint, gameState, launch, nativeFiles, openPage, playInPage,
+  playNative, serveWeb, sourceDir, startServer, touchSession, waitForState,
 } from './support.mjs';
 
 let web, server, browser;
@@ -229,7 +229,9 @@ describe('the page', () => {
     ['Escape', (page) => page.keyboard.press('Escape'), true]]) {
     test(`${how} is the back key: from the cob back to the menu (${mouse ? 'mouse' : 'touch'})`, async () => {
       const page = await openPage(browser, `${web.url}/index.html?server=${encodeURIComponent(server.url)}`);
-      const touch = mouse ? { tap: (x, y) => page.mouse.click(x, y) } : await touchSession(page);
+      const touch = mouse
+        ? { tap: (x, y) => page.mouse.click(x, y), tapDrawn: (st, point) => page.mouse.click(...cssPoint(st, point, 1)) }
+        : await touchSession(page);
       await closeNoticeAndOffer(page, touch);
       await touch.tap(247, 314);
       await waitForState(page, (s) => s.scene === 'game' && s.state.current_step === 1);

@@ -5,7 +5,9 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
-import { gameState, launch, serveWeb, startServer, touchSession, waitForState } from './support.mjs';
+import {
+  calcYBottom, cssPoint, gameState, launch, serveWeb, startButton, startServer, touchSession, waitForState,
+} from './support.mjs';
 
 let web, server, browser;
 
@@ -35,15 +37,6 @@ async function openDevice(width, height, scale) {
   await page.goto(`${web.url}/index.html?server=${encodeURIComponent(server.url)}`);
   return page;
 }
-
-// A point of the content area (320 x 480 points) where the page shows it, in CSS pixels.
-function cssPoint(state, [x, y], ratio) {
-  const { scale, origin } = state.letterbox;
-  return [(x - origin[0]) * scale / ratio, (y - origin[1]) * scale / ratio];
-}
-
-// The edges the game places against, as calcY and calcYBottom give them for a letterbox.
-const calcYBottom = (state, y) => y - state.letterbox.origin[1];
 
 function named(node, name) {
   if (Array.isArray(node)) {
@@ -131,7 +124,7 @@ describe('the page on phones and tablets', () => {
         if (s.open_alert && s.alert_buttons.length) {
           await touch.tap(...cssPoint(s, s.alert_buttons[0], ratio));
         } else if (s.state.menu_ready) {
-          await touch.tap(...cssPoint(s, [247, calcYBottom(s, 314)], ratio));  // the start button
+          await touch.tap(...cssPoint(s, startButton(s), ratio));
         }
         await page.waitForTimeout(300);
       }

@@ -23,10 +23,13 @@ const types = {
 };
 
 // build/web on a free loopback port; with `gzip`, each file gzip -9 to a client that takes it.
-export async function serveWeb({ gzip = false } = {}) {
+// `requests`, an array, gets every path asked for (by the page or its service worker) with the
+// time it was asked (Date.now()).
+export async function serveWeb({ gzip = false, requests = null } = {}) {
   const gzipped = new Map();
   const server = createServer((req, res) => {
     const path = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    requests?.push({ path, at: Date.now() });
     const file = join(webDir, path === '/' ? 'index.html' : path);
     if (!file.startsWith(webDir) || !existsSync(file) || !statSync(file).isFile()) {
       res.writeHead(404).end();
@@ -93,9 +96,10 @@ export async function launchProfile(options = {}) {
 }
 
 // A page of the given size that keeps every console error and page error it sees; `setup` gets
-// the browser context before the page loads (routes).
-export async function openPage(browser, url, { width = 320, height = 480, scale = 1, setup = null } = {}) {
-  const context = await browser.newContext({ viewport: { width, height }, deviceScaleFactor: scale, hasTouch: true });
+// the browser context before the page loads (routes); `device`, when given, is the context's
+// options instead (a phone's: viewport, deviceScaleFactor, isMobile, hasTouch).
+export async function openPage(browser, url, { width = 320, height = 480, scale = 1, setup = null, device = null } = {}) {
+  const context = await browser.newContext(device || { viewport: { width, height }, deviceScaleFactor: scale, hasTouch: true });
   if (setup) await setup(context);
   const page = await context.newPage();
   page.errors = [];
@@ -119,19 +123,32 @@ export async function waitForState(page, test, timeoutMs = 20000) {
   throw new Error('the game did not get there; last state: ' + JSON.stringify(state && { scene: state.scene, frame: state.frame, open_alert: state.open_alert, state: state.state }).slice(0, 2000));
 }
 
-// Touches through the browser's own input pipeline, as a phone's screen sends them.
+// A point of the content area (320 x 480 points) where the page shows it, in CSS pixels, from
+// the state's letterbox (in device pixels) at the device's pixel ratio.
+export function cssPoint(state, [x, y], ratio) {
+  const { scale, origin } = state.letterbox;
+  return [(x - origin[0]) * scale / ratio, (y - origin[1]) * scale / ratio];
+}
+
+// The edges the game places against, as calcYBottom gives them for a letterbox.
+export const calcYBottom = (state, y) => y - state.letterbox.origin[1];
+
+// The start button's place on the menu, in content points.
+export const startButton = (state) => [247, calcYBottom(state, 314)];
+
+// Touches through the browser's own input pipeline, as a phone's screen sends them: at CSS
+// pixels (tap), or where the game draws a point of its content area (tapDrawn).
 export async function touchSession(page) {
   const cdp = await page.context().newCDPSession(page);
+  const ratio = await page.evaluate(() => window.devicePixelRatio);
   const send = (type, points) => cdp.send('Input.dispatchTouchEvent', {
     type, touchPoints: points.map(([x, y, id]) => ({ x, y, id, radiusX: 1, radiusY: 1, force: 1 })),
   });
-  return {
-    send,
-    async tap(x, y) {
-      await send('touchStart', [[x, y, 1]]);
-      await send('touchEnd', []);
-    },
+  const tap = async (x, y) => {
+    await send('touchStart', [[x, y, 1]]);
+    await send('touchEnd', []);
   };
+  return { send, tap, tapDrawn: (state, point) => tap(...cssPoint(state, point, ratio)) };
 }
 
 // Plays a scenario with the native runner; the folder of its shots and dumps.
@@ -190,16 +207,22 @@ export const colourDistance = (c, d) => Math.max(...c.map((v, i) => Math.abs(v -
 
 // A first start up to a menu that takes touches: the notice closed, and the promotion's offer
 // (it may come once the strip has its icons) declined.
-export async function closeNoticeAndOffer(page, touch) {
-  await waitForState(page, (s) => s.open_alert && s.open_alert.title === 'Notice');
-  await touch.tap(160, 270);  // "Close message"
+// Taps are at the drawn places, so any size and pixel ratio will do.
+export async function closeNoticeAndOffer(page, touch, startMs = 20000) {
+  const notice = await waitForState(page, (s) => s.open_alert && s.open_alert.title === 'Notice' && s.alert_buttons.length > 0, startMs);
+  await touch.tapDrawn(notice, notice.alert_buttons[0]);  // "Close message"
   await waitForState(page, (s) => !s.open_alert || s.open_alert.title !== 'Notice');
   await waitForState(page, (s) => s.state.crosspromo.icons > 0, 30000);
-  const until = Date.now() + 1500;
+  await declineAlerts(page, touch);
+  return waitForState(page, (s) => !s.open_alert);
+}
+
+// For a while, each alert that comes (the promotion's offer) is answered with its first button.
+export async function declineAlerts(page, touch, ms = 1500) {
+  const until = Date.now() + ms;
   while (Date.now() < until) {
     const s = await gameState(page);
-    if (s.open_alert) await touch.tap(...s.alert_buttons[0]);  // "Cancel"
+    if (s.open_alert && s.alert_buttons.length) await touch.tapDrawn(s, s.alert_buttons[0]);  // "Cancel"
     await page.waitForTimeout(100);
   }
-  return waitForState(page, (s) => !s.open_alert);
 }
