@@ -32,11 +32,20 @@ class Handler(http.server.SimpleHTTPRequestHandler):
                     f = open(path + suffix, 'rb')
                 except OSError:
                     break
-                size = os.fstat(f.fileno()).st_size
+                st = os.fstat(f.fileno())
+                # A browser or service worker that asks again gets "not modified", not the file.
+                tag = '"%s-%x-%x"' % (encoding, st.st_mtime_ns, st.st_size)
+                if tag in [t.strip() for t in self.headers.get('If-None-Match', '').split(',')]:
+                    f.close()
+                    self.send_response(304)
+                    self.send_header('ETag', tag)
+                    self.end_headers()
+                    return None
                 self.send_response(200)
                 self.send_header('Content-Type', self.guess_type(path))
                 self.send_header('Content-Encoding', encoding)
-                self.send_header('Content-Length', str(size))
+                self.send_header('Content-Length', str(st.st_size))
+                self.send_header('ETag', tag)
                 self.end_headers()
                 return f
         return super().send_head()

@@ -87,6 +87,11 @@ void start(Page& p) {
   std::error_code ec;
   fs::create_directories(h.documents, ec);
   fs::create_directories(h.temp, ec);
+  // A photo stays in the page's storage only until its download is offered: one an earlier visit
+  // left (its alert answered "OK", the page closed first) is offered no more.
+  bool stale_photos = false;
+  for (const auto& entry : fs::directory_iterator(h.photos, ec)) stale_photos |= fs::remove(entry.path(), ec);
+  if (stale_photos) page_flush_storage();
   h.wallclock = static_cast<int64_t>(std::time(nullptr));
   fit_canvas(p, true);
   int ow = 0, oh = 0;

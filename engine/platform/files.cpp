@@ -97,7 +97,13 @@ std::string random_letters() {
 // there, a link included, so a save cannot be sent elsewhere. The name goes into TEMP.
 int create_temporary(const fs::path& target, fs::path& temp) {
   for (int attempt = 0; attempt < 16; ++attempt) {
-    temp = target.parent_path() / ("." + target.filename().string() + "." + random_letters() + ".tmp");
+    // Appended piece by piece: GCC's -Wrestrict misreads "." + string under the hardening flags.
+    std::string name = ".";
+    name += target.filename().string();
+    name += '.';
+    name += random_letters();
+    name += ".tmp";
+    temp = target.parent_path() / name;
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0 || errno != EEXIST) return fd;
   }

@@ -29,6 +29,21 @@ after(async () => {
 // A picture of the same moment in both builds may differ in font smoothing and filtering only.
 const kSameShare = 0.02;
 
+// What the page keeps of its photos: the keys IndexedDB holds and the files of the photos folder;
+// and whether any saved file is stored.
+const storedPhotos = (page) => page.evaluate(() => new Promise((ok, fail) => {
+  const open = indexedDB.open('/persist');
+  open.onerror = () => fail(String(open.error));
+  open.onsuccess = () => {
+    const keys = open.result.transaction('FILE_DATA').objectStore('FILE_DATA').getAllKeys();
+    keys.onsuccess = () => ok({
+      saves: keys.result.some((k) => k.startsWith('/persist/documents/')),
+      stored: keys.result.filter((k) => k.startsWith('/persist/photos/')),
+      files: Module.FS.readdir('/persist/photos').filter((n) => n !== '.' && n !== '..'),
+    });
+  };
+}));
+
 describe('the page', () => {
   test('loads with no console error, and its first frames match the native runner at frame 30', async () => {
     const page = await openPage(browser, `${web.url}/index.html?server=${encodeURIComponent(server.url)}&frames=30`);
@@ -72,9 +87,20 @@ describe('the page', () => {
     const saved = Object.keys((await gameState(page)).files).sort();
     assert.ok(saved.some((f) => f.endsWith('.png')) && saved.length > 3, JSON.stringify(saved));
 
+    // A photo an earlier visit left without offering its download (its alert answered "OK").
+    await page.evaluate(() => {
+      Module.FS.mkdirTree('/persist/photos');
+      Module.FS.writeFile('/persist/photos/Tavimo 0001.png', new Uint8Array([137, 80, 78, 71]));
+      Module.tavimo.flushStorage();
+    });
+    await page.waitForFunction(() => !Module.tavimo.syncing && !Module.tavimo.syncAgain);
+
     await page.reload();
     await waitForState(page, (s) => s.scene === 'menu' && s.state.menu_ready);
     await page.waitForTimeout(1000);
+    await page.waitForFunction(() => !Module.tavimo.syncing && !Module.tavimo.syncAgain);
+    const photos = await storedPhotos(page);
+    assert.deepEqual(photos, { saves: true, stored: [], files: [] }, 'a photo of an earlier visit leaves the storage');
     const again = await gameState(page);
     // (The promotion's offer may show instead: it comes only once the notice was closed.)
     assert.deepEqual(again.alerts.filter((a) => a.title === 'Notice'), [], 'the notice stays closed after a reload');
@@ -166,18 +192,7 @@ describe('the page', () => {
     assert.equal(png, '137,80,78,71,13,10,26,10', 'a PNG file');
     // Offered, the photo leaves the page's storage: its files and, once copied, IndexedDB.
     await page.waitForFunction(() => !Module.tavimo.syncing && !Module.tavimo.syncAgain);
-    const kept = await page.evaluate(() => new Promise((ok, fail) => {
-      const open = indexedDB.open('/persist');
-      open.onerror = () => fail(String(open.error));
-      open.onsuccess = () => {
-        const keys = open.result.transaction('FILE_DATA').objectStore('FILE_DATA').getAllKeys();
-        keys.onsuccess = () => ok({
-          saves: keys.result.some((k) => k.startsWith('/persist/documents/')),
-          stored: keys.result.filter((k) => k.startsWith('/persist/photos/')),
-          files: Module.FS.readdir('/persist/photos').filter((n) => n !== '.' && n !== '..'),
-        });
-      };
-    }));
+    const kept = await storedPhotos(page);
     assert.deepEqual(kept, { saves: true, stored: [], files: [] });
     assert.deepEqual(page.errors, []);
     await page.context().close();

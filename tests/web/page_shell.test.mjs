@@ -306,6 +306,11 @@ describe('scripts/run_web.sh\'s server', () => {
         assert.equal(response.headers.get('vary'), 'Accept-Encoding');
         const body = Buffer.from(await response.arrayBuffer());  // decoded by fetch
         assert.ok(body.equals(file), `${accept}: the same bytes`);
+        // Asked again with what it has (a browser's cache, the offline copy's refresh): not the file again.
+        const tag = response.headers.get('etag') ?? response.headers.get('last-modified');
+        const header = response.headers.get('etag') ? 'If-None-Match' : 'If-Modified-Since';
+        const again = await fetch(`${served.url}/index.wasm`, { headers: { 'Accept-Encoding': accept, [header]: tag } });
+        assert.equal(again.status, 304, `${accept}: asked again`);
       }
       const folder = await fetch(`${served.url}/`, { headers: { 'Accept-Encoding': 'br' } });
       assert.equal(folder.headers.get('content-encoding'), 'br');
