@@ -93,9 +93,9 @@ export async function launchProfile(options = {}) {
 }
 
 // A page of the given size that keeps every console error and page error it sees; `setup` gets
-// the browser context before the page loads (routes).
-export async function openPage(browser, url, { width = 320, height = 480, scale = 1, setup = null } = {}) {
-  const context = await browser.newContext({ viewport: { width, height }, deviceScaleFactor: scale, hasTouch: true });
+// the browser context before the page loads (routes); `mobile` makes it a phone's browser.
+export async function openPage(browser, url, { width = 320, height = 480, scale = 1, mobile = false, setup = null } = {}) {
+  const context = await browser.newContext({ viewport: { width, height }, deviceScaleFactor: scale, hasTouch: true, isMobile: mobile });
   if (setup) await setup(context);
   const page = await context.newPage();
   page.errors = [];
