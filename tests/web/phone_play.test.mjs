@@ -42,8 +42,8 @@ function drawn(display, match) {
         const r = (n.rotation * Math.PI) / 180, [cos, sin] = [Math.cos(r), Math.sin(r)];
         walk(n.children, {
           x: at[0], y: at[1],
-          a: m.a * cos * n.xScale - m.b * sin * n.xScale, b: -m.a * sin * n.yScale + m.b * cos * n.yScale,
-          c: m.c * cos * n.xScale - m.d * sin * n.xScale, d: -m.c * sin * n.yScale + m.d * cos * n.yScale,
+          a: m.a * cos * n.xScale + m.b * sin * n.xScale, b: -m.a * sin * n.yScale + m.b * cos * n.yScale,
+          c: m.c * cos * n.xScale + m.d * sin * n.xScale, d: -m.c * sin * n.yScale + m.d * cos * n.yScale,
         }, n);
       }
     }
