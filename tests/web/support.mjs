@@ -96,10 +96,11 @@ export async function launchProfile(options = {}) {
 }
 
 // A page of the given size that keeps every console error and page error it sees; `setup` gets
-// the browser context before the page loads (routes); `device`, when given, is the context's
-// options instead (a phone's: viewport, deviceScaleFactor, isMobile, hasTouch).
-export async function openPage(browser, url, { width = 320, height = 480, scale = 1, setup = null, device = null } = {}) {
-  const context = await browser.newContext(device || { viewport: { width, height }, deviceScaleFactor: scale, hasTouch: true });
+// the browser context before the page loads (routes); `mobile` makes it a phone's browser;
+// `device`, when given, is the context's options instead (viewport, deviceScaleFactor, isMobile,
+// hasTouch).
+export async function openPage(browser, url, { width = 320, height = 480, scale = 1, mobile = false, setup = null, device = null } = {}) {
+  const context = await browser.newContext(device || { viewport: { width, height }, deviceScaleFactor: scale, hasTouch: true, isMobile: mobile });
   if (setup) await setup(context);
   const page = await context.newPage();
   page.errors = [];
