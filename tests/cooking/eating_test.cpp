@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdlib>
 
-#include "../decorating/dish_fixture.h"
+#include "tests/decorating/dish_fixture.h"
 #include "engine/gfx/renderer.h"
 #include "ui/touch_module.h"
 

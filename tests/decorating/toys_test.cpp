@@ -1,7 +1,7 @@
 // The toys' play while the dish is eaten.
 #include <gtest/gtest.h>
 
-#include "../decorating/dish_fixture.h"
+#include "tests/decorating/dish_fixture.h"
 #include "decorating/toys.h"
 #include "engine/scene/geometry.h"
 #include "shell/sound.h"

@@ -1,6 +1,6 @@
 #include <cstdlib>
 
-#include "render_support.h"
+#include "tests/gfx/render_support.h"
 
 using eng::Renderer;
 using render_test::Rgba8;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "render_support.h"
+#include "tests/gfx/render_support.h"
 
 using eng::Renderer;
 using render_test::Rgba8;

@@ -1,4 +1,4 @@
-#include "render_support.h"
+#include "tests/gfx/render_support.h"
 
 #include <cstdlib>
 

@@ -1,7 +1,7 @@
 #include <filesystem>
 
 #include "engine/gfx/fonts.h"
-#include "render_support.h"
+#include "tests/gfx/render_support.h"
 
 using eng::Renderer;
 using render_test::Rgba8;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "decorating/items.h"
-#include "tests/game/game_run.h"
+#include "tests/scenes/game_run.h"
 
 namespace tavimo::testing {
 namespace {

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/game/game_run.h"
+#include "tests/scenes/game_run.h"
 
 namespace tavimo::testing {
 namespace {

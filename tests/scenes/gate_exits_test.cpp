@@ -11,7 +11,7 @@
 #include "engine/platform/system.h"
 #include "shell/database.h"
 #include "shell/load_save.h"
-#include "tests/app/shell_fixture.h"
+#include "tests/shell/shell_fixture.h"
 
 namespace tavimo {
 namespace {

@@ -1,7 +1,7 @@
 // The menu and the privacy notice as a player meets them, through the game binary.
 #include <gtest/gtest.h>
 
-#include "tests/menu/scenario_run.h"
+#include "tests/scenes/scenario_run.h"
 
 namespace tavimo {
 namespace {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "scenes/menu.h"
-#include "tests/app/shell_fixture.h"
+#include "tests/shell/shell_fixture.h"
 
 namespace tavimo {
 namespace {

@@ -1,4 +1,4 @@
-#include "tests/app/file_faults.h"
+#include "tests/shell/file_faults.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>

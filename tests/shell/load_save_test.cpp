@@ -11,8 +11,8 @@
 #include "engine/platform/system.h"
 #include "shell/database.h"
 #include "shell/load_save.h"
-#include "tests/app/file_faults.h"
-#include "tests/app/shell_fixture.h"
+#include "tests/shell/file_faults.h"
+#include "tests/shell/shell_fixture.h"
 
 namespace tavimo {
 namespace {

@@ -9,8 +9,8 @@
 
 #include "engine/platform/files.h"
 #include "engine/platform/system.h"
-#include "tests/app/file_faults.h"
-#include "tests/app/shell_fixture.h"
+#include "tests/shell/file_faults.h"
+#include "tests/shell/shell_fixture.h"
 
 namespace tavimo {
 namespace {

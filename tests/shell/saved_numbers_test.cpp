@@ -8,7 +8,7 @@
 #include "shell/database.h"
 #include "shell/load_save.h"
 #include "shell/utils.h"
-#include "tests/app/shell_fixture.h"
+#include "tests/shell/shell_fixture.h"
 
 namespace tavimo {
 namespace {

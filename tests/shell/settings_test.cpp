@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "shell/settings.h"
-#include "tests/app/shell_fixture.h"
+#include "tests/shell/shell_fixture.h"
 
 namespace tavimo {
 namespace {

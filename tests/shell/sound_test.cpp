@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "shell/sound.h"
-#include "tests/app/shell_fixture.h"
+#include "tests/shell/shell_fixture.h"
 
 namespace tavimo {
 namespace {
