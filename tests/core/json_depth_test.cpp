@@ -2,46 +2,18 @@
 // itself never recurses, and nothing deeper than the limit reaches code that does.
 #include "engine/core/json_text.h"
 
-#include <pthread.h>
-
-#include <filesystem>
-#include <fstream>
-#include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "shell/settings.h"
+#include "tests/support/small_stack.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using nlohmann::json;
+using tavimo::testing::on_small_stack;
 
-// About what a phone gives a worker thread; a recursive copy of a deep value overflows it.
-constexpr size_t kSmallStack = 256 << 10;
 constexpr int kDeep = 70000;
-
-// Runs fn to its end on a thread with the given stack size.
-void on_small_stack(const std::function<void()>& fn) {
-  pthread_attr_t attr;
-  ASSERT_EQ(pthread_attr_init(&attr), 0);
-  ASSERT_EQ(pthread_attr_setstacksize(&attr, kSmallStack), 0);
-  pthread_t thread;
-  auto* job = new std::function<void()>(fn);
-  const int made = pthread_create(
-      &thread, &attr,
-      [](void* p) -> void* {
-        auto* f = static_cast<std::function<void()>*>(p);
-        (*f)();
-        delete f;
-        return nullptr;
-      },
-      job);
-  pthread_attr_destroy(&attr);
-  ASSERT_EQ(made, 0);
-  pthread_join(thread, nullptr);
-}
 
 std::string arrays(int depth) {
   return std::string(static_cast<size_t>(depth), '[') + std::string(static_cast<size_t>(depth), ']');
@@ -91,19 +63,6 @@ TEST(JsonDepth, AnAcceptedTextKeepsItsValue) {
   EXPECT_EQ(*v, json::parse(text));
   EXPECT_EQ(eng::parse_json_bounded("[[1]]", 1), std::nullopt);
   EXPECT_EQ(eng::parse_json_bounded("[[1]]", 2), json::parse("[[1]]"));
-}
-
-// The build's settings file with one deep key: the file is refused and the defaults are kept,
-// on a small stack.
-TEST(JsonDepth, ADeepSettingsFileLeavesTheDefaults) {
-  const fs::path dir = fs::temp_directory_path() / ("tavimo-json-depth-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  std::ofstream(dir / "settings.json") << R"({"app_version": "deep", "notes": )" << objects(kDeep) << "}";
-  tavimo::Settings loaded;
-  on_small_stack([&] { loaded = tavimo::load_settings(dir.string()); });
-  fs::remove_all(dir);
-  EXPECT_EQ(loaded.app_version, tavimo::Settings().app_version);
-  EXPECT_TRUE(loaded.extra.empty());
 }
 
 }  // namespace
