@@ -68,7 +68,7 @@ struct StoveStep final : Step {
   struct Home {
     float x = 0, y = 0;
   };
-  std::map<std::string, Home> original;  // by object name: original_x, original_y
+  std::map<std::string, Home> original;  // by object name
 
   // Objects in the middle of a shake: a second shake waits for the first to end, so
   // quick taps cannot walk an object away from its place.

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when any is missing.
 set -eu
+cd "$(dirname "$0")/.."
+. scripts/common.sh
 PKGS="build-essential cmake pkg-config libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libmpg123-dev libsdl2-ttf-dev \
 libbox2d-dev nlohmann-json3-dev libcurl4-openssl-dev libcpp-httplib-dev libgtest-dev libgmock-dev \
 libbenchmark-dev fonts-dejavu-core libgl1-mesa-dri libegl-mesa0 clang libclang-rt-dev xvfb xdotool x11-utils \
@@ -15,18 +17,4 @@ if [ "${1:-}" = "--resources" ]; then
 elif [ "${1:-}" = "--package" ]; then
   PKGS="$PKGS dpkg-dev lintian desktop-file-utils appstream"
 fi
-missing=""
-for p in $PKGS; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
-done
-[ -z "$missing" ] && exit 0
-if [ "$(id -u)" = 0 ]; then
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq && apt-get install -y -qq $missing
-elif command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
-  sudo DEBIAN_FRONTEND=noninteractive apt-get update -qq && sudo DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $missing
-else
-  echo "Missing packages. Run as root:" >&2
-  echo "  apt-get install -y$missing" >&2
-  exit 1
-fi
+apt_need $PKGS

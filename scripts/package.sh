@@ -4,8 +4,7 @@
 # desktop-file-validate, appstreamcli validate and lintian (any error fails the script).
 set -eu
 cd "$(dirname "$0")/.."
-. scripts/quiet.sh
-jobs=${JOBS:-$(nproc)}
+. scripts/common.sh
 scripts/deps.sh --package
 out=build-package
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
@@ -20,7 +19,7 @@ shots="$out/screenshots"
 rm -rf "$shots"
 mkdir -p "$shots"
 { echo "screen 640 960"; cat scenarios/demo.scn; } > "$shots/screenshots.scn"
-SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy "$out/tavimo" --scenario "$shots/screenshots.scn" --out "$shots/run" >/dev/null
+(headless && "$out/tavimo" --scenario "$shots/screenshots.scn" --out "$shots/run" >/dev/null)
 mkdir -p packaging/screenshots
 cp "$shots/run/menu.png" packaging/screenshots/menu.png
 cp "$shots/run/step_covered.png" packaging/screenshots/cooking.png

@@ -8,14 +8,15 @@ set -eu
 cd "$(dirname "$0")/.."
 SECONDS_EACH=${1:-30}
 [ $# -gt 0 ] && shift
+. scripts/common.sh
 scripts/deps.sh
 # The build uses BUILD_JOBS, else a JOBS the caller set, else every core.
-build_jobs=${BUILD_JOBS:-${JOBS:-$(nproc)}}
+build_jobs=${BUILD_JOBS:-$jobs}
 JOBS=${JOBS:-4}
 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DTAVIMO_FUZZ=ON >/dev/null
 TARGETS=${*:-kv_record settings_json games_list scenario names ad_manager crosspromo}
 cmake --build build-fuzz -j"$build_jobs" --target $(printf 'fuzz_%s ' $TARGETS)
-export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
+headless
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 run_one() {

@@ -5,9 +5,10 @@
 # offscreen driver there, so the game plays the demo headless instead and says where it wrote it.
 set -eu
 cd "$(dirname "$0")/.."
+. scripts/common.sh
 scripts/deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"${JOBS:-$(nproc)}" --target tavimo
+cmake --build build -j"$jobs" --target tavimo
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   exec build/tavimo "$@"
 else

@@ -4,8 +4,7 @@
 # tests and a summary of each run.
 set -eu
 cd "$(dirname "$0")/.."
-. scripts/quiet.sh
-jobs=${JOBS:-$(nproc)}
+. scripts/common.sh
 scripts/deps.sh
 # A cache made by another compiler cannot be switched over: start that folder afresh.
 if [ -f build-asan/CMakeCache.txt ] && ! grep -q '^CMAKE_CXX_COMPILER:.*clang++' build-asan/CMakeCache.txt; then
@@ -13,7 +12,7 @@ if [ -f build-asan/CMakeCache.txt ] && ! grep -q '^CMAKE_CXX_COMPILER:.*clang++'
 fi
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ -DTAVIMO_SANITIZE=ON >/dev/null
 quiet_build build-asan -j"$jobs"
-export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
+headless
 export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 cd build-asan

@@ -7,7 +7,7 @@
 # ?setting=KEY=VALUE (repeatable), ?scenario=NAME (plays scenarios/NAME on simulated time).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=${JOBS:-$(nproc)}
+. scripts/common.sh
 port=${PORT:-8000}
 build_only=0
 [ "${1:-}" = "--build-only" ] && build_only=1

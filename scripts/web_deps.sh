@@ -6,7 +6,7 @@
 # Prints nothing but errors and the build's progress; the last line of stdout is the cache folder.
 set -eu
 cd "$(dirname "$0")/.."
-jobs=${JOBS:-$(nproc)}
+. scripts/common.sh
 # Bump when the way a library is built changes: the key changes with it, so the cache is rebuilt.
 RECIPE=3
 SRC_PKGS="libsdl2 libsdl2-image libsdl2-mixer libsdl2-ttf freetype box2d"
@@ -14,30 +14,17 @@ SRC_PKGS="libsdl2 libsdl2-image libsdl2-mixer libsdl2-ttf freetype box2d"
 # with python3-fonttools, cuts the page's fonts; brotli writes the pre-compressed copies).
 PKGS="emscripten dpkg-dev chromium nodejs npm nlohmann-json3-dev cmake fonttools python3-fonttools brotli"
 
-as_root() {
-  if [ "$(id -u)" = 0 ]; then "$@"
-  elif command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then sudo "$@"
-  else
-    echo "Needs root for: $*" >&2
-    exit 1
-  fi
-}
-
-missing=""
+missing=()
 for p in $PKGS; do
   # node may come from another repository under the same command; any working node and npm do.
   case $p in
     nodejs) command -v node >/dev/null 2>&1 && continue ;;
     npm) command -v npm >/dev/null 2>&1 && continue ;;
   esac
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+  missing+=("$p")
 done
-updated=0
-if [ -n "$missing" ]; then
-  as_root env DEBIAN_FRONTEND=noninteractive apt-get update -qq
-  updated=1
-  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing >/dev/null
-fi
+apt_updated=0
+apt_need --no-install-recommends "${missing[@]}"
 
 # Source entries: the deb lines of the system's sources, as deb-src.
 have_src() { grep -rqsE '^(Types:.*deb-src|deb-src )' /etc/apt/sources.list /etc/apt/sources.list.d/; }
@@ -48,11 +35,11 @@ if ! have_src; then
   elif [ -f /etc/apt/sources.list ]; then
     sed -nE 's/^deb (.*)/deb-src \1/p' /etc/apt/sources.list | as_root tee /etc/apt/sources.list.d/tavimo-deb-src.list >/dev/null
   fi
-  updated=0
+  apt_updated=0
 fi
 # The versions the source lists know (apt-cache showsrc needs the deb-src lists).
 src_version() { apt-cache showsrc "$1" 2>/dev/null | sed -n 's/^Version: //p' | sort -V | tail -1; }
-if [ -z "$(src_version libsdl2)" ] && [ "$updated" = 0 ]; then
+if [ -z "$(src_version libsdl2)" ] && [ "$apt_updated" = 0 ]; then
   as_root env DEBIAN_FRONTEND=noninteractive apt-get update -qq
 fi
 

@@ -12,9 +12,9 @@ fi
 root=$(git rev-parse --show-toplevel)
 cd "$root"
 work=${SAME_PLAY_DIR:-$root/build-same-play}
-jobs=${JOBS:-$(nproc)}
+. "$root/scripts/common.sh"
 mkdir -p "$work"
-export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
+headless
 
 # Checks out REV (or uses the work tree for "") and builds its game binary; prints the source folder.
 build_rev() {

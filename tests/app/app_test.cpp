@@ -7,7 +7,7 @@
 #include "app/app.h"
 #include "engine/gfx/renderer.h"
 #include "scenes/menu.h"
-#include "tests/app/shell_fixture.h"
+#include "tests/shell/shell_fixture.h"
 #include "ui/touch_module.h"
 
 namespace tavimo {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/game/game_run.h"
+#include "tests/scenes/game_run.h"
 
 namespace tavimo::testing {
 namespace {

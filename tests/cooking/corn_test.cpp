@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "cooking/bowl_physics.h"
-#include "tests/game/game_run.h"
+#include "tests/scenes/game_run.h"
 #include "ui/touch_module.h"
 
 namespace tavimo::testing {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/game/game_run.h"
+#include "tests/scenes/game_run.h"
 #include "ui/touch_module.h"
 
 namespace tavimo::testing {

@@ -7,7 +7,7 @@
 
 #include "ads/lib_ads.h"
 #include "ads/mirovak.h"
-#include "dish_fixture.h"
+#include "tests/decorating/dish_fixture.h"
 #include "engine/platform/files.h"
 
 namespace tavimo::dish_test {

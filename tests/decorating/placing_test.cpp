@@ -3,7 +3,7 @@
 
 #include <set>
 
-#include "dish_fixture.h"
+#include "tests/decorating/dish_fixture.h"
 
 namespace tavimo::dish_test {
 namespace {

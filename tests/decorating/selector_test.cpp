@@ -1,7 +1,7 @@
 // Serving (step 3), the selector bar and the item menus.
 #include <gtest/gtest.h>
 
-#include "dish_fixture.h"
+#include "tests/decorating/dish_fixture.h"
 
 namespace tavimo::dish_test {
 namespace {

@@ -1,7 +1,7 @@
 // The plate, decorating and eating steps as the frame drives them, over the real modules.
 #include <gtest/gtest.h>
 
-#include "dish_fixture.h"
+#include "tests/decorating/dish_fixture.h"
 
 namespace tavimo::dish_test {
 namespace {

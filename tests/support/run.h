@@ -36,7 +36,7 @@ struct RunSetup {
   std::optional<std::string> documents = "documents", temp = "tmp", photos = "photos";
 
   bool make_app = true;                                       // false: an engine alone
-  std::vector<std::pair<std::string, std::string>> settings;  // as `--set key=value`
+  std::vector<std::pair<std::string, std::string>> settings;  // as `--setting key=value`
   std::function<void(App&)> configure;                        // after the settings, before start
   bool start = true;                                          // the App's start, guarded
   bool open = true;                                           // false: the engine waits for open()

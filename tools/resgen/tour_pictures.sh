@@ -14,13 +14,14 @@ command -v montage >/dev/null || { echo "tour_pictures: needs imagemagick (monta
 mkdir -p "$OUT"
 TMP="$(mktemp -d)"
 trap 'rm -rf "$TMP"' EXIT
+. "$ROOT/scripts/common.sh"
 
 SHOTS=(menu step1_cob step1_done step2_stove step2_oil_in step2_cooking step2_done
        step3_plate step4_bar step4_sauces step4_decorated step5_banner step5_bitten puzzle)
 for run in tour:320x480 tour_tall:1080x2340; do
   scenario="${run%%:*}" size="${run##*:}"
-  SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy "$GAME" --scenario "$ROOT/scenarios/$scenario.scn" \
-    --out "$TMP/$size" > "$TMP/$size.log" 2>&1 || { cat "$TMP/$size.log" >&2; exit 1; }
+  (headless && "$GAME" --scenario "$ROOT/scenarios/$scenario.scn" \
+    --out "$TMP/$size" > "$TMP/$size.log" 2>&1) || { cat "$TMP/$size.log" >&2; exit 1; }
   files=()
   for s in "${SHOTS[@]}"; do files+=("$TMP/$size/$s.png"); done
   # Both sheets show each shot 240 points wide, so that they compare at a glance.
