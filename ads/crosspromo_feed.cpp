@@ -234,6 +234,9 @@ bool CrossPromo::all_icons_present(const std::vector<CrossPromoGame>& games) con
   for (const auto& g : games) {
     const std::string name = last_segment(icon_address(g));
     if (!safe_icon_name(name) || !fileExists(name)) return false;
+    // The strip loads its pictures from the disk, where an icon still being written is not yet.
+    auto path = eng::files::path_in(eng::engine().system.documents_dir, name);
+    if (path && eng::engine().writer.holds(*path)) return false;
   }
   return true;
 }

@@ -53,6 +53,8 @@ Engine::Engine(const EngineOptions& o)
   system.temp_dir = o.temp_dir;
   system.photos_dir = o.photos_dir;
   system.writer = &writer;
+  // Downloaded files are written off the frame too, and answered once on disk.
+  http->write_downloads_with(&writer);
   particles.set_screen_bounds(letterbox.visible());
 }
 

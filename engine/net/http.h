@@ -11,6 +11,7 @@
 
 #include "engine/core/clock.h"
 #include "engine/core/lifetime.h"
+#include "engine/platform/file_writer.h"
 
 namespace eng {
 
@@ -23,7 +24,7 @@ struct HttpRequest {
   size_t max_body_bytes = 4 << 20;
   // When set, the body goes to this file: written to a temporary file in the same
   // folder, flushed to disk and renamed over it only on status 200, so a failed download
-  // never damages an older copy.
+  // never damages an older copy. The answer comes once the file is written (or is not).
   std::string download_path;
   // For a download: the body is stored only when this accepts it (unset: any body).
   std::function<bool(const std::string& body)> accept_download;
@@ -102,6 +103,10 @@ class Http {
   // stopped); what was waited for stays pending.
   void stop_waiting_when(std::function<bool()> stop) { stop_waiting_ = std::move(stop); }
 
+  // Downloads are written by `writer` (nullptr: at once, inside poll()); their answers then come
+  // from its poll(). A download cancelled while its file is being written is still written.
+  void write_downloads_with(FileWriter* writer) { writer_ = writer; }
+
   // Percent-encodes all but RFC 3986's unreserved characters, for query strings.
   static std::string url_encode(const std::string& text);
   // "scheme://host[:port]" of an absolute http(s) address, lower-cased, with the scheme's
@@ -121,6 +126,9 @@ class Http {
 
   void ask_transport();
   void deliver(std::unique_ptr<Transfer> t);
+  // Hands an accepted download's body to the writer; the transfer waits for its answer.
+  void store(std::unique_ptr<Transfer> t);
+  void answer(Transfer& t);
   void cancel_owner(OwnerId owner);
   bool reachable(const std::string& url) const;
   // Whether an answer from `to` may stand for a request to `from`: the same scheme, host and
@@ -145,6 +153,9 @@ class Http {
   std::vector<HttpRecord> records_;
   std::shared_ptr<HttpTransport> transport_;
   std::function<bool()> stop_waiting_;
+  FileWriter* writer_ = nullptr;
+  // Keys the writer's answers, so that none reaches an Http that has gone.
+  Owner writes_;
   bool restricted_ = false;
   std::vector<std::string> allowed_prefixes_;
 };

@@ -144,7 +144,7 @@ void Http::poll() {
   // In id order, so one run's callbacks always come in the same order.
   std::vector<uint64_t> ready;
   for (const auto& [id, t] : transfers_) {
-    if (t->done && (mode_ == Mode::Async || t->frame < frame)) ready.push_back(id);
+    if (t->done && !t->writing && (mode_ == Mode::Async || t->frame < frame)) ready.push_back(id);
   }
   for (uint64_t id : ready) {
     // An earlier callback may have cancelled this one.
@@ -166,13 +166,39 @@ void Http::deliver(std::unique_ptr<Transfer> t) {
     if (t->req.accept_download) guarded("http", [&] { accepted = t->req.accept_download(r.body); });
     if (!accepted) {
       r.error = "download refused";
+    } else if (writer_) {
+      store(std::move(t));
+      return;
     } else if (!files::write_file_atomic(t->req.download_path, r.body)) {
       r.error = "cannot write " + t->req.download_path;
     }
     r.body.clear();
   }
-  records_[t->record].status = r.status;
-  if (t->cb) guarded("http", [&] { t->cb(r); });
+  answer(*t);
+}
+
+void Http::store(std::unique_ptr<Transfer> t) {
+  const uint64_t id = t->id;
+  const std::string path = t->req.download_path;
+  std::string body = std::move(t->response.body);
+  t->response.body.clear();
+  t->writing = true;
+  transfers_.emplace(id, std::move(t));
+  // A writer that writes at once answers from inside save(), in this poll.
+  writer_->save(path, std::move(body), writes_.id(), [this, id, path](bool saved) {
+    // Cancelled while it was written.
+    auto it = transfers_.find(id);
+    if (it == transfers_.end()) return;
+    std::unique_ptr<Transfer> done = std::move(it->second);
+    transfers_.erase(it);
+    if (!saved) done->response.error = "cannot write " + path;
+    answer(*done);
+  });
+}
+
+void Http::answer(Transfer& t) {
+  records_[t.record].status = t.response.status;
+  if (t.cb) guarded("http", [&] { t.cb(t.response); });
 }
 
 std::string Http::origin(const std::string& url) {

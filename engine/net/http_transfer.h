@@ -23,6 +23,8 @@ struct Http::Transfer {
   std::unique_ptr<Wire> wire;
 
   bool done = false;
+  // Answered by the transfer, waiting for the writer to store the download.
+  bool writing = false;
   HttpResponse response;
 
   Transfer();

@@ -79,6 +79,7 @@ inline std::map<std::string, std::string> snapshot(const fs::path& dir) {
 struct RunOptions {
   int64_t wallclock = kEpoch;
   int window_width = 320, window_height = 480;
+  bool simulated = true;  // false: a live session's engine (its writer thread included)
 };
 
 class GameRun : public tavimo::testing::Run {
@@ -152,6 +153,7 @@ class GameRun : public tavimo::testing::Run {
   // The folders under the test's root, which outlives the run; no server but the test's own.
   static tavimo::testing::RunSetup run_setup(const fs::path& root, const RunOptions& o) {
     tavimo::testing::RunSetup s;
+    s.simulated = o.simulated;
     s.wallclock = o.wallclock;
     s.window_width = o.window_width;
     s.window_height = o.window_height;

@@ -13,6 +13,7 @@
 #include "shell/load_save.h"
 #include "shell/utils.h"
 #include "tests/ads/ads_harness.h"
+#include "tests/support/writer_gate.h"
 #include "tools/server/fixture_server.h"
 
 namespace {
@@ -167,6 +168,31 @@ TEST_F(Strip, ATooYoungListIsShownAtOnceWithoutARequest) {
   EXPECT_EQ(strip_->icons().size(), 3u);
   EXPECT_TRUE(run_->e().http->records().empty());
   EXPECT_FALSE(strip_->loading_dots());
+}
+
+// In a live session icons are written off the frame: one still on its way to the disk is not
+// there yet for the strip to load.
+TEST_F(Strip, AnIconStillBeingWrittenIsNotYetPresent) {
+  RunOptions live;
+  live.simulated = false;
+  start(live);
+  ASSERT_EQ(run_->e().writer.mode(), eng::FileWriter::Mode::Thread);
+  save_list(games(3), 604799);
+  fs::remove(run_->doc("g1.png"));
+  // The icon's save waits behind one the writer is held in.
+  tavimo::testing::WriterGate gate;
+  run_->e().writer.save_made(run_->doc("held.data").string(), gate.make("held"));
+  gate.wait_entered();
+  run_->e().writer.save(run_->doc("g1.png").string(), kPng);
+  EXPECT_TRUE(tavimo::fileExists("g1.png")) << "reads see the icon on its way";
+  init();
+  const size_t shown = strip_->icons().size();
+  gate.open();
+  run_->e().writer.flush();
+  EXPECT_EQ(shown, 0u);
+  strip_.reset();
+  init();
+  EXPECT_EQ(strip_->icons().size(), 3u) << "once written, it is";
 }
 
 struct FallbackCase {

@@ -12,7 +12,10 @@
 
 #include "engine/core/clock.h"
 #include "engine/net/http.h"
+#include "engine/platform/file_writer.h"
 #include "engine/platform/files.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/writer_gate.h"
 
 namespace {
 
@@ -157,6 +160,81 @@ TEST(HttpTransport, ADownloadIsStoredFromTheStandInsAnswer) {
   EXPECT_TRUE(got.body.empty());
   EXPECT_EQ(eng::files::read_file(req.download_path), "icon bytes");
   fs::remove_all(dir);
+}
+
+// A download handed to a writer thread: the frame's poll does not write it, reads see it while
+// it is on its way, and the answer comes only once it is on disk.
+struct WrittenDownload : ::testing::Test {
+  tavimo::testing::TempDir dir;
+  Clock clock;
+  tavimo::testing::WriterGate gate;  // outlives the writer it holds
+  eng::FileWriter writer{eng::FileWriter::Mode::Thread};
+  Http http{clock, Http::Mode::Async};
+  std::optional<HttpResponse> got;
+
+  // A test that stopped early leaves no writer waiting for ever.
+  ~WrittenDownload() override { gate.open(); }
+
+  // Requests a download to PATH that the stand-in answers at once, with the writer held inside
+  // an earlier save; returns the request's id.
+  uint64_t download(const std::string& path) {
+    writer.save_made(dir.file("held.data"), gate.make("held"));
+    gate.wait_entered();
+    http.write_downloads_with(&writer);
+    auto late = std::make_shared<Late>();
+    late->response.status = 200;
+    late->response.body = "icon bytes";
+    http.use_transport(late);
+    HttpRequest req;
+    req.url = "http://server.example/icon.png";
+    req.download_path = path;
+    const uint64_t id = http.request(req, [this](const HttpResponse& r) { got = r; });
+    http.poll();
+    return id;
+  }
+  // Lets the writer go, and polls as the frame does.
+  void write() {
+    gate.open();
+    writer.flush();
+    http.poll();
+    writer.poll();
+  }
+};
+
+TEST_F(WrittenDownload, IsWrittenOffThePollAndAnsweredOnceOnDisk) {
+  const std::string path = dir.file("icon.png");
+  download(path);
+  EXPECT_FALSE(got) << "answered before the file was written";
+  EXPECT_FALSE(eng::files::exists(path)) << "written inside the frame's poll";
+  EXPECT_EQ(http.pending(), 1u);
+  EXPECT_TRUE(writer.exists(path));
+  EXPECT_EQ(writer.read(path), "icon bytes");
+  write();
+  ASSERT_TRUE(got);
+  EXPECT_FALSE(got->is_error()) << got->error;
+  EXPECT_TRUE(got->body.empty());
+  EXPECT_EQ(eng::files::read_file(path), "icon bytes");
+  EXPECT_EQ(http.pending(), 0u);
+  EXPECT_EQ(http.records().back().status, 200);
+}
+
+TEST_F(WrittenDownload, AFailedWriteIsAFailedDownload) {
+  const std::string path = dir.file("no-such-folder/icon.png");
+  download(path);
+  write();
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->status, 200);
+  EXPECT_TRUE(got->is_error());
+  EXPECT_EQ(got->error, "cannot write " + path);
+}
+
+TEST_F(WrittenDownload, CancelledWhileWrittenIsNeverAnswered) {
+  const std::string path = dir.file("icon.png");
+  http.cancel(download(path));
+  EXPECT_EQ(http.pending(), 0u);
+  write();
+  EXPECT_FALSE(got);
+  EXPECT_EQ(eng::files::read_file(path), "icon bytes") << "the bytes it was given are written all the same";
 }
 
 }  // namespace

@@ -2,9 +2,7 @@
 // saves pending, answers only in the frame and never to an owner that has gone.
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <filesystem>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,39 +11,13 @@
 #include "engine/platform/file_writer.h"
 #include "engine/platform/files.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/writer_gate.h"
 
 namespace eng {
 namespace {
 
 using tavimo::testing::TempDir;
-
-// Holds the writer inside a save until opened, so that what is pending can be looked at.
-class Gate {
- public:
-  FileWriter::Make make(std::string bytes) {
-    return [this, bytes] {
-      std::unique_lock lock(m_);
-      entered_ = true;
-      cv_.notify_all();
-      cv_.wait(lock, [this] { return open_; });
-      return std::optional<std::string>(bytes);
-    };
-  }
-  void wait_entered() {
-    std::unique_lock lock(m_);
-    cv_.wait(lock, [this] { return entered_; });
-  }
-  void open() {
-    std::lock_guard lock(m_);
-    open_ = true;
-    cv_.notify_all();
-  }
-
- private:
-  std::mutex m_;
-  std::condition_variable cv_;
-  bool entered_ = false, open_ = false;
-};
+using Gate = tavimo::testing::WriterGate;
 
 TEST(FileWriter, SavesOfOneFileLandInOrderAndTheNewestReadWins) {
   TempDir dir;

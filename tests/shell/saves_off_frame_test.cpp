@@ -3,6 +3,7 @@
 // shell's own functions.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "shell/load_save.h"
 #include "shell/utils.h"
 #include "tests/support/run.h"
+#include "tests/support/writer_gate.h"
 
 namespace tavimo {
 namespace {
@@ -74,6 +76,42 @@ TEST(SavesOffTheFrame, APhotoIsAnsweredInALaterFrame) {
   EXPECT_NE(**answer, *second);
   EXPECT_EQ(s.photos(), (std::vector<std::string>{**answer, *second}));
   EXPECT_EQ(eng::files::read_file(*second), "\x89PNG");
+}
+
+// Answers every request at once with an icon's bytes.
+struct IconServer : eng::HttpTransport {
+  std::optional<eng::HttpResponse> answer(const eng::HttpRequest&) override {
+    eng::HttpResponse r;
+    r.status = 200;
+    r.body = "icon bytes";
+    return r;
+  }
+};
+
+TEST(SavesOffTheFrame, ADownloadIsWrittenByTheWriterAndAnsweredOnceOnDisk) {
+  testing::Run run(live());
+  eng::Engine& e = *run.engine;
+  const std::string path = e.system.documents_dir + "/icon.png";
+  // The download's write waits behind a save the writer is held in.
+  testing::WriterGate gate;
+  e.writer.save_made(e.system.documents_dir + "/held.data", gate.make("held"));
+  gate.wait_entered();
+  e.http->use_transport(std::make_shared<IconServer>());
+  std::optional<eng::HttpResponse> got;
+  e.http->request({.url = "http://server.example/icon.png", .download_path = path},
+                  [&got](const eng::HttpResponse& r) { got = r; });
+  run.frame();
+  const bool answered_early = got.has_value(), on_disk_early = eng::files::exists(path);
+  const bool seen = fileExists("icon.png");
+  gate.open();
+  e.writer.flush();
+  EXPECT_FALSE(answered_early);
+  EXPECT_FALSE(on_disk_early) << "written in the frame";
+  EXPECT_TRUE(seen);
+  run.frame();
+  ASSERT_TRUE(got);
+  EXPECT_FALSE(got->is_error()) << got->error;
+  EXPECT_EQ(eng::files::read_file(path), "icon bytes");
 }
 
 }  // namespace
