@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "cooking/corn.h"
-#include "decorating/items.h"
 #include "engine/scene/geometry.h"
+#include "items/items.h"
 #include "shell/sound.h"
 
 namespace tavimo {

@@ -4,9 +4,8 @@
 #include <memory>
 
 #include "cooking/bowl_physics.h"
-#include "decorating/items.h"
-#include "decorating/selector.h"
 #include "engine/context/engine.h"
+#include "items/items.h"
 #include "shell/sound.h"
 #include "shell/utils.h"
 #include "ui/touch_module.h"
@@ -69,7 +68,7 @@ struct CornStep final : Step, std::enable_shared_from_this<CornStep> {
   void setup(std::weak_ptr<CornStep> self) {
     clear_cob();
     for (const char* name : kStepObjects) game.remove_object(name);
-    hide_item_selector(game, true);
+    game.frame.hide_item_selector(true);
     game.kernels_left = 1;
 
     eng::Group& back = game.layer("back_group");

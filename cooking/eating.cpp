@@ -5,9 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "decorating/selector.h"
-#include "decorating/toys.h"
 #include "engine/context/engine.h"
+#include "items/toys.h"
 #include "shell/sound.h"
 #include "shell/utils.h"
 #include "ui/touch_module.h"
@@ -302,8 +301,8 @@ void back_to_lobby(Eating& m) {
   end_eating(m);
   state.current_step = 4;
   state.current_scene = "lobby";
-  show_item_selector(state, false);
-  build_item_selector(state, 4);
+  state.frame.show_item_selector(false);
+  state.frame.build_item_selector(4);
   state.frame.update_nav_buttons();
 }
 
@@ -388,15 +387,15 @@ namespace {
 class EatStep final : public Step {
  public:
   explicit EatStep(GameState& g) : g_(g) {}
-  void set_up() override { open_item_bar(g_, GameState::step_count); }
+  void set_up() override { g_.frame.open_item_bar(GameState::step_count); }
   void begin() override {
     playSound("success");
     show_mmm_banner(g_);
     create_eat_particles(g_);
     g_.current_scene = "eating";
     start_eating(g_);
-    clear_item_selector(g_);
-    hide_item_selector(g_, false);
+    g_.frame.clear_item_selector();
+    g_.frame.hide_item_selector(false);
   }
   void tear_down() override {
     remove_mmm_banner(g_);

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "decorating/items.h"
 #include "decorating/plate.h"
 #include "decorating/selector.h"
-#include "decorating/toys.h"
 #include "engine/context/engine.h"
+#include "items/items.h"
+#include "items/toys.h"
 #include "shell/settings.h"
 #include "shell/sound.h"
 #include "shell/utils.h"

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "decorating/items.h"
 #include "decorating/placing.h"
 #include "decorating/plate.h"
 #include "engine/context/engine.h"
+#include "items/items.h"
 #include "shell/sound.h"
 #include "shell/utils.h"
 #include "ui/ui.h"

@@ -94,6 +94,17 @@ class Frame {
   // Shows the back and next buttons as the step stands; an open item menu keeps both hidden.
   virtual void update_nav_buttons() = 0;
   virtual void hide_nav_buttons() = 0;
+  // The item bar belongs to decorating; the other steps reach it here, not by linking it.
+  // A flag false also hides or shows the top row of buttons.
+  virtual void open_item_bar(int step) = 0;
+  virtual void build_item_selector(int step) = 0;
+  virtual void clear_item_selector() = 0;
+  virtual void show_item_selector(std::optional<bool> flag) = 0;
+  virtual void hide_item_selector(std::optional<bool> flag) = 0;
+  // The ad banner stays out of a picture of the screen: hidden before the capture, back after
+  // it unless the ads keep it hidden. No step knows the ads.
+  virtual void hide_banner() = 0;
+  virtual void restore_banner() = 0;
 };
 
 struct GameState {

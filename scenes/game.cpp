@@ -165,6 +165,17 @@ void GameScene::update_nav_buttons() {
   state_->set_visible("button_next", next);
 }
 
+void GameScene::open_item_bar(int step) { tavimo::open_item_bar(*state_, step); }
+void GameScene::build_item_selector(int step) { tavimo::build_item_selector(*state_, step); }
+void GameScene::clear_item_selector() { tavimo::clear_item_selector(*state_); }
+void GameScene::show_item_selector(std::optional<bool> flag) { tavimo::show_item_selector(*state_, flag); }
+void GameScene::hide_item_selector(std::optional<bool> flag) { tavimo::hide_item_selector(*state_, flag); }
+
+void GameScene::hide_banner() { lib_ads::show_admob_banner(false); }
+void GameScene::restore_banner() {
+  if (!lib_ads::keep_banner_hidden()) lib_ads::show_admob_banner(true);
+}
+
 void GameScene::step_next() {
   GameState& g = *state_;
   // Eating is the last step: there is nothing to move on to. A press that lifts under an

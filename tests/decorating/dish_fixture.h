@@ -9,14 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "ads/lib_ads.h"
 #include "app/app.h"
 #include "cooking/eating.h"
-#include "decorating/items.h"
 #include "decorating/photo.h"
 #include "decorating/placing.h"
 #include "decorating/plate.h"
 #include "decorating/selector.h"
 #include "engine/context/engine.h"
+#include "items/items.h"
 #include "play/game_state.h"
 #include "tests/support/run.h"
 
@@ -116,6 +117,17 @@ class Dish : public tavimo::testing::Run, public Frame {
     state->objects["button_next"]->visible = state->current_step != GameState::step_count;
   }
 
+  // The bar and the banner as the game's frame reaches them.
+  void open_item_bar(int step) override { tavimo::open_item_bar(*state, step); }
+  void build_item_selector(int step) override { tavimo::build_item_selector(*state, step); }
+  void clear_item_selector() override { tavimo::clear_item_selector(*state); }
+  void show_item_selector(std::optional<bool> flag) override { tavimo::show_item_selector(*state, flag); }
+  void hide_item_selector(std::optional<bool> flag) override { tavimo::hide_item_selector(*state, flag); }
+  void hide_banner() override { lib_ads::show_admob_banner(false); }
+  void restore_banner() override {
+    if (!lib_ads::keep_banner_hidden()) lib_ads::show_admob_banner(true);
+  }
+
   GameState& g() { return *state; }
 
   // Runs frames until at least ms of simulated time have passed.
@@ -150,8 +162,8 @@ class Dish : public tavimo::testing::Run, public Frame {
     create_eat_particles(*state);
     state->current_scene = "eating";
     start_eating(*state);
-    clear_item_selector(*state);
-    hide_item_selector(*state, false);
+    tavimo::clear_item_selector(*state);
+    tavimo::hide_item_selector(*state, false);
   }
   // One free copy of a row at a point, finger lifted.
   PlacedItemPtr place(const std::string& row, float x, float y) {

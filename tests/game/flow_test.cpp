@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "decorating/items.h"
+#include "items/items.h"
 #include "tests/game/game_run.h"
 
 namespace tavimo::testing {
