@@ -102,7 +102,7 @@ struct Bench {
 std::vector<bench::Sprite> dish_sprites(Dish& dish, bench::TextureNames& names) {
   std::vector<bench::Sprite> out;
   bench::SpriteRecorder rec(out, names);
-  eng::Group& eat = dish.state->layer("eat_group");
+  eng::Group& eat = *dish.state->layers.eat_group;
   eng::paint_tree(eat, eat.parent() ? eat.parent()->world_transform() : eng::Affine{}, 1, rec);
   return out;
 }

@@ -48,12 +48,12 @@ struct Dish {
     auto main = eng::Group::create();
     main->name = "main_group";
     root->insert(main);
-    g.layers["main_group"] = main;
-    for (const auto& name : tavimo::layer_names()) {
+    g.layers.main_group = main;
+    for (const auto& [name, member] : tavimo::Layers::ordered()) {
       auto layer = eng::Group::create();
       layer->name = name;
       main->insert(layer);
-      g.layers[name] = layer;
+      g.layers.*member = layer;
     }
     tavimo::install_eating(g);
     tavimo::install_selector(g);
@@ -65,8 +65,8 @@ struct Dish {
     for (int i = 0; i < decorations; ++i) {
       tavimo::select_item(g, row_named(rows[i % 5]));
       const float x = static_cast<float>(e.random_range(70, 250)), y = static_cast<float>(e.random_range(200, 380));
-      g.layer("back_group").on_touch({1, eng::TouchPhase::Began, x, y, x, y, nullptr});
-      g.layer("back_group").on_touch({1, eng::TouchPhase::Ended, x, y, x, y, nullptr});
+      g.layers.back_group->on_touch({1, eng::TouchPhase::Began, x, y, x, y, nullptr});
+      g.layers.back_group->on_touch({1, eng::TouchPhase::Ended, x, y, x, y, nullptr});
     }
     g.remove_dish_touch();
     if (eat) start();

@@ -82,18 +82,18 @@ class Dish : public tavimo::testing::Run, public Frame {
     main = eng::Group::create();
     main->name = "main_group";
     g.view->insert(main);
-    g.layers["main_group"] = main;
-    for (const auto& name : layer_names()) {
+    g.layers.main_group = main;
+    for (const auto& [name, member] : Layers::ordered()) {
       auto layer = eng::Group::create();
       layer->name = name;
       main->insert(layer);
-      g.layers[name] = layer;
+      g.layers.*member = layer;
     }
     for (const char* name : {"button_back", "button_next", "button_puzzle", "button_screenshot", "button_home"}) {
       auto b = eng::Image::create("button_back_11.png", 50, 50);
       b->name = name;
       b->visible = false;
-      g.layer("interface_group").insert(b);
+      g.layers.interface_group->insert(b);
       g.objects[name] = b;
     }
     install_eating(g);
@@ -181,7 +181,7 @@ class Dish : public tavimo::testing::Run, public Frame {
 
   std::vector<eng::NodePtr> named(const std::string& layer, const std::string& name) {
     std::vector<eng::NodePtr> out;
-    for (const auto& c : state->layer(layer).children())
+    for (const auto& c : state->layers.named(layer)->children())
       if (c->name == name) out.push_back(c);
     return out;
   }
