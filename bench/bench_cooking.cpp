@@ -120,7 +120,7 @@ struct Game {
   }
   // From step 1: every kernel off the cob, then on to the stove.
   void to_stove() {
-    auto& back = g().layer("back_group");
+    auto& back = *g().layers.back_group;
     for (bool any = true; any;) {
       any = false;
       for (auto it = back.children().rbegin(); it != back.children().rend(); ++it) {

@@ -15,13 +15,13 @@
 #include <vector>
 
 #include "cooking/eating.h"
-#include "decorating/items.h"
 #include "decorating/placing.h"
 #include "decorating/plate.h"
 #include "decorating/selector.h"
 #include "dish.h"
 #include "engine/context/engine.h"
 #include "engine/gfx/renderer.h"
+#include "items/items.h"
 #include "play/game_state.h"
 #include "side_by_side.h"
 #include "sprites.h"
@@ -102,7 +102,7 @@ struct Bench {
 std::vector<bench::Sprite> dish_sprites(Dish& dish, bench::TextureNames& names) {
   std::vector<bench::Sprite> out;
   bench::SpriteRecorder rec(out, names);
-  eng::Group& eat = dish.state->layer("eat_group");
+  eng::Group& eat = *dish.state->layers.eat_group;
   eng::paint_tree(eat, eat.parent() ? eat.parent()->world_transform() : eng::Affine{}, 1, rec);
   return out;
 }

@@ -13,13 +13,13 @@
 #include <string>
 
 #include "cooking/eating.h"
-#include "decorating/items.h"
 #include "decorating/placing.h"
 #include "decorating/plate.h"
 #include "decorating/selector.h"
 #include "dish.h"
 #include "engine/context/engine.h"
 #include "engine/gfx/renderer.h"
+#include "items/items.h"
 #include "play/game_state.h"
 #include "side_by_side.h"
 

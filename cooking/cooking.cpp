@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "cooking/corn.h"
-#include "decorating/items.h"
 #include "engine/scene/geometry.h"
+#include "items/items.h"
 #include "shell/sound.h"
 
 namespace tavimo {
@@ -43,7 +43,7 @@ void push_aside(StoveStep& s, const eng::ImagePtr& piece) {
   push->x = piece->x;
   push->y = piece->y;
   // Outside every layer: it is not drawn, it only shoves.
-  (s.game.view ? *s.game.view : s.game.layer("main_group")).insert(push);
+  (s.game.view ? *s.game.view : *s.game.layers.main_group).insert(push);
   E().physics.add_body(push, eng::BodyType::Dynamic, {circle(r, 1, 0, 0.95f, {1, 1, 0})});
   s.push_circles.push_back(push);
   std::weak_ptr<eng::Circle> weak = push;
@@ -72,7 +72,7 @@ float fly_spin_impulse(float spin) {
 }  // namespace
 
 void corn_cook_particles(StoveStep& s) {
-  eng::Group& bowl = s.game.layer("bowl_group");
+  eng::Group& bowl = *s.game.layers.bowl_group;
   for (int i = 0; i < kPotKernels; ++i) {
     const Item& row = item_at(cob_kernel_count + rr(1, 3));
     auto kernel = eng::Image::create(row.image_file_name, static_cast<float>(row.image_width),
@@ -162,7 +162,7 @@ void pop_corn(StoveStep& s, int n) {
   piece->x = x;
   piece->y = y;
   piece->rotation = static_cast<float>(rr(0, 360));
-  eng::Group& bowl = s.game.layer("bowl_group");
+  eng::Group& bowl = *s.game.layers.bowl_group;
   // Two children stay above it: the cover, once on, is one of them.
   bowl.insert(piece, bowl.size() >= 2 ? bowl.size() - 2 : 0);
   pieces[n - 1] = piece;

@@ -4,9 +4,8 @@
 #include <memory>
 
 #include "cooking/bowl_physics.h"
-#include "decorating/items.h"
-#include "decorating/selector.h"
 #include "engine/context/engine.h"
+#include "items/items.h"
 #include "shell/sound.h"
 #include "shell/utils.h"
 #include "ui/touch_module.h"
@@ -58,7 +57,7 @@ struct CornStep final : Step, std::enable_shared_from_this<CornStep> {
         eng::Image::create(it.image_file_name, static_cast<float>(it.image_width), static_cast<float>(it.image_height));
     kernel->x = x + static_cast<float>(it.offset_x);
     kernel->y = y + static_cast<float>(it.offset_y);
-    game.layer("back_group").insert(kernel);
+    game.layers.back_group->insert(kernel);
     kernel->on_touch = [self, row](const eng::TouchEvent& ev) {
       auto step = self.lock();
       return step && step->touchCorn(row, ev);
@@ -69,11 +68,11 @@ struct CornStep final : Step, std::enable_shared_from_this<CornStep> {
   void setup(std::weak_ptr<CornStep> self) {
     clear_cob();
     for (const char* name : kStepObjects) game.remove_object(name);
-    hide_item_selector(game, true);
+    game.frame.hide_item_selector(true);
     game.kernels_left = 1;
 
-    eng::Group& back = game.layer("back_group");
-    eng::Group& bowl = game.layer("bowl_group");
+    eng::Group& back = *game.layers.back_group;
+    eng::Group& bowl = *game.layers.bowl_group;
     add_object("scene_bg", "images/bg_scene1.png", kBackdropWidth, kBackdropHeight, 160, 240, back);
     add_object("bowl_shadow", "images/bg_scene_shadow.png", 145, 50, kBowlBottom.x, kBowlBottom.y, bowl);
     add_object("bowl_back", "images/bowl_b.png", kBowlWidth, kBowlHeight, kBowlBottom.x, kBowlBottom.y, bowl, true);
@@ -116,7 +115,7 @@ struct CornStep final : Step, std::enable_shared_from_this<CornStep> {
     playSound("corn_" + std::to_string(rr(1, 3)));
 
     auto& physics = E().physics;
-    eng::Group& bowl = game.layer("bowl_group");
+    eng::Group& bowl = *game.layers.bowl_group;
     for (int i = 0; i < 4; ++i) {
       const Item& it = item_at(cob_kernel_count + rr(1, 3));
       auto piece = eng::Image::create(it.image_file_name, static_cast<float>(it.image_width),

@@ -5,9 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "decorating/selector.h"
-#include "decorating/toys.h"
 #include "engine/context/engine.h"
+#include "items/toys.h"
 #include "shell/sound.h"
 #include "shell/utils.h"
 #include "ui/touch_module.h"
@@ -35,8 +34,7 @@ struct Eating : std::enable_shared_from_this<Eating> {
 // Above every layer of the scene, and gone with the scene.
 eng::Group* top_layer(GameState& state) {
   if (state.view) return state.view.get();
-  auto it = state.layers.find("main_group");
-  if (it != state.layers.end() && it->second) return it->second.get();
+  if (state.layers.main_group) return state.layers.main_group.get();
   return eng::engine().stage.get();
 }
 
@@ -179,12 +177,12 @@ void make_eat_particles(GameState& state) {
   eng::EmitterDef def;
   def.shape = eng::EmitShape::Point;
   def.loop = false;
-  e.particles.create_emitter(kEmitter, def, state.layers.at("effect_group"));
+  e.particles.create_emitter(kEmitter, def, state.layers.effect_group);
   e.particles.attach(kEmitter, kParticleType, 20, 200, 0);
 }
 
 eng::Node* emitter_marker(GameState& state) {
-  eng::Group& effects = state.layer("effect_group");
+  eng::Group& effects = *state.layers.effect_group;
   for (const auto& c : effects.children())
     if (c->name == kEmitter) return c.get();
   return nullptr;
@@ -207,13 +205,13 @@ void attach_toy_touch(GameState& state, const PlacedItemPtr& item) {
 
 void take_dish_to_canvas(GameState& state) {
   auto& e = eng::engine();
-  eng::Group& eat = state.layer("eat_group");
+  eng::Group& eat = *state.layers.eat_group;
   if (eat.size() > 0 && !state.snapshot) {
     auto canvas = eng::Canvas::create(e.letterbox.actual_width(), e.letterbox.actual_height());
     canvas->name = "snapshot";
     canvas->x = e.letterbox.content_width / 2;
     canvas->y = e.letterbox.content_height / 2;
-    state.layer("capture_group").insert(canvas);
+    state.layers.capture_group->insert(canvas);
     state.snapshot = canvas;
     // Topmost first, each sent to the back: the drawing order stays as it was.
     while (eat.size() > 0) {
@@ -260,7 +258,7 @@ void end_eating(Eating& m) {
   if (auto canvas = state.snapshot) {
     canvas->on_touch = nullptr;
     eng::Group& inner = canvas->inner();
-    eng::Group& eat = state.layer("eat_group");
+    eng::Group& eat = *state.layers.eat_group;
     std::vector<eng::NodePtr> children(inner.children().rbegin(), inner.children().rend());
     for (const auto& child : children) {
       if (child->tag == kBiteTag) continue;
@@ -302,8 +300,8 @@ void back_to_lobby(Eating& m) {
   end_eating(m);
   state.current_step = 4;
   state.current_scene = "lobby";
-  show_item_selector(state, false);
-  build_item_selector(state, 4);
+  state.frame.show_item_selector(false);
+  state.frame.build_item_selector(4);
   state.frame.update_nav_buttons();
 }
 
@@ -326,7 +324,7 @@ bool touch_bite(GameState& state, const eng::TouchEvent& event) {
   if (e.particles.has_emitter(kEmitter)) {
     e.particles.set_emitter_position(kEmitter, event.x, event.y);
     e.particles.start(kEmitter);
-    if (eng::Node* marker = emitter_marker(state)) state.layer("effect_group").to_front(*marker);
+    if (eng::Node* marker = emitter_marker(state)) state.layers.effect_group->to_front(*marker);
   }
   return false;
 }
@@ -336,7 +334,7 @@ void install_eating(GameState& state) {
   GameState* s = &state;
   // The canvas is as large as the visible screen and the banner keeps its distance from the
   // bottom edge, also when the screen changes its size.
-  eng::engine().relayout.add(state.layer("capture_group").id(), [s, w = eating.weak_from_this()] {
+  eng::engine().relayout.add(state.layers.capture_group->id(), [s, w = eating.weak_from_this()] {
     if (!w.lock()) return;
     auto& e = eng::engine();
     if (s->snapshot) {
@@ -388,15 +386,15 @@ namespace {
 class EatStep final : public Step {
  public:
   explicit EatStep(GameState& g) : g_(g) {}
-  void set_up() override { open_item_bar(g_, GameState::step_count); }
+  void set_up() override { g_.frame.open_item_bar(GameState::step_count); }
   void begin() override {
     playSound("success");
     show_mmm_banner(g_);
     create_eat_particles(g_);
     g_.current_scene = "eating";
     start_eating(g_);
-    clear_item_selector(g_);
-    hide_item_selector(g_, false);
+    g_.frame.clear_item_selector();
+    g_.frame.hide_item_selector(false);
   }
   void tear_down() override {
     remove_mmm_banner(g_);

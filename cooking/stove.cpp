@@ -53,7 +53,7 @@ eng::RectPtr make_bar(GameState& game, const char* name, eng::Color fill) {
     b->y = vis.y_max;
   });
   // Above every layer: the bar is not part of the scene's content.
-  (game.view ? *game.view : game.layer("main_group")).insert(bar);
+  (game.view ? *game.view : *game.layers.main_group).insert(bar);
   game.objects[name] = bar;
   return bar;
 }
@@ -72,16 +72,16 @@ void set_scale(const eng::NodePtr& node, float s) {
 // The three things that go into the pot, in this order.
 struct Draggable {
   const char* name;
-  const char* content;  // moves with it while it is there
-  int turn;             // pot_stage at which it is used
-  const char* layer;    // brought to the top of this layer while handled
+  const char* content;           // moves with it while it is there
+  int turn;                      // pot_stage at which it is used
+  eng::GroupPtr Layers::*layer;  // brought to the top of this layer while handled
   float hold_scale;
   float drop_radius;
 };
 
-const Draggable kOil{"oil_bowl", "cook_oil", 0, "back_group", 1.1f, kPotWidth / 2 - 10};
-const Draggable kCorn{"corn_bowl", "cook_corn", 1, "back_group", 1.1f, kPotWidth / 2 - 10};
-const Draggable kCover{"pot_cover", nullptr, 2, "bowl_group", 1, kPotWidth / 2 - 25};
+const Draggable kOil{"oil_bowl", "cook_oil", 0, &Layers::back_group, 1.1f, kPotWidth / 2 - 10};
+const Draggable kCorn{"corn_bowl", "cook_corn", 1, &Layers::back_group, 1.1f, kPotWidth / 2 - 10};
+const Draggable kCover{"pot_cover", nullptr, 2, &Layers::bowl_group, 1, kPotWidth / 2 - 25};
 
 void pulse_with_content(StoveStep& s, const char* name, const char* content, float base, float peak) {
   pulse_object(s.obj(name), base, peak);
@@ -188,7 +188,7 @@ bool touch_draggable(StoveStep& s, const Draggable& d, const eng::TouchEvent& ev
   const bool mine = held != s.held_by.end() && held->second == ev.finger;
   if (ev.phase == eng::TouchPhase::Began ? held != s.held_by.end() : !mine) return true;
 
-  eng::Group& layer = s.game.layer(d.layer);
+  eng::Group& layer = *(s.game.layers.*d.layer);
   auto content = d.content ? s.obj(d.content) : nullptr;
   layer.insert(object);
   if (content) layer.insert(content);
@@ -279,7 +279,7 @@ void build_pot_wall(StoveStep& s) {
     segment->y = m.y;
     segment->rotation = eng::angle_between(a, b);
     segment->visible = false;
-    s.game.layer("back_group").insert(segment);
+    s.game.layers.back_group->insert(segment);
     eng::FixtureDef f;
     f.bounce = 1;
     f.density = 10;
@@ -301,7 +301,7 @@ void setup_stove_step(StoveStep& s) {
   s.held_by.clear();
   s.shaking.clear();
   s.shake_when_home.clear();
-  eng::Group& back = g.layer("back_group");
+  eng::Group& back = *g.layers.back_group;
   constexpr float cx = 160, cy = 240;
 
   back.insert(make_image(g, "scene_bg", "images/bg_scene2.png", kBackdropWidth, kBackdropHeight, cx, cy));
@@ -496,7 +496,7 @@ void create_fryer_bubbles(StoveStep& s) {
                             .follow_emitter_rotation = true};
   p.create_type("FryerLeft", t);
   p.create_type("FryerRight", t);
-  auto back = s.game.layers.at("back_group");
+  auto back = s.game.layers.back_group;
   const float x = 160, y = 240 + 59;
   eng::EmitterDef def{.x = x + 15,
                       .y = y,

@@ -4,7 +4,6 @@
 #include <optional>
 #include <string>
 
-#include "ads/lib_ads.h"
 #include "engine/context/engine.h"
 #include "shell/settings.h"
 #include "shell/sound.h"
@@ -45,7 +44,7 @@ void save_photo(GameState& state) {
   logo->y = screen.y_min;
   logo->set_layer(eng::stage_layer::kPhoto);
   e.stage->insert(logo);
-  lib_ads::show_admob_banner(false);
+  state.frame.hide_banner();
 
   // Only the read-back happens here; the answer comes once the photo is written. "Success" only
   // for a photo saved whole; a full or failing library says so. The answer touches nothing but
@@ -62,7 +61,7 @@ void save_photo(GameState& state) {
       show_photo_result(photo);
   });
 
-  if (!lib_ads::keep_banner_hidden()) lib_ads::show_admob_banner(true);
+  state.frame.restore_banner();
   playSound("camera");
   // Made after the capture, so it is not in the picture.
   auto flash = eng::Rect::create(780, 780, {1, 1, 1, 1});

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "decorating/items.h"
 #include "decorating/plate.h"
 #include "decorating/selector.h"
-#include "decorating/toys.h"
 #include "engine/context/engine.h"
+#include "items/items.h"
+#include "items/toys.h"
 #include "shell/settings.h"
 #include "shell/sound.h"
 #include "shell/utils.h"
@@ -91,13 +91,13 @@ void clear_copies(GameState& state) {
 }
 
 void place_fixed(GameState& state, const Item& row) {
-  auto layer = state.layers.find(row.group);
-  if (layer == state.layers.end() || !layer->second) return;
+  const eng::GroupPtr layer = state.layers.named(row.group);
+  if (!layer) return;
   auto item = make_copy(state, row, row.out_image.front(), reference_point_of(row, true));
   item->group->x = static_cast<float>(row.out_image_x);
   item->group->y = static_cast<float>(row.out_image_y);
   if (row.alpha) item->group->alpha = static_cast<float>(*row.alpha);
-  layer->second->insert(item->group);
+  layer->insert(item->group);
   state.placed_items.push_back(item);
 }
 
@@ -138,8 +138,8 @@ void play_fx_sound(const std::string& base) {
 }
 
 void place_free(GameState& state, const Item& row, float x, float y) {
-  auto layer = state.layers.find(row.group);
-  if (layer == state.layers.end() || !layer->second) return;
+  const eng::GroupPtr layer = state.layers.named(row.group);
+  if (!layer) return;
   auto& e = eng::engine();
   const size_t n = state.placed_items.size() + 1;
   if (row.fx_sound)
@@ -162,7 +162,7 @@ void place_free(GameState& state, const Item& row, float x, float y) {
   }
   g.x = x;
   g.y = y;
-  layer->second->insert(item->group);
+  layer->insert(item->group);
   state.placed_items.push_back(item);
   state.dragged_item = n;
   g.alpha = kHeldAlpha;
@@ -186,7 +186,7 @@ PlacedItem* dragged(GameState& state) {
 bool dish_touch(Placing& m, const eng::TouchEvent& ev) {
   GameState& state = m.state;
   auto& e = eng::engine();
-  eng::Group& back = state.layer("back_group");
+  eng::Group& back = *state.layers.back_group;
   switch (ev.phase) {
     case eng::TouchPhase::Began: {
       if (!valid_index(state.selected_item)) return true;

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "decorating/items.h"
 #include "decorating/placing.h"
 #include "decorating/plate.h"
 #include "engine/context/engine.h"
+#include "items/items.h"
 #include "shell/sound.h"
 #include "shell/utils.h"
 #include "ui/ui.h"
@@ -50,7 +50,7 @@ void create_selector_bar(Selector& m) {
   bar->name = "selector";
   bar->x = m.width() / 2;
   bar->y = static_cast<float>(calcY(45));
-  m.state.layer("selector_group").insert(bar);
+  m.state.layers.selector_group->insert(bar);
   m.state.objects["selector"] = bar;
 }
 
@@ -113,7 +113,7 @@ void build_item_selector(Selector& m, int step) {
   if (auto bar = m.state.object<eng::Node>("selector")) bar->y = y;
   const std::vector<int> rows = bar_rows(step);
   const float start = m.width() / 2 - (rows.size() == 5 ? 120.0f : 90.0f);
-  eng::Group& layer = m.state.layer("selector_group");
+  eng::Group& layer = *m.state.layers.selector_group;
   for (size_t k = 1; k <= rows.size(); ++k) {
     const int index = rows[k - 1];
     const Item& row = item_at(index);
@@ -239,7 +239,7 @@ void fill_item_page(Selector& m, const std::string& parent, int count) {
                                         {w / 2 - 68, static_cast<float>(calcY(335))},
                                         {w / 2 + 68, static_cast<float>(calcY(335))}};
   const std::vector<int> rows = menu_rows(state.current_step, parent);
-  eng::Group& layer = state.layer("menu_group");
+  eng::Group& layer = *state.layers.menu_group;
   GameState* s = &state;
   for (size_t o = 1; o <= rows.size(); ++o) {
     const long first = static_cast<long>(page - 1) * static_cast<long>(kPageSlots);
@@ -269,7 +269,7 @@ ui::ButtonPtr menu_button(Selector& m, const char* name, float w, float h, float
   o.onRelease = std::move(on_release);
   auto button = ui::newButton(o);
   button->name = name;
-  m.state.layer("menu_group").insert(button);
+  m.state.layers.menu_group->insert(button);
   return button;
 }
 
@@ -285,7 +285,7 @@ void open_item_menu(Selector& m, const std::string& parent) {
   GameState& state = m.state;
   const int count = static_cast<int>(menu_rows(state.current_step, parent).size());
   if (state.item_menu_page < 1) state.item_menu_page = 1;
-  eng::Group& layer = state.layer("menu_group");
+  eng::Group& layer = *state.layers.menu_group;
   layer.visible = false;
   const float w = m.width();
   auto bg = eng::Image::create("menu_bg.png", 305, 335);
@@ -364,7 +364,7 @@ void place_selector(Selector& m) {
 void install_selector(GameState& state) {
   Selector& sel = state.add_part<Selector>(state);
   Selector* mp = &sel;
-  eng::engine().relayout.add(state.layer("selector_group").id(), [w = sel.weak_from_this()] {
+  eng::engine().relayout.add(state.layers.selector_group->id(), [w = sel.weak_from_this()] {
     if (auto m = w.lock()) place_selector(*m);
   });
   if (state.item_menu_page < 1) state.item_menu_page = 1;

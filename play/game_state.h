@@ -79,11 +79,42 @@ using PlacedItemPtr = std::shared_ptr<PlacedItem>;
 // The frame's fixed buttons along the top, shown while the dish is eaten.
 inline constexpr const char* kTopRowButtons[] = {"button_screenshot", "button_puzzle", "button_home"};
 
+// The scene's layers: main_group and the nine it holds.
+struct Layers {
+  eng::GroupPtr main_group;
+  eng::GroupPtr back_group, bowl_group, capture_group, eat_group, toy_group, effect_group, interface_group,
+      selector_group, menu_group;
+
+  // The nine in drawing order, bottom first, with their names.
+  static const std::vector<std::pair<std::string, eng::GroupPtr Layers::*>>& ordered() {
+    static const std::vector<std::pair<std::string, eng::GroupPtr Layers::*>> all = {
+        {"back_group", &Layers::back_group},
+        {"bowl_group", &Layers::bowl_group},
+        {"capture_group", &Layers::capture_group},
+        {"eat_group", &Layers::eat_group},
+        {"toy_group", &Layers::toy_group},
+        {"effect_group", &Layers::effect_group},
+        {"interface_group", &Layers::interface_group},
+        {"selector_group", &Layers::selector_group},
+        {"menu_group", &Layers::menu_group}};
+    return all;
+  }
+  // The layer a catalogue row names as its group; nullptr for no such layer.
+  eng::GroupPtr named(const std::string& name) const {
+    if (name == "main_group") return main_group;
+    for (const auto& [n, member] : ordered())
+      if (n == name) return this->*member;
+    return nullptr;
+  }
+};
+
 // Names of the nine layers in drawing order, bottom first.
 inline const std::vector<std::string>& layer_names() {
-  static const std::vector<std::string> names = {"back_group",      "bowl_group",     "capture_group",
-                                                 "eat_group",       "toy_group",      "effect_group",
-                                                 "interface_group", "selector_group", "menu_group"};
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> all;
+    for (const auto& [name, member] : Layers::ordered()) all.push_back(name);
+    return all;
+  }();
   return names;
 }
 
@@ -94,6 +125,17 @@ class Frame {
   // Shows the back and next buttons as the step stands; an open item menu keeps both hidden.
   virtual void update_nav_buttons() = 0;
   virtual void hide_nav_buttons() = 0;
+  // The item bar belongs to decorating; the other steps reach it here, not by linking it.
+  // A flag false also hides or shows the top row of buttons.
+  virtual void open_item_bar(int step) = 0;
+  virtual void build_item_selector(int step) = 0;
+  virtual void clear_item_selector() = 0;
+  virtual void show_item_selector(std::optional<bool> flag) = 0;
+  virtual void hide_item_selector(std::optional<bool> flag) = 0;
+  // The ad banner stays out of a picture of the screen: hidden before the capture, back after
+  // it unless the ads keep it hidden. No step knows the ads.
+  virtual void hide_banner() = 0;
+  virtual void restore_banner() = 0;
 };
 
 struct GameState {
@@ -105,7 +147,7 @@ struct GameState {
 
   Frame& frame;  // the frame driving the steps; it outlives the state
 
-  std::map<std::string, eng::GroupPtr> layers;  // the nine layers; main_group too
+  Layers layers;
   eng::CanvasPtr snapshot;                      // the eating canvas, while eating
   eng::GroupPtr view;                           // the scene's view: main_group, and what lies above every layer
   std::map<std::string, eng::NodePtr> objects;  // named objects of the scene
@@ -146,17 +188,16 @@ struct GameState {
     return nullptr;
   }
 
-  eng::Group& layer(const std::string& name) { return *layers.at(name); }
   // Placing's dish handler lives on back_group as its touch handler; installing twice installs
   // it once, removing it when absent does nothing.
   void install_dish_touch(std::function<bool(const eng::TouchEvent&)> handler) {
     remove_dish_touch();
-    layer("back_group").on_touch = std::move(handler);
+    layers.back_group->on_touch = std::move(handler);
     dish_touch_installed = true;
   }
   void remove_dish_touch() {
     if (!dish_touch_installed) return;
-    if (auto it = layers.find("back_group"); it != layers.end() && it->second) it->second->on_touch = nullptr;
+    if (layers.back_group) layers.back_group->on_touch = nullptr;
     dish_touch_installed = false;
     // A copy still under a finger will never see its lift now: let it go as a lift would.
     if (dragged_item >= 1 && dragged_item <= placed_items.size()) {

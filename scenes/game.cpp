@@ -44,12 +44,12 @@ void GameScene::create(eng::Group& view) {
   auto main_group = eng::Group::create();
   main_group->name = "main_group";
   view.insert(main_group);
-  g.layers["main_group"] = main_group;
-  for (const std::string& name : layer_names()) {
+  g.layers.main_group = main_group;
+  for (const auto& [name, member] : Layers::ordered()) {
     auto layer = eng::Group::create();
     layer->name = name;
     main_group->insert(layer);
-    g.layers[name] = layer;
+    g.layers.*member = layer;
   }
 
   steps_ = {make_corn_step(g), make_stove_step(g), make_plate_step(g), make_decorate_step(g), make_eat_step(g)};
@@ -85,7 +85,7 @@ void GameScene::create_buttons() {
     auto button = ui::newButton(o);
     button->name = face.name;
     button->visible = shown;
-    g.layer("interface_group").insert(button);
+    g.layers.interface_group->insert(button);
     g.objects[face.name] = button;
   };
   const float width = E().letterbox.content_width, centre_x = width / 2;
@@ -124,7 +124,7 @@ void GameScene::create_buttons() {
         E().scenes.go_to("menu");
       }));
   // A change of the screen's size keeps them at their edges.
-  E().relayout.add(g.layer("interface_group").id(), [this] { place_fixed_buttons(); });
+  E().relayout.add(g.layers.interface_group->id(), [this] { place_fixed_buttons(); });
 }
 
 void GameScene::place_fixed_buttons() {
@@ -163,6 +163,17 @@ void GameScene::update_nav_buttons() {
   }
   state_->set_visible("button_back", true);
   state_->set_visible("button_next", next);
+}
+
+void GameScene::open_item_bar(int step) { tavimo::open_item_bar(*state_, step); }
+void GameScene::build_item_selector(int step) { tavimo::build_item_selector(*state_, step); }
+void GameScene::clear_item_selector() { tavimo::clear_item_selector(*state_); }
+void GameScene::show_item_selector(std::optional<bool> flag) { tavimo::show_item_selector(*state_, flag); }
+void GameScene::hide_item_selector(std::optional<bool> flag) { tavimo::hide_item_selector(*state_, flag); }
+
+void GameScene::hide_banner() { lib_ads::show_admob_banner(false); }
+void GameScene::restore_banner() {
+  if (!lib_ads::keep_banner_hidden()) lib_ads::show_admob_banner(true);
 }
 
 void GameScene::step_next() {
@@ -227,8 +238,8 @@ void GameScene::start_puzzle() {
   logo->set_reference_point(eng::RefPoint::TopLeft);
   logo->x = vis.x_min;
   logo->y = vis.y_min;
-  g.layer("interface_group").insert(logo);
-  if (puzzle_) puzzle_->takeSnapshot(g.layer("main_group"));
+  g.layers.interface_group->insert(logo);
+  if (puzzle_) puzzle_->takeSnapshot(*g.layers.main_group);
   g.set_picture_buttons_visible(true);
   logo->remove_self();
 
@@ -243,7 +254,7 @@ void GameScene::start_puzzle() {
     on_done();  // no puzzle to wait for
     return;
   }
-  puzzle_->startGame(2, 3, 1, g.layers.at("interface_group"), on_done);
+  puzzle_->startGame(2, 3, 1, g.layers.interface_group, on_done);
 }
 
 void GameScene::reset_game() {

@@ -4,6 +4,7 @@
 // interface.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -30,6 +31,13 @@ class GameScene : public eng::Scene, public Frame {
 
   void update_nav_buttons() override;
   void hide_nav_buttons() override;
+  void open_item_bar(int step) override;
+  void build_item_selector(int step) override;
+  void clear_item_selector() override;
+  void show_item_selector(std::optional<bool> flag) override;
+  void hide_item_selector(std::optional<bool> flag) override;
+  void hide_banner() override;
+  void restore_banner() override;
   void step_next();
   void step_back();
   void onBackButtonPressed();

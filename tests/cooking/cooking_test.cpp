@@ -240,8 +240,8 @@ TEST_P(CookingLeave, StopsPhysicsTimersBubblesAndSoundsAndRemovesEverything) {
     EXPECT_FALSE(run.obj(name)) << name;
   ASSERT_EQ(g.view->size(), 1u);  // only main_group: no bar, no push circle
   if (GetParam().by_next) {
-    EXPECT_TRUE(g.layer("back_group").children().empty());
-    EXPECT_TRUE(g.layer("bowl_group").children().empty());
+    EXPECT_TRUE(g.layers.back_group->children().empty());
+    EXPECT_TRUE(g.layers.bowl_group->children().empty());
   }
   const auto& events = run.e().audio->events();
   int faded = 0;

@@ -58,7 +58,7 @@ TEST(CornStep, EachLooseKernelLiesBetweenTheBowlsBackAndFrontUnderTheEarlierOnes
   run.tap(run.cob_kernels().back()->x, run.cob_kernels().back()->y);
   std::vector<eng::ImagePtr> first(run.g().corn_pieces.begin(), run.g().corn_pieces.end());
   run.tap(run.cob_kernels().back()->x, run.cob_kernels().back()->y);
-  auto& bowl = run.g().layer("bowl_group");
+  auto& bowl = *run.g().layers.bowl_group;
   ASSERT_EQ(bowl.size(), 11u);
   EXPECT_EQ(bowl.at(0)->name, "bowl_shadow");
   EXPECT_EQ(bowl.at(1)->name, "bowl_back");

@@ -33,12 +33,12 @@ TEST(Eating, TheDishMovesIntoOneCanvasCoveringTheVisibleScreen) {
   d.begin_eating();
   GameState& g = d.g();
   ASSERT_TRUE(g.snapshot);
-  EXPECT_EQ(g.snapshot->parent(), &g.layer("capture_group"));
+  EXPECT_EQ(g.snapshot->parent(), g.layers.capture_group.get());
   EXPECT_FLOAT_EQ(g.snapshot->width, 320);
   EXPECT_FLOAT_EQ(g.snapshot->height, 568);
   EXPECT_FLOAT_EQ(g.snapshot->x, 160);
   EXPECT_FLOAT_EQ(g.snapshot->y, 240);
-  EXPECT_TRUE(g.layer("eat_group").children().empty());
+  EXPECT_TRUE(g.layers.eat_group->children().empty());
   const auto& inner = g.snapshot->inner().children();
   ASSERT_EQ(inner.size(), 2u);
   EXPECT_EQ(inner[0], popcorn) << "drawing order kept";
@@ -47,7 +47,7 @@ TEST(Eating, TheDishMovesIntoOneCanvasCoveringTheVisibleScreen) {
   const eng::Point on_screen = candy->group->to_content({0, 0});
   EXPECT_FLOAT_EQ(on_screen.x, 100);
   EXPECT_FLOAT_EQ(on_screen.y, 200);
-  EXPECT_EQ(toy->group->parent(), &g.layer("toy_group")) << "toys are never bitten";
+  EXPECT_EQ(toy->group->parent(), g.layers.toy_group.get()) << "toys are never bitten";
   EXPECT_TRUE(toy->group->on_touch);
   EXPECT_FALSE(candy->group->on_touch);
 }
@@ -184,7 +184,7 @@ TEST(Eating, BackToDecoratingPutsEveryCopyBackAndThrowsTheBitesAway) {
   EXPECT_EQ(g.current_scene, "lobby");
   EXPECT_FALSE(g.snapshot);
   // The edible part is whole again, in its order, without a bite mark.
-  eng::Group& eat = g.layer("eat_group");
+  eng::Group& eat = *g.layers.eat_group;
   ASSERT_EQ(eat.size(), 3u);
   EXPECT_EQ(eat.at(0), popcorn);
   for (const auto& c : eat.children()) EXPECT_NE(c->tag, kBiteTag);

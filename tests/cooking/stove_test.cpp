@@ -154,7 +154,7 @@ TEST_F(Stove, TheCoverGoesBackUnlessItIsWithin97OfThePot) {
   EXPECT_FLOAT_EQ(cover->y, GameRun::kPot.y);
   EXPECT_FLOAT_EQ(cover->x_scale, 1);
   // It lies over the corn, and from now on a touch on it does nothing.
-  auto& bowl = run.g().layer("bowl_group");
+  auto& bowl = *run.g().layers.bowl_group;
   EXPECT_EQ(bowl.children().back(), cover);
   const size_t sounds = run.e().audio->events().size();
   run.tap(cover->x + 90, cover->y);
@@ -299,7 +299,7 @@ TEST_F(Stove, ASecondFingerCannotTakeAHeldBowl) {
 }
 
 TEST_F(Stove, SetUpLaysTheStepOutInItsStackingOrder) {
-  const auto& back = run.g().layer("back_group").children();
+  const auto& back = run.g().layers.back_group->children();
   std::vector<std::string> named;
   size_t walls = 0;
   for (const auto& c : back) {

@@ -9,14 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "ads/lib_ads.h"
 #include "app/app.h"
 #include "cooking/eating.h"
-#include "decorating/items.h"
 #include "decorating/photo.h"
 #include "decorating/placing.h"
 #include "decorating/plate.h"
 #include "decorating/selector.h"
 #include "engine/context/engine.h"
+#include "items/items.h"
 #include "play/game_state.h"
 #include "tests/support/run.h"
 
@@ -81,18 +82,18 @@ class Dish : public tavimo::testing::Run, public Frame {
     main = eng::Group::create();
     main->name = "main_group";
     g.view->insert(main);
-    g.layers["main_group"] = main;
-    for (const auto& name : layer_names()) {
+    g.layers.main_group = main;
+    for (const auto& [name, member] : Layers::ordered()) {
       auto layer = eng::Group::create();
       layer->name = name;
       main->insert(layer);
-      g.layers[name] = layer;
+      g.layers.*member = layer;
     }
     for (const char* name : {"button_back", "button_next", "button_puzzle", "button_screenshot", "button_home"}) {
       auto b = eng::Image::create("button_back_11.png", 50, 50);
       b->name = name;
       b->visible = false;
-      g.layer("interface_group").insert(b);
+      g.layers.interface_group->insert(b);
       g.objects[name] = b;
     }
     install_eating(g);
@@ -114,6 +115,17 @@ class Dish : public tavimo::testing::Run, public Frame {
     hide_nav_buttons();
     state->objects["button_back"]->visible = true;
     state->objects["button_next"]->visible = state->current_step != GameState::step_count;
+  }
+
+  // The bar and the banner as the game's frame reaches them.
+  void open_item_bar(int step) override { tavimo::open_item_bar(*state, step); }
+  void build_item_selector(int step) override { tavimo::build_item_selector(*state, step); }
+  void clear_item_selector() override { tavimo::clear_item_selector(*state); }
+  void show_item_selector(std::optional<bool> flag) override { tavimo::show_item_selector(*state, flag); }
+  void hide_item_selector(std::optional<bool> flag) override { tavimo::hide_item_selector(*state, flag); }
+  void hide_banner() override { lib_ads::show_admob_banner(false); }
+  void restore_banner() override {
+    if (!lib_ads::keep_banner_hidden()) lib_ads::show_admob_banner(true);
   }
 
   GameState& g() { return *state; }
@@ -150,8 +162,8 @@ class Dish : public tavimo::testing::Run, public Frame {
     create_eat_particles(*state);
     state->current_scene = "eating";
     start_eating(*state);
-    clear_item_selector(*state);
-    hide_item_selector(*state, false);
+    tavimo::clear_item_selector(*state);
+    tavimo::hide_item_selector(*state, false);
   }
   // One free copy of a row at a point, finger lifted.
   PlacedItemPtr place(const std::string& row, float x, float y) {
@@ -169,7 +181,7 @@ class Dish : public tavimo::testing::Run, public Frame {
 
   std::vector<eng::NodePtr> named(const std::string& layer, const std::string& name) {
     std::vector<eng::NodePtr> out;
-    for (const auto& c : state->layer(layer).children())
+    for (const auto& c : state->layers.named(layer)->children())
       if (c->name == name) out.push_back(c);
     return out;
   }

@@ -25,7 +25,7 @@ TEST(Placing, EachTouchMakesOneCopyAtItsPointHalfSeeThroughUntilLifted) {
     const auto& copy = g.placed_items.back();
     EXPECT_EQ(copy->title, "candy-7");
     EXPECT_EQ(copy->step, 4);
-    EXPECT_EQ(copy->group->parent(), &g.layer("eat_group"));
+    EXPECT_EQ(copy->group->parent(), g.layers.eat_group.get());
     EXPECT_FLOAT_EQ(copy->group->x, points[i].x);
     EXPECT_FLOAT_EQ(copy->group->y, points[i].y);
     EXPECT_FLOAT_EQ(copy->group->alpha, 0.6f);
@@ -35,7 +35,7 @@ TEST(Placing, EachTouchMakesOneCopyAtItsPointHalfSeeThroughUntilLifted) {
     EXPECT_EQ(g.dragged_item, 0u);
   }
   // Layer order follows placing order.
-  eng::Group& eat = g.layer("eat_group");
+  eng::Group& eat = *g.layers.eat_group;
   EXPECT_EQ(eat.at(eat.size() - 1), g.placed_items[2]->group);
 }
 
@@ -133,7 +133,7 @@ TEST(Placing, AFixedChoiceReplacesEveryCopyOfTheStepAndDeadensTheDish) {
   EXPECT_FLOAT_EQ(sauce->group->x, 160);
   EXPECT_FLOAT_EQ(sauce->group->y, 285);
   EXPECT_FLOAT_EQ(sauce->group->alpha, 0.95f);
-  EXPECT_EQ(g.layer("eat_group").size(), 2u) << "popcorn and the sauce only";
+  EXPECT_EQ(g.layers.eat_group->size(), 2u) << "popcorn and the sauce only";
   d.tap(160, 300);
   EXPECT_EQ(g.placed_items.size(), 1u);
   // Free copies after a fixed one stay with it; a second fixed choice takes them all.
@@ -250,7 +250,7 @@ TEST(Placing, TheTowerCarriesSixRingsSmallestOnTop) {
   d.decorate();
   auto tower = d.place("toy-4", 160, 300);
   ASSERT_TRUE(tower);
-  EXPECT_EQ(tower->group->parent(), &d.g().layer("toy_group"));
+  EXPECT_EQ(tower->group->parent(), d.g().layers.toy_group.get());
   ASSERT_EQ(tower->top_images.size(), 6u);
   for (int key = 2; key <= 7; ++key) {
     const auto& ring = tower->top_images.at(key);
@@ -305,9 +305,9 @@ TEST(Placing, ClearDishRemovesEveryCopyAndThePlateSceneKeepingTheScene) {
   EXPECT_TRUE(g.placed_items.empty());
   for (const char* name : {"scene_bg", "plate_shadow", "plate", "popcorn"})
     EXPECT_EQ(g.objects.count(name), 0u) << name;
-  EXPECT_TRUE(g.layer("eat_group").children().empty());
-  EXPECT_TRUE(g.layer("toy_group").children().empty());
-  EXPECT_TRUE(g.layer("back_group").children().empty());
+  EXPECT_TRUE(g.layers.eat_group->children().empty());
+  EXPECT_TRUE(g.layers.toy_group->children().empty());
+  EXPECT_TRUE(g.layers.back_group->children().empty());
   EXPECT_EQ(g.current_scene, "lobby");
 }
 

@@ -17,7 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "decorating/items.h"
+#include "items/items.h"
 #include "tests/support/picture.h"
 #include "tests/support/scenario_play.h"
 

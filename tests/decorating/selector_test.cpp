@@ -18,14 +18,14 @@ TEST(PlateStep, ShowsPlateOneUnderThePopcornAtAWholeRandomAngle) {
     d.serve();
     GameState& g = d.g();
     EXPECT_EQ(file_of(g.objects["plate"]), "images/plate_1.png");
-    eng::Group& back = g.layer("back_group");
+    eng::Group& back = *g.layers.back_group;
     ASSERT_EQ(back.size(), 3u);
     EXPECT_EQ(back.at(0), g.objects["scene_bg"]);
     EXPECT_EQ(back.at(1), g.objects["plate_shadow"]);
     EXPECT_EQ(back.at(2), g.objects["plate"]);
     const auto popcorn = g.objects["popcorn"];
     ASSERT_TRUE(popcorn);
-    EXPECT_EQ(popcorn->parent(), &g.layer("eat_group"));
+    EXPECT_EQ(popcorn->parent(), g.layers.eat_group.get());
     EXPECT_FLOAT_EQ(popcorn->x, 160);
     EXPECT_FLOAT_EQ(popcorn->y, 290);
     EXPECT_EQ(popcorn->rotation, std::floor(popcorn->rotation));
@@ -57,7 +57,7 @@ TEST(PlateStep, TheKthIconSwapsOnlyThePlateOnThePress) {
     EXPECT_EQ(g.objects["plate_shadow"], shadow);
     EXPECT_EQ(g.objects["popcorn"], popcorn);
     EXPECT_EQ(popcorn->rotation, angle);
-    EXPECT_EQ(g.layer("back_group").size(), 3u) << "the old plate is gone";
+    EXPECT_EQ(g.layers.back_group->size(), 3u) << "the old plate is gone";
     d.touch(TouchPhase::Ended, at.x, at.y);
   }
 }
@@ -196,14 +196,14 @@ TEST(ItemMenuFlow, StepButtonsHideWhileOpenAndComeBackAsTheFrameSays) {
   d.tap(close->x, close->y);
   EXPECT_GT(d.nav_updates, asked);
   EXPECT_TRUE(g.objects["button_back"]->visible && g.objects["button_next"]->visible);
-  EXPECT_TRUE(d.g().layer("menu_group").children().empty());
+  EXPECT_TRUE(d.g().layers.menu_group->children().empty());
   // Closed by choosing an item.
   open_category(d, "candy");
   EXPECT_FALSE(g.objects["button_next"]->visible);
   auto icon_button = d.named("menu_group", "menu_button").front();
   d.tap(icon_button->x, icon_button->y);
   EXPECT_TRUE(g.objects["button_back"]->visible && g.objects["button_next"]->visible);
-  EXPECT_TRUE(d.g().layer("menu_group").children().empty());
+  EXPECT_TRUE(d.g().layers.menu_group->children().empty());
   EXPECT_EQ(g.selected_item, menu_rows(4, "candy").front());
 }
 
@@ -214,7 +214,7 @@ TEST(ItemMenuFlow, ASelectableBarEntryOpensNothingAndPopsTheBarInAgain) {
   d.wait(800);
   const int asked = d.nav_updates;
   open_category(d, "surprise");
-  EXPECT_TRUE(d.g().layer("menu_group").children().empty());
+  EXPECT_TRUE(d.g().layers.menu_group->children().empty());
   const auto icons = d.named("selector_group", "selector_icon");
   ASSERT_EQ(icons.size(), 5u);
   for (const auto& icon : icons) EXPECT_FLOAT_EQ(icon->x_scale, 0.01f);

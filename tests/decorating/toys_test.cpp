@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/decorating/dish_fixture.h"
-#include "decorating/toys.h"
 #include "engine/scene/geometry.h"
+#include "items/toys.h"
 #include "shell/sound.h"
 
 namespace tavimo::dish_test {

@@ -697,6 +697,13 @@ TEST_F(PuzzleTest, InstalledOperationsRunThePuzzleAndDumpItWhileItRuns) {
   struct NoFrame : Frame {
     void update_nav_buttons() override {}
     void hide_nav_buttons() override {}
+    void open_item_bar(int) override {}
+    void build_item_selector(int) override {}
+    void clear_item_selector() override {}
+    void show_item_selector(std::optional<bool>) override {}
+    void hide_item_selector(std::optional<bool>) override {}
+    void hide_banner() override {}
+    void restore_banner() override {}
   } frame;
   GameState state(frame);
   const auto game = install_puzzle(state);

@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "decorating/items.h"
+#include "items/items.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "decorating/items.h"
+#include "items/items.h"
 #include "tests/scenes/game_run.h"
 
 namespace tavimo::testing {
@@ -68,7 +68,7 @@ TEST_P(MenuOpen, TheBackKeyOnlyClosesTheMenuAndTheNextPressStepsBackAsUsual) {
   run.back_key();
   EXPECT_EQ(run.state()["current_step"], 4);
   EXPECT_FALSE(menu_open(run));
-  EXPECT_TRUE(run.g().layer("menu_group").children().empty());
+  EXPECT_TRUE(run.g().layers.menu_group->children().empty());
   EXPECT_EQ(run.g().placed_items.size(), static_cast<size_t>(c.placed));
   EXPECT_EQ(run.plays("button"), clicks + 1);  // one click, as the close button makes
   EXPECT_TRUE(run.shown("button_back"));
@@ -256,9 +256,9 @@ std::string dead_end(GameRun& run) {
   if (g.item_menu_open && g.current_step != 4) why << "item menu open in step " << g.current_step << "; ";
   if (g.dish_touch_installed && g.current_step != 4) why << "dish takes copies in step " << g.current_step << "; ";
   if (g.overlay_busy) {
-    if (!on_screen(find_node(g.layers.at("interface_group"), "puzzle_close"))) why << "puzzle without its close; ";
+    if (!on_screen(find_node(g.layers.interface_group, "puzzle_close"))) why << "puzzle without its close; ";
   } else if (g.item_menu_open) {
-    if (!on_screen(find_node(g.layers.at("menu_group"), "menu_close"))) why << "menu without its close; ";
+    if (!on_screen(find_node(g.layers.menu_group, "menu_close"))) why << "menu without its close; ";
   } else if (!on_screen(run.obj("button_back")) && !on_screen(run.obj("button_home"))) {
     why << "no back or home button; ";
   }
@@ -269,9 +269,9 @@ std::string dead_end(GameRun& run) {
 std::vector<eng::NodePtr> pressable(GameRun& run) {
   std::vector<eng::NodePtr> out;
   GameState& g = run.g();
-  if (auto close = find_node(g.layers.at("interface_group"), "puzzle_close"); on_screen(close)) out.push_back(close);
+  if (auto close = find_node(g.layers.interface_group, "puzzle_close"); on_screen(close)) out.push_back(close);
   for (const char* layer : {"menu_group", "selector_group"})
-    for (const auto& c : g.layer(layer).children())
+    for (const auto& c : g.layers.named(layer)->children())
       if (on_screen(c) && c->on_touch) out.push_back(c);
   for (const char* name : {"button_back", "button_next", "button_home", "button_screenshot", "button_puzzle"})
     if (auto b = run.obj(name); on_screen(b)) out.push_back(b);

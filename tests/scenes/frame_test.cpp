@@ -27,13 +27,13 @@ TEST(GameFrame, EnteringShowsStepOneWithBackOnly) {
   EXPECT_EQ(s["step_count"], 5);
   EXPECT_EQ(s["current_scene"], "main");
   EXPECT_EQ(s["kernels_left"], 33);
-  EXPECT_EQ(child_names(run.g().layer("main_group")), layer_names());
+  EXPECT_EQ(child_names(*run.g().layers.main_group), layer_names());
   EXPECT_TRUE(run.shown("button_back"));
   EXPECT_FALSE(run.shown("button_next"));
   for (const char* name : {"button_puzzle", "button_screenshot", "button_home"}) {
     ASSERT_TRUE(run.obj(name)) << name;
     EXPECT_FALSE(run.shown(name)) << name;
-    EXPECT_EQ(run.obj(name)->parent(), &run.g().layer("interface_group")) << name;
+    EXPECT_EQ(run.obj(name)->parent(), run.g().layers.interface_group.get()) << name;
   }
   EXPECT_EQ(run.cob_kernels().size(), 33u);
 }
@@ -77,7 +77,7 @@ TEST(GameFrame, BackFromTheStoveRestoresAFullCobAndAnEmptyBowl) {
   EXPECT_EQ(run.state()["kernels_left"], 33);
   EXPECT_EQ(run.cob_kernels().size(), 33u);
   EXPECT_TRUE(run.g().corn_pieces.empty());
-  EXPECT_EQ(child_names(run.g().layer("bowl_group")),
+  EXPECT_EQ(child_names(*run.g().layers.bowl_group),
             (std::vector<std::string>{"bowl_shadow", "bowl_back", "bowl_front"}));
   EXPECT_FALSE(run.obj("cook_pot"));
   EXPECT_FALSE(run.shown("button_next"));
@@ -90,7 +90,7 @@ TEST(GameFrame, BackFromStepOneLeavesForTheMenuAndTheNextEntryStartsAgain) {
   run.press("button_back");
   EXPECT_EQ(run.e().scenes.current_name(), "menu");
   EXPECT_EQ(run.state()["current_step"], 1);
-  EXPECT_TRUE(run.g().layer("back_group").children().empty());
+  EXPECT_TRUE(run.g().layers.back_group->children().empty());
   EXPECT_TRUE(run.g().corn_pieces.empty());
   EXPECT_FALSE(run.e().physics.running());
   run.e().scenes.go_to("game");
@@ -246,8 +246,8 @@ TEST(GameFrame, HomeInEatingResetsTheLaterStepsLastFirstAndTheNextEntryStartsAtS
 struct FakePuzzle final : PuzzleGame {
   explicit FakePuzzle(GameState& state) : g(state) {}
   void takeSnapshot(eng::Group& group) override {
-    EXPECT_EQ(&group, &g.layer("main_group"));
-    for (const auto& c : g.layer("interface_group").children()) {
+    EXPECT_EQ(&group, g.layers.main_group.get());
+    for (const auto& c : g.layers.interface_group->children()) {
       if (c->name == "logo_small") logo_in_picture = c->visible;
       if (c->name == "button_back" || c->name == "button_home") buttons_in_picture = buttons_in_picture && c->visible;
     }
@@ -257,7 +257,7 @@ struct FakePuzzle final : PuzzleGame {
     EXPECT_EQ(columns, 2);
     EXPECT_EQ(rows, 3);
     EXPECT_EQ(level, 1);
-    EXPECT_EQ(parent, g.layers.at("interface_group"));
+    EXPECT_EQ(parent, g.layers.interface_group);
     close = std::move(on_done);
   }
   GameState& g;
@@ -283,7 +283,7 @@ TEST(GameFrame, PuzzleBlocksTheBackKeyAndTopButtonsUntilItCloses) {
   EXPECT_FALSE(buttons_in_picture);
   EXPECT_TRUE(g.overlay_busy);
   EXPECT_TRUE(run.shown("button_back"));  // shown again once the picture is taken
-  for (const auto& c : g.layer("interface_group").children()) EXPECT_NE(c->name, "logo_small");
+  for (const auto& c : g.layers.interface_group->children()) EXPECT_NE(c->name, "logo_small");
 
   run.back_key();
   run.press("button_home");

@@ -91,7 +91,7 @@ class GameRun : public Run {
   // The kernels still on the cob, bottom first.
   std::vector<eng::ImagePtr> cob_kernels() {
     std::vector<eng::ImagePtr> out;
-    for (const auto& n : g().layer("back_group").children()) {
+    for (const auto& n : g().layers.back_group->children()) {
       auto image = std::dynamic_pointer_cast<eng::Image>(n);
       if (!image) continue;
       const std::string& f = image->file;
@@ -138,7 +138,7 @@ class GameRun : public Run {
   // Nodes of a layer with that name, in drawing order.
   std::vector<eng::NodePtr> named(const std::string& layer, const std::string& name) {
     std::vector<eng::NodePtr> out;
-    for (const auto& c : g().layer(layer).children())
+    for (const auto& c : g().layers.named(layer)->children())
       if (c->name == name) out.push_back(c);
     return out;
   }

@@ -8,7 +8,7 @@ that families (kernels, buttons and their pressed faces, plates) share one
 drawing. Re-run it after changing a family or a size here; edit an SVG by hand
 for a one-off touch (and then keep the change here too, or it is overwritten).
 
-The cob kernels' sizes and offsets below mirror decorating/items.cpp: the cob
+The cob kernels' sizes and offsets below mirror items/items.cpp: the cob
 picture draws one slot per kernel from them.
 """
 
@@ -358,7 +358,7 @@ def eat_shape(svg):
 # ---------------------------------------------------------------------------
 # Corn: kernels on the cob, the bare cob with its slots, loose and popped corn
 
-# (file, w, h, offset_x, offset_y, column, row y) mirrors decorating/items.cpp
+# (file, w, h, offset_x, offset_y, column, row y) mirrors items/items.cpp
 BOTTOM = [(29, 34, 0, 0.5), (31, 34, 0, 0.5), (32, 34, 0, -0.5), (33, 33, 0, -1), (34, 32, 0, -1.5),
           (35, 30, 0, -2), (29, 34, 0, 0), (28, 35, 0, -1), (36, 29, 0, -3.5), (27, 27, -8, -4),
           (28, 35, 0, -3)]

@@ -1,4 +1,4 @@
-#include "decorating/toys.h"
+#include "items/toys.h"
 
 #include <cmath>
 #include <functional>

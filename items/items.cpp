@@ -1,4 +1,4 @@
-#include "decorating/items.h"
+#include "items/items.h"
 
 #include <cassert>
 
