@@ -6,14 +6,11 @@
 #include <string_view>
 #include <utility>
 
-#include <SDL.h>
-#include <SDL_image.h>
-
 #include "ads/crosspromo.h"
 #include "ads/server_version.h"
 #include "engine/context/engine.h"
 #include "engine/core/json_text.h"
-#include "engine/gfx/sdl_handles.h"
+#include "engine/gfx/picture_decode.h"
 #include "engine/platform/files.h"
 #include "engine/platform/system.h"
 #include "shell/load_save.h"
@@ -414,10 +411,8 @@ bool CrossPromo::icon_acceptable(const std::string& bytes) {
     const uint32_t components = byte_at(bytes, at + 9);
     if (components != 1 && components != 3) return false;
   }
-  SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-  if (!rw) return false;
-  const eng::SurfacePtr surface(IMG_LoadTyped_RW(rw, 1, png ? "PNG" : "JPG"));
-  return surface && surface->w == size->first && surface->h == size->second;
+  const auto decoded = eng::decoded_picture_size(bytes, png);
+  return decoded && decoded->first == size->first && decoded->second == size->second;
 }
 
 uintmax_t CrossPromo::stored_icon_bytes() {

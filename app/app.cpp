@@ -9,9 +9,12 @@
 #include "ads/recording_plugin.h"
 #include "engine/context/engine.h"
 #include "engine/core/errors.h"
+#include "engine/platform/files.h"
 #include "engine/scene/letterbox.h"
 #include "scenes/game.h"
 #include "scenes/menu.h"
+#include "shell/identity.h"
+#include "shell/settings.h"
 #include "ui/ui_config.h"
 
 namespace tavimo {
@@ -133,5 +136,15 @@ bool App::scenario_command(const std::vector<std::string>& words) {
 }
 
 std::unique_ptr<eng::Game> create_app() { return std::make_unique<App>(); }
+
+eng::HostInfo host_info() {
+  eng::HostInfo info;
+  info.identity = game_identity();
+  info.window_settings = [](const eng::Overrides& overrides) {
+    const WindowKeys k = read_window_keys(eng::files::resource_dir(), overrides);
+    return eng::WindowSettings{.maker = k.maker, .kiosk = k.kiosk};
+  };
+  return info;
+}
 
 }  // namespace tavimo

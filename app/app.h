@@ -50,5 +50,8 @@ class App : public eng::Game, public Shell {
 bool handle_back_key(const eng::KeyEvent& event);
 
 std::unique_ptr<eng::Game> create_app();
+// What the host is told of the game before a run: its names, and the settings a window needs
+// before it opens, read from the game's settings file.
+eng::HostInfo host_info();
 
 }  // namespace tavimo

@@ -2,8 +2,7 @@
 #include "engine/host/host.h"
 
 int main(int argc, char** argv) {
-  eng::HostInfo info;
-  info.app_name = "Tavimo";
+  eng::HostInfo info = tavimo::host_info();
   info.demo_scenario = "scenarios/demo.scn";
   info.game_commands = {"plugin", "ad_report"};
   return eng::run_host(argc, argv, info, [] { return tavimo::create_app(); });

@@ -185,6 +185,25 @@ Settings load_settings(const std::string& resource_dir) {
   return s;
 }
 
+WindowKeys read_window_keys(const std::string& resource_dir,
+                            const std::vector<std::pair<std::string, std::string>>& overrides) {
+  auto is_true = [](const json& v) { return v == true || v == "true"; };
+  WindowKeys k;
+  const auto text = eng::files::read_file(resource_dir + "/settings.json");
+  const json file = text ? eng::parse_json_bounded(*text).value_or(json()) : json();
+  if (file.is_object()) {
+    if (auto it = file.find("maker"); it != file.end() && it->is_string()) k.maker = it->get<std::string>();
+    if (auto it = file.find("kiosk"); it != file.end()) k.kiosk = is_true(*it);
+  }
+  for (const auto& [key, value] : overrides) {
+    if (key == "maker") k.maker = value;
+    if (key == "kiosk") k.kiosk = is_true(value);
+  }
+  // One folder name: a slash would move the saved files somewhere else entirely.
+  if (!eng::files::is_plain_name(k.maker)) k.maker.clear();
+  return k;
+}
+
 const Settings& settings() {
   if (Shell* app = Shell::current()) return app->settings;
   static const Settings defaults = [] {

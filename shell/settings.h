@@ -5,6 +5,8 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -75,6 +77,16 @@ struct Settings {
 
 // Defaults, then the settings file of the resource folder, then derived keys.
 Settings load_settings(const std::string& resource_dir);
+
+// The keys a window needs before the game starts: "maker" (one plain folder name, else none) and
+// "kiosk" (true or "true"), from the settings file of the resource folder and then OVERRIDES
+// (KEY, VALUE in order). Read alone and quietly: the game's own reading tells of bad keys.
+struct WindowKeys {
+  std::string maker;
+  bool kiosk = false;
+};
+WindowKeys read_window_keys(const std::string& resource_dir,
+                            const std::vector<std::pair<std::string, std::string>>& overrides);
 
 // The current run's record; the built-in defaults when no app is running.
 const Settings& settings();

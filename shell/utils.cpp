@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "engine/audio/mp3.h"
 #include "engine/context/engine.h"
 #include "engine/core/errors.h"
 #include "engine/core/json_text.h"
@@ -103,11 +104,8 @@ double calcY(double y) {
 double calcYBottom(double y) { return y - eng::engine().letterbox.screen_origin_y(); }
 
 std::string get_sfx_suffix() {
-#ifdef __EMSCRIPTEN__
-  return ".ogg";  // the browser build ships no .mp3
-#else
+  if (!eng::mp3::available()) return ".ogg";  // a build with no MP3 reader (a page's) ships none
   return settings().targetPlatform == "windows" ? ".ogg" : ".mp3";
-#endif
 }
 
 bool write_saved(const std::string& path, std::string text, eng::FileWriter::Done done, eng::OwnerId owner) {

@@ -1,7 +1,8 @@
 // The page around the game: arguments from the address, saved files in IndexedDB, the back
 // navigation and the downloads (SDL itself resumes the sound on the first gesture), the loading
 // screen's progress (the wasm and the data packages before the first frame), leaving the page,
-// a hidden page, and the offline copy (sw.js). The game calls in through Module.tavimo.
+// a hidden page, and the offline copy (sw.js). The game calls in through Module.tavimo, which
+// the engine knows as Module.page.
 'use strict';
 (function () {
   const query = new URLSearchParams(window.location.search);
@@ -76,7 +77,7 @@
     },
     // The running game as a scenario dump shows it, or null before it starts.
     state() {
-      return JSON.parse(Module.UTF8ToString(Module._tavimo_page_state()));
+      return JSON.parse(Module.UTF8ToString(Module._host_page_state()));
     },
     // The canvas's size in CSS pixels, as the page lays it out (the whole page).
     canvasSize() {
@@ -97,7 +98,7 @@
         setTimeout(() => { loading.hidden = true; }, 300);
       }
       window.dispatchEvent(new Event('tavimo-first-frame'));
-      if (typeof Module._tavimo_page_state === 'function') keepForOffline();
+      if (typeof Module._host_page_state === 'function') keepForOffline();
     },
     // The run has ended: once the saved files are stored, back to where the person came from,
     // or, with nothing before the game in this tab's history, a page that says so.
@@ -162,7 +163,7 @@
 
   // A hidden page stops the game's clock and its sounds at once; shown, it goes on.
   document.addEventListener('visibilitychange', () => {
-    if (typeof Module._tavimo_page_visible === 'function') Module._tavimo_page_visible(document.hidden ? 0 : 1);
+    if (typeof Module._host_page_visible === 'function') Module._host_page_visible(document.hidden ? 0 : 1);
   });
 
   // The offline copy, once the game shows (its downloads do not compete with the start), and a
@@ -209,6 +210,7 @@
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),
     tavimo,
+    page: tavimo,  // the name the engine's browser host calls in through
     // Every file the runtime fetches is named here first: the loading screen counts it from 0.
     locateFile(path, prefix) {
       const url = prefix + path;

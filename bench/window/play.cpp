@@ -158,8 +158,7 @@ int main(int argc, char** argv) {
   }
   std::vector<char*> args = {argv[0]};
   for (int i = 3; i < argc; ++i) args.push_back(argv[i]);
-  eng::HostInfo info;
-  info.app_name = "Tavimo";
+  const eng::HostInfo info = tavimo::host_info();
   const int rc = eng::run_host(static_cast<int>(args.size()), args.data(), info, [&play] {
     return std::make_unique<Played>(tavimo::create_app(), play);
   });

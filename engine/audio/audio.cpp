@@ -3,9 +3,6 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
-#ifndef __EMSCRIPTEN__
-#include <mpg123.h>
-#endif
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +18,9 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "engine/audio/mp3.h"
+#include "engine/core/platform_traits.h"
 
 namespace eng {
 
@@ -64,33 +64,9 @@ bool ends_with(const std::string& s, const char* tail) {
 // An MP3 at the mixer's rate, counted frame by frame (`count`; otherwise only its first frame is
 // read, and 0 stands for "readable").
 std::optional<int64_t> mp3_length_us(const std::string& path, bool count) {
-#ifdef __EMSCRIPTEN__
-  // A page ships only the .ogg sounds and no MP3 decoder of its own.
-  (void)path;
-  (void)count;
-  return std::nullopt;
-#else
-  int err = 0;
-  std::unique_ptr<mpg123_handle, void (*)(mpg123_handle*)> h(mpg123_new(nullptr, &err), mpg123_delete);
-  if (!h) return std::nullopt;
-  mpg123_param(h.get(), MPG123_ADD_FLAGS, MPG123_QUIET, 0);
-  if (mpg123_open(h.get(), path.c_str()) != MPG123_OK) return std::nullopt;
-  long rate = 0;
-  int channels = 0, encoding = 0;
-  std::optional<int64_t> us;
-  // Another rate is resampled by the mixer, whose rounding only the mixer knows.
-  if (mpg123_getformat(h.get(), &rate, &channels, &encoding) == MPG123_OK && rate == kFreq &&
-      (channels == 1 || channels == 2)) {
-    if (!count) {
-      us = 0;
-    } else if (mpg123_scan(h.get()) == MPG123_OK) {
-      const off_t frames = mpg123_length(h.get());
-      if (frames >= 0) us = frames_to_us(static_cast<int64_t>(frames));
-    }
-  }
-  mpg123_close(h.get());
-  return us;
-#endif
+  const std::optional<int64_t> frames = mp3::frames_at(path, kFreq, count);
+  if (!frames || !count) return frames;
+  return frames_to_us(*frames);
 }
 
 // The length the mixer's decoding would give, read without an audio device: a WAV converted
@@ -274,11 +250,7 @@ bool Audio::open_device(bool dummy) {
     if (!ok) return false;
     inited_sdl_audio_ = true;
   }
-#ifdef __EMSCRIPTEN__
-  const int wanted = MIX_INIT_OGG;  // a page ships only the .ogg sounds
-#else
-  const int wanted = MIX_INIT_MP3 | MIX_INIT_OGG;
-#endif
+  const int wanted = mp3::available() ? MIX_INIT_MP3 | MIX_INIT_OGG : MIX_INIT_OGG;
   const bool decoders = (Mix_Init(wanted) & wanted) == wanted;
   const std::string decoder_error = decoders ? "" : Mix_GetError();
   if (Mix_OpenAudio(kFreq, kFormat, kChannels, 1024) == 0) {
@@ -342,11 +314,11 @@ SoundId Audio::load(const std::string& key, const std::string& path) {
       sound.pending = std::make_shared<Decode>();
       sound.pending->key = key;
       sound.pending->path = path;
-#ifndef __EMSCRIPTEN__
-      // A page has no threads: there each effect is decoded when first played.
-      if (!decoder_) decoder_ = std::make_unique<Decoder>();
-      decoder_->add(sound.pending);
-#endif
+      // Without threads (a page) each effect is decoded when first played.
+      if (platform_traits().threads) {
+        if (!decoder_) decoder_ = std::make_unique<Decoder>();
+        decoder_->add(sound.pending);
+      }
     }
   } else if (ends_with(path, ".mp3") && mp3_length_us(path, false)) {
     sound.length_pending = true;  // counted when first needed: start-up does not wait for it

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "engine/core/identity.h"
 #include "engine/platform/files.h"
 
 namespace eng {
@@ -15,7 +16,8 @@ namespace eng {
 std::string default_font_dir() { return files::font_dir(); }
 
 Fonts::Fonts(std::string font_dir) : dir_(std::move(font_dir)) {
-  if (!TTF_WasInit() && TTF_Init() != 0) std::fprintf(stderr, "tavimo: TTF_Init failed: %s\n", TTF_GetError());
+  if (!TTF_WasInit() && TTF_Init() != 0)
+    std::fprintf(stderr, "%sTTF_Init failed: %s\n", log_prefix().c_str(), TTF_GetError());
 }
 
 TTF_Font* Fonts::font(int pixel_size, bool bold) {
@@ -26,7 +28,7 @@ TTF_Font* Fonts::font(int pixel_size, bool bold) {
   TTF_Font* f = TTF_WasInit() ? TTF_OpenFont(path.c_str(), pixel_size) : nullptr;
   if (!f && !warned_) {
     warned_ = true;
-    std::fprintf(stderr, "tavimo: cannot open font %s: %s\n", path.c_str(), TTF_GetError());
+    std::fprintf(stderr, "%scannot open font %s: %s\n", log_prefix().c_str(), path.c_str(), TTF_GetError());
   }
   fonts_[key].reset(f);
   return f;

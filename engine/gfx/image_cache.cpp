@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "engine/core/identity.h"
+
 namespace eng {
 
 namespace {
@@ -144,7 +146,7 @@ Picture* ImageCache::load(const std::string& path, bool hd) {
       SDL_SetTextureScaleMode(p->texture.get(), SDL_ScaleModeLinear);
     }
   }
-  if (!p->texture) std::fprintf(stderr, "tavimo: missing image %s\n", path.c_str());
+  if (!p->texture) std::fprintf(stderr, "%smissing image %s\n", log_prefix().c_str(), path.c_str());
   Picture* raw = p.get();
   by_path_.emplace(path, std::move(p));
   return raw;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <numbers>
 
+#include "engine/core/identity.h"
 #include "engine/platform/files.h"
 
 namespace eng {
@@ -579,7 +580,7 @@ bool save_opaque(SurfacePtr s, const std::string& path, int jpeg_quality) {
   make_opaque(s.get());
   const auto bytes = encode(s.get(), jpeg_quality);
   if (!bytes) {
-    std::fprintf(stderr, "tavimo: cannot save %s: %s\n", path.c_str(), IMG_GetError());
+    std::fprintf(stderr, "%scannot save %s: %s\n", log_prefix().c_str(), path.c_str(), IMG_GetError());
     return false;
   }
   return files::write_file_atomic(path, *bytes);

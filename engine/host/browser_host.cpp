@@ -14,7 +14,10 @@
 #include <memory>
 
 #include "engine/core/errors.h"
+#include "engine/core/identity.h"
+#include "engine/core/platform_traits.h"
 #include "engine/host/dump.h"
+#include "engine/platform/files.h"
 
 namespace eng::host {
 
@@ -22,26 +25,30 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The page's side of the host, in web/tavimo.js (Module.tavimo).
-EM_JS(void, page_open_storage, (const char* dir), { Module.tavimo.openStorage(UTF8ToString(dir), FS, IDBFS); });
-EM_JS(int, page_storage_ready, (), { return Module.tavimo.storageReady ? 1 : 0; });
-EM_JS(int, page_take_back_presses, (), { return Module.tavimo.takeBackPresses(); });
+// The page's side of the host: Module.page, which the game's page script provides.
+EM_JS(void, page_open_storage, (const char* dir), { Module.page.openStorage(UTF8ToString(dir), FS, IDBFS); });
+EM_JS(int, page_storage_ready, (), { return Module.page.storageReady ? 1 : 0; });
+EM_JS(int, page_take_back_presses, (), { return Module.page.takeBackPresses(); });
 // The canvas's CSS size is the page's (web/shell.html sizes it); its drawing buffer is that
 // times the pixel ratio, which SDL keeps when told the CSS size.
-EM_JS(int, page_width, (), { return Module.tavimo.canvasSize().width; });
-EM_JS(int, page_height, (), { return Module.tavimo.canvasSize().height; });
+EM_JS(int, page_width, (), { return Module.page.canvasSize().width; });
+EM_JS(int, page_height, (), { return Module.page.canvasSize().height; });
 EM_JS(double, page_pixel_ratio, (), { return window.devicePixelRatio || 1; });
-EM_JS(void, page_first_frame, (), { Module.tavimo.firstFrame(); });
-EM_JS(int, page_package_ready, (const char* name), { return Module.tavimo.packageReady(UTF8ToString(name)) ? 1 : 0; });
+EM_JS(void, page_first_frame, (), { Module.page.firstFrame(); });
+EM_JS(int, page_package_ready, (const char* name), { return Module.page.packageReady(UTF8ToString(name)) ? 1 : 0; });
 EM_JS(void, page_offer_file, (const char* path, const char* name),
-      { Module.tavimo.offerFile(UTF8ToString(path), UTF8ToString(name)); });
+      { Module.page.offerFile(UTF8ToString(path), UTF8ToString(name)); });
 EM_JS(void, page_open_url, (const char* url), { window.open(UTF8ToString(url), "_blank", "noopener"); });
 // A still page for tests: no step after this frame (0: no limit).
-EM_JS(int, page_hold_after, (), { return Module.tavimo.holdAfterFrames | 0; });
+EM_JS(int, page_hold_after, (), { return Module.page.holdAfterFrames | 0; });
 // The run has ended ("Yes" to the exit question): the page leaves or says it has ended.
-EM_JS(void, page_leave, (), { Module.tavimo.leave(); });
-EM_JS(void, page_flush_storage, (), { Module.tavimo.flushStorage(); });
-EM_JS(void, page_scenario_done, (int rc, const char* out), { Module.tavimo.scenarioDone(rc, UTF8ToString(out)); });
+EM_JS(void, page_leave, (), { Module.page.leave(); });
+EM_JS(void, page_flush_storage, (), { Module.page.flushStorage(); });
+// After any file write, which may come before the page script has set up.
+EM_JS(void, page_file_written, (), {
+  if (Module.page) Module.page.flushStorage();
+});
+EM_JS(void, page_scenario_done, (int rc, const char* out), { Module.page.scenarioDone(rc, UTF8ToString(out)); });
 
 // More steps than this in one animation callback means the page was held up (a slow machine, a
 // debugger); the game then slows down rather than racing to catch up.
@@ -83,7 +90,7 @@ void start(Page& p) {
   HostState& h = p.h;
   h.documents = std::string(kPageStorage) + "/documents";
   h.photos = std::string(kPageStorage) + "/photos";
-  h.temp = "/tmp/tavimo";
+  h.temp = "/tmp/" + identity().program;
   std::error_code ec;
   fs::create_directories(h.documents, ec);
   fs::create_directories(h.temp, ec);
@@ -271,6 +278,15 @@ void frame(void* arg) {
 
 }  // namespace
 
+void prepare_page_platform() {
+  PlatformTraits& traits = platform_traits();
+  traits.threads = false;
+  // The saves folder lives in memory until the page copies it into IndexedDB.
+  traits.after_write = [] { page_file_written(); };
+  // The page's data packages are mounted at the root of its file system.
+  files::set_data_dir("/");
+}
+
 void run_browser(HostState& h, const GameFactory& factory) {
   // Touches arrive as fingers; the mouse is finger 0, never a touch's echo.
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
@@ -296,7 +312,7 @@ void report_page_scenario(int rc, const std::string& out) { page_scenario_done(r
 
 // The page was hidden (0) or shown again (1): the game's clock and its sounds stop at once, not
 // at the next animation callback (a hidden page may get none while its sound plays on).
-extern "C" EMSCRIPTEN_KEEPALIVE void tavimo_page_visible(int visible) {
+extern "C" EMSCRIPTEN_KEEPALIVE void host_page_visible(int visible) {
   using eng::host::the_page;
   if (!the_page || !the_page->run) return;
   if (visible)
@@ -307,7 +323,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void tavimo_page_visible(int visible) {
 
 // The running game as a scenario dump shows it (JSON), for the page's tests; "null" before the
 // game has started. The text stays valid until the next call.
-extern "C" EMSCRIPTEN_KEEPALIVE const char* tavimo_page_state() {
+extern "C" EMSCRIPTEN_KEEPALIVE const char* host_page_state() {
   static std::string text;
   using eng::host::the_page;
   if (!the_page || !the_page->run) {

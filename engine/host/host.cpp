@@ -31,11 +31,12 @@ namespace {
 // The demo's output goes where it was started; from a folder the user cannot write (the
 // desktop menu's, or /), into the user's cache instead.
 std::string demo_out_folder() {
-  if (access(".", W_OK) == 0) return "tavimo_demo_out";
+  const std::string& name = identity().program;
+  if (access(".", W_OK) == 0) return name + "_demo_out";
   const char* cache = std::getenv("XDG_CACHE_HOME");
   const char* home = std::getenv("HOME");
   fs::path base = cache && *cache == '/' ? fs::path(cache) : fs::path(home && *home ? home : "/tmp") / ".cache";
-  return (base / "tavimo" / "demo_out").string();
+  return (base / name / "demo_out").string();
 }
 
 }  // namespace
@@ -158,8 +159,8 @@ bool init_video(HostState& h, bool headless) {
   Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI;
   flags |= headless ? SDL_WINDOW_HIDDEN : SDL_WINDOW_RESIZABLE;
   if (!headless && h.options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  h.window.reset(SDL_CreateWindow("Tavimo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, h.options.width,
-                                  h.options.height, flags));
+  h.window.reset(SDL_CreateWindow(identity().title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                  h.options.width, h.options.height, flags));
   if (!h.window) return false;
   if (!h.options.software) h.renderer = Renderer::create(h.window.get(), Renderer::Kind::Accelerated);
   if (!h.renderer) h.renderer = Renderer::create(h.window.get(), Renderer::Kind::Software);
@@ -181,20 +182,25 @@ int run_host(int argc, char** argv, const HostInfo& info, const GameFactory& fac
   using namespace host;
   HostState h;
   std::string error;
+  set_identity(info.identity);
+#ifdef __EMSCRIPTEN__
+  prepare_page_platform();
+#endif
   if (!parse_args(argc, argv, h.options, error)) {
     std::cerr << error << "\n";
     return 2;
   }
   if (!h.options.data.empty()) files::set_data_dir(h.options.data);
   if (const std::string data = files::data_dir(); !files::is_data_dir(data)) {
-    const char* env = std::getenv("TAVIMO_DATA_DIR");
+    const std::string& var = info.identity.data_env;
+    const char* env = var.empty() ? nullptr : std::getenv(var.c_str());
     if (!h.options.data.empty())
       std::cerr << "--data " << data << ": no game data there (resources/settings.json)\n";
     else if (env && *env)
-      std::cerr << "TAVIMO_DATA_DIR=" << data << ": no game data there (resources/settings.json)\n";
+      std::cerr << var << "=" << data << ": no game data there (resources/settings.json)\n";
     else
-      std::cerr << "cannot find the game's data: no share/tavimo beside the program or one folder up; "
-                   "give --data DIR or TAVIMO_DATA_DIR\n";
+      std::cerr << "cannot find the game's data: no share/" << info.identity.program
+                << " beside the program or one folder up; give --data DIR or " << var << "\n";
     return 2;
   }
   install_stop_signals();
@@ -215,7 +221,7 @@ int run_host(int argc, char** argv, const HostInfo& info, const GameFactory& fac
   if (!h.options.scenario.empty()) {
     rc = run_scenario(h, factory, info);
   } else {
-    rc = run_window(h, factory);
+    rc = run_window(h, factory, info);
     if (rc < 0) {
       // No display: play the demo headless so there is something to look at.
       std::cerr << "no display (" << SDL_GetError() << "); running the demo scenario headless\n";

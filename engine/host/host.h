@@ -2,9 +2,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "engine/core/identity.h"
 
 namespace eng {
 
@@ -25,10 +28,20 @@ class Game {
 
 using GameFactory = std::function<std::unique_ptr<Game>()>;
 
+// What a window needs of the game's settings before it opens, after the run's --setting
+// overrides (KEY, VALUE in order).
+struct WindowSettings {
+  std::string maker;   // the first folder of the saved files' path; empty: none
+  bool kiosk = false;  // as --kiosk
+};
+using Overrides = std::vector<std::pair<std::string, std::string>>;
+
 struct HostInfo {
-  std::string app_name = "Tavimo";
+  Identity identity;                       // every name the engine writes for the game
   std::string demo_scenario;               // in the data folder: run headless when no display exists
   std::vector<std::string> game_commands;  // scenario commands the game itself takes
+  // Asked once, before a window opens; none: no maker, no kiosk.
+  std::function<WindowSettings(const Overrides& overrides)> window_settings;
 };
 
 // The program's main: a window with a display, or `--scenario FILE --out DIR` headless.

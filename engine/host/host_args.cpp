@@ -3,6 +3,7 @@
 #include <charconv>
 #include <sstream>
 
+#include "engine/core/identity.h"
 #include "engine/host/window_size.h"
 #include "engine/platform/system.h"
 
@@ -68,10 +69,12 @@ bool parse_args(int argc, char** argv, Options& o, std::string& error) {
     } else if (a == "--software") {
       o.software = true;
     } else if (a == "--help" || a == "-h") {
-      error =
-          "usage: tavimo [--size WxH] [--fullscreen] [--kiosk] [--record FILE] [--server URL] [--setting KEY=VALUE]... "
-          "[--seed N] [--data DIR]\n"
-          "       tavimo --scenario FILE --out DIR [--data DIR]";
+      const std::string& name = identity().program;
+      error = "usage: " + name +
+              " [--size WxH] [--fullscreen] [--kiosk] [--record FILE] [--server URL] [--setting KEY=VALUE]... "
+              "[--seed N] [--data DIR]\n"
+              "       " +
+              name + " --scenario FILE --out DIR [--data DIR]";
       return false;
     } else {
       error = "unknown argument " + a;

@@ -9,7 +9,7 @@ namespace eng::host {
 // The command line of the program.
 struct Options {
   std::string scenario, out, record, server;
-  std::string data;  // --data: the data folder, over $TAVIMO_DATA_DIR and the program's own
+  std::string data;  // --data: the data folder, over Identity::data_env's and the program's own
   int width = 320, height = 480;
   bool size_given = false;  // --size wins over the size the last window had
   bool fullscreen = false;

@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 #include "engine/core/errors.h"
-#include "engine/core/json_text.h"
+#include "engine/core/identity.h"
 #include "engine/host/folder_lock.h"
 #include "engine/host/scenario.h"
 #include "engine/host/window_size.h"
@@ -32,42 +32,26 @@ std::string fmt(float v) {
   return s.str();
 }
 
-bool is_true(const nlohmann::json& v) { return v == true || v == "true"; }
-
 }  // namespace
 
-WindowSettings read_window_settings(const std::string& resource_dir,
-                                    const std::vector<std::pair<std::string, std::string>>& overrides) {
-  WindowSettings s;
-  const auto text = files::read_file(resource_dir + "/settings.json");
-  const nlohmann::json file = text ? parse_json_bounded(*text).value_or(nlohmann::json()) : nlohmann::json();
-  if (file.is_object()) {
-    if (auto it = file.find("maker"); it != file.end() && it->is_string()) s.maker = it->get<std::string>();
-    if (auto it = file.find("kiosk"); it != file.end()) s.kiosk = is_true(*it);
-  }
-  for (const auto& [k, v] : overrides) {
-    if (k == "maker") s.maker = v;
-    if (k == "kiosk") s.kiosk = is_true(v);
-  }
+int run_window(HostState& h, const GameFactory& factory, const HostInfo& info) {
+  WindowSettings ws = info.window_settings ? info.window_settings(h.options.settings) : WindowSettings{};
   // One folder name: a slash would move the saved files somewhere else entirely.
-  if (!files::is_plain_name(s.maker)) s.maker.clear();
-  return s;
-}
-
-int run_window(HostState& h, const GameFactory& factory) {
-  const WindowSettings ws = read_window_settings(files::resource_dir(), h.options.settings);
+  if (!files::is_plain_name(ws.maker)) ws.maker.clear();
   const bool kiosk = h.options.kiosk || ws.kiosk;
   if (kiosk) {
     h.options.fullscreen = true;
     SDL_SetHint(SDL_HINT_WINDOWS_NO_CLOSE_ON_ALT_F4, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   }
-  // No maker: the saved files lie straight under the XDG data folder, in Tavimo/.
+  // No maker: the saved files lie straight under the XDG data folder, in the saves folder.
+  const Identity& id = identity();
   const files::SavesFolder saves = files::find_saves_folder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"),
-                                                            ws.maker, "Tavimo");
+                                                            ws.maker, id.saves_folder);
   h.documents = saves.dir;
   if (saves.dir.empty())
-    std::cerr << "tavimo: no folder for the saved files (" << saves.problem << "): the game plays without saving\n";
+    std::cerr << log_prefix() << "no folder for the saved files (" << saves.problem
+              << "): the game plays without saving\n";
   // Beside the saved files, not among them: a recording copies those, and dumps list them.
   std::string size_file;
   if (!saves.dir.empty()) {
@@ -106,9 +90,9 @@ int run_window(HostState& h, const GameFactory& factory) {
   WindowSize windowed{h.options.width, h.options.height};
   auto is_fullscreen = [&] { return (SDL_GetWindowFlags(h.window.get()) & SDL_WINDOW_FULLSCREEN) != 0; };
   std::error_code ec;
-  h.temp = (fs::temp_directory_path(ec) / ("tavimo-" + std::to_string(getpid()))).string();
+  h.temp = (fs::temp_directory_path(ec) / (id.program + "-" + std::to_string(getpid()))).string();
   fs::create_directories(h.temp, ec);
-  h.photos = (fs::path(xdg_pictures_dir()) / "Tavimo").string();
+  h.photos = (fs::path(xdg_pictures_dir()) / id.photos_folder).string();
   if (kiosk) {
     // Alt+F4, Alt+Tab and the like reach the game (which ignores them), not the window manager.
     SDL_SetWindowKeyboardGrab(h.window.get(), SDL_TRUE);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "engine/core/identity.h"
 #include "engine/net/curl_handles.h"
 #include "engine/net/http.h"
 #include "engine/net/http_transfer.h"
@@ -104,7 +105,7 @@ struct Http::Wire {
     curl_easy_setopt(easy.get(), CURLOPT_WRITEFUNCTION, &Wire::on_write);
     curl_easy_setopt(easy.get(), CURLOPT_WRITEDATA, this);
     curl_easy_setopt(easy.get(), CURLOPT_ERRORBUFFER, errbuf);
-    curl_easy_setopt(easy.get(), CURLOPT_USERAGENT, "Tavimo");
+    curl_easy_setopt(easy.get(), CURLOPT_USERAGENT, identity().user_agent.c_str());
 
     if (req.method == "GET") {
       curl_easy_setopt(easy.get(), CURLOPT_HTTPGET, 1L);

@@ -4,14 +4,13 @@
 #include <utility>
 
 #include "engine/core/errors.h"
+#include "engine/core/platform_traits.h"
 #include "engine/platform/files.h"
 
 namespace eng {
 
 FileWriter::FileWriter(Mode mode) : mode_(mode) {
-#ifdef __EMSCRIPTEN__
-  mode_ = Mode::Immediate;  // a page has no threads
-#endif
+  if (!platform_traits().threads) mode_ = Mode::Immediate;
   lifetime_token_ = Lifetimes::instance().subscribe([this](OwnerId id) { on_release(id); });
 }
 

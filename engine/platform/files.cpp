@@ -5,10 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#ifdef __EMSCRIPTEN__
-#include <emscripten.h>
-#endif
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -22,6 +18,8 @@
 #include <system_error>
 #include <utility>
 
+#include "engine/core/identity.h"
+#include "engine/core/platform_traits.h"
 namespace eng::files {
 
 namespace fs = std::filesystem;
@@ -133,13 +131,13 @@ void report_save_failure(const std::string& file, const std::string& reason) {
   static std::set<std::pair<std::string, std::string>> told;
   const std::lock_guard<std::mutex> lock(mutex);
   if (!told.emplace(file, reason).second) return;
-  std::fprintf(stderr, "tavimo: could not save %s: %s\n", file.c_str(), reason.c_str());
+  std::fprintf(stderr, "%scould not save %s: %s\n", log_prefix().c_str(), file.c_str(), reason.c_str());
   std::fflush(stderr);
 }
 
 void report_unreadable(const std::string& file, const std::string& reason) {
-  std::fprintf(stderr, "tavimo: cannot read %s (%s): playing on defaults, and the file is left as it is\n",
-               file.c_str(), reason.c_str());
+  std::fprintf(stderr, "%scannot read %s (%s): playing on defaults, and the file is left as it is\n",
+               log_prefix().c_str(), file.c_str(), reason.c_str());
   std::fflush(stderr);
 }
 
@@ -168,12 +166,7 @@ bool write_file_atomic(const std::string& path, const std::string& content, std:
   // The new content is in place whatever happens now, so the callers go on with it; a folder
   // that will not sync only loses the guarantee that the rename survives a crash.
   sync_folder(target.parent_path(), reason);
-#ifdef __EMSCRIPTEN__
-  // In a page the folder lives in memory until the page copies it into IndexedDB.
-  EM_ASM({
-    if (Module.tavimo) Module.tavimo.flushStorage();
-  });
-#endif
+  if (const auto& told = platform_traits().after_write) told();
   return true;
 }
 
@@ -280,14 +273,12 @@ std::optional<std::string>& chosen_data_dir() {
   return dir;
 }
 
-#ifndef __EMSCRIPTEN__
 std::string program_dir() {
   char* base = SDL_GetBasePath();
   std::string dir = base ? base : "";
   SDL_free(base);
   return dir;
 }
-#endif
 
 }  // namespace
 
@@ -296,11 +287,12 @@ bool is_data_dir(const std::string& dir) {
   return !dir.empty() && fs::is_regular_file(fs::path(dir) / "resources" / "settings.json", ec);
 }
 
-std::string find_data_dir(const std::string& chosen, const char* env, const std::string& base) {
+std::string find_data_dir(const std::string& chosen, const char* env, const std::string& base,
+                          const std::string& folder) {
   if (!chosen.empty()) return chosen;
   if (env && *env) return env;
-  if (base.empty()) return "";
-  for (const fs::path& dir : {fs::path(base) / "share" / "tavimo", fs::path(base) / ".." / "share" / "tavimo"})
+  if (base.empty() || folder.empty()) return "";
+  for (const fs::path& dir : {fs::path(base) / "share" / folder, fs::path(base) / ".." / "share" / folder})
     if (is_data_dir(dir.string())) return dir.lexically_normal().string();
   return "";
 }
@@ -309,12 +301,11 @@ void set_data_dir(const std::string& dir) { chosen_data_dir() = dir; }
 
 std::string data_dir() {
   auto& dir = chosen_data_dir();
-#ifdef __EMSCRIPTEN__
-  // A page's preloaded data file is mounted at the root of its file system.
-  if (!dir) dir = "/";
-#else
-  if (!dir) dir = find_data_dir("", std::getenv("TAVIMO_DATA_DIR"), program_dir());
-#endif
+  if (!dir) {
+    const Identity& id = identity();
+    const char* env = id.data_env.empty() ? nullptr : std::getenv(id.data_env.c_str());
+    dir = find_data_dir("", env, program_dir(), id.program);
+  }
   return *dir;
 }
 

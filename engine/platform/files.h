@@ -68,13 +68,16 @@ SavesFolder find_saves_folder(const char* xdg_data_home, const char* home, const
 
 // The game's data folder (resources/, fonts/, scenarios/), found at run time so that a build
 // tree and an installed copy under any prefix both work. The first of: the folder given to
-// set_data_dir (--data), $TAVIMO_DATA_DIR, then share/tavimo beside the program (the build tree)
-// or one folder up (bin/ or games/ of a prefix). Empty when none of the last ones holds data.
+// set_data_dir (--data), the variable Identity::data_env names, then share/PROGRAM beside the
+// program (the build tree) or one folder up (bin/ or games/ of a prefix), PROGRAM being
+// Identity::program. Empty when none of the last ones holds data.
 std::string data_dir();
 void set_data_dir(const std::string& dir);
 // The search itself: CHOSEN (--data) or ENV win as given, even when they hold no data, so that
-// the caller can name them in its message; BASE is the program's own folder.
-std::string find_data_dir(const std::string& chosen, const char* env, const std::string& base);
+// the caller can name them in its message; BASE is the program's own folder, FOLDER the one
+// looked for in share/.
+std::string find_data_dir(const std::string& chosen, const char* env, const std::string& base,
+                          const std::string& folder);
 // A folder with the game's resources in it.
 bool is_data_dir(const std::string& dir);
 // data_dir()'s resources/ and fonts/, empty when there is no data folder.

@@ -1,5 +1,6 @@
 #include "engine/platform/system.h"
 
+#include "engine/core/identity.h"
 #include "engine/platform/files.h"
 
 #include <cerrno>
@@ -63,8 +64,9 @@ void System::capture_to_photos(PhotoDone done, OwnerId owner) {
   std::error_code ec;
   fs::create_directories(photos_dir, ec);
   for (int i = static_cast<int>(photos_.size()) + 1;; ++i) {
-    char name[64];
-    std::snprintf(name, sizeof name, "Tavimo %04d.png", i);
+    char number[32];
+    std::snprintf(number, sizeof number, " %04d.png", i);
+    const std::string name = identity().photo_name + number;
     const std::string path = (fs::path(photos_dir) / name).string();
     // A photo still being written holds its name too.
     if (writer->exists(path)) continue;

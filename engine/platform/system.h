@@ -7,9 +7,10 @@
 
 #include "engine/core/lifetime.h"
 #include "engine/platform/file_writer.h"
-#include "engine/scene/node.h"
 
 namespace eng {
+
+class Node;  // a picture the renderer saves; the platform only passes it on
 
 // The user's pictures folder: what `xdg-user-dir PICTURES` printed (OUTPUT, its line end
 // included), unless that is empty, relative or the home folder itself (the tool's answer when

@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 
-#include "engine/host/window_host.h"
 #include "engine/platform/files.h"
 #include "engine/platform/system.h"
 #include "tests/support/temp_dir.h"
@@ -52,7 +51,8 @@ TEST(DataDir, FoundBesideTheProgramOrOneFolderUpAndOverriddenAsGiven) {
       {"", "/from/env", root / "build" / "", "/from/env"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(fs::path(find_data_dir(c.chosen, c.env ? c.env->c_str() : nullptr, c.base.string())), c.expected)
+    EXPECT_EQ(fs::path(find_data_dir(c.chosen, c.env ? c.env->c_str() : nullptr, c.base.string(), "tavimo")),
+              c.expected)
         << c.chosen << " | " << c.env.value_or("(no env)") << " | " << c.base;
   EXPECT_TRUE(eng::files::is_data_dir((root / "usr" / "share" / "tavimo").string()));
   EXPECT_FALSE(eng::files::is_data_dir((root / "usr" / "share" / "nodata").string()));
@@ -102,40 +102,6 @@ TEST(PicturesDir, AsksXdgUserDir) {
   fs::create_directories(home.file("config"));
   std::ofstream(home.file("config/user-dirs.dirs")) << "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
   EXPECT_EQ(eng::xdg_pictures_dir(), home.file("Bilder"));
-}
-
-TEST(WindowSettings, MakerAndKioskFromTheSettingsFileThenTheOverrides) {
-  tavimo::testing::TempDir tmp;
-  struct Case {
-    std::string file;
-    std::vector<std::pair<std::string, std::string>> overrides;
-    std::string maker;
-    bool kiosk;
-  };
-  const Case cases[] = {
-      {R"({"maker": "Mirovak"})", {}, "Mirovak", false},
-      {R"({"maker": "Mirovak", "kiosk": true})", {}, "Mirovak", true},
-      {R"({"maker": "Mirovak", "kiosk": true})", {{"kiosk", "false"}}, "Mirovak", false},
-      {R"({"maker": "Mirovak"})", {{"maker", "Other"}, {"kiosk", "true"}}, "Other", true},
-      {R"({"kiosk": "yes"})", {}, "", false},
-      {R"({"maker": 3})", {}, "", false},
-      {R"({"maker": "../up"})", {}, "", false},
-      {R"({"maker": "a/b"})", {}, "", false},
-      {"not json", {}, "", false},
-      {"", {{"kiosk", "true"}}, "", true},
-  };
-  for (const auto& c : cases) {
-    fs::remove(tmp.file("settings.json"));
-    if (!c.file.empty()) std::ofstream(tmp.file("settings.json")) << c.file;
-    const auto s = eng::host::read_window_settings(tmp.path(), c.overrides);
-    EXPECT_EQ(s.maker, c.maker) << c.file;
-    EXPECT_EQ(s.kiosk, c.kiosk) << c.file;
-  }
-}
-
-// The shipped settings keep the saved files where earlier builds left them.
-TEST(WindowSettings, TheShippedMakerIsTheOneTheSavedFilesHaveAlwaysUsed) {
-  EXPECT_EQ(eng::host::read_window_settings(TAVIMO_RESOURCE_DIR, {}).maker, "Mirovak");
 }
 
 }  // namespace

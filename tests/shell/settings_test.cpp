@@ -1,9 +1,12 @@
+#include <filesystem>
+#include <fstream>
 #include <regex>
 
 #include <gtest/gtest.h>
 
 #include "shell/settings.h"
 #include "tests/shell/shell_fixture.h"
+#include "tests/support/temp_dir.h"
 
 namespace tavimo {
 namespace {
@@ -105,6 +108,40 @@ TEST(Settings, TheHostsOverridesAndServerReachTheRunsRecord) {
   EXPECT_FALSE(settings().coppa);
   EXPECT_EQ(settings().server_url, "http://127.0.0.1:8080");
   EXPECT_EQ(settings().ReviewURL, "http://127.0.0.1:8080/nook/redirect.php?app_id=tavimo");
+}
+
+TEST(WindowKeys, MakerAndKioskFromTheSettingsFileThenTheOverrides) {
+  testing::TempDir tmp;
+  struct Case {
+    std::string file;
+    std::vector<std::pair<std::string, std::string>> overrides;
+    std::string maker;
+    bool kiosk;
+  };
+  const Case cases[] = {
+      {R"({"maker": "Mirovak"})", {}, "Mirovak", false},
+      {R"({"maker": "Mirovak", "kiosk": true})", {}, "Mirovak", true},
+      {R"({"maker": "Mirovak", "kiosk": true})", {{"kiosk", "false"}}, "Mirovak", false},
+      {R"({"maker": "Mirovak"})", {{"maker", "Other"}, {"kiosk", "true"}}, "Other", true},
+      {R"({"kiosk": "yes"})", {}, "", false},
+      {R"({"maker": 3})", {}, "", false},
+      {R"({"maker": "../up"})", {}, "", false},
+      {R"({"maker": "a/b"})", {}, "", false},
+      {"not json", {}, "", false},
+      {"", {{"kiosk", "true"}}, "", true},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(tmp.file("settings.json"));
+    if (!c.file.empty()) std::ofstream(tmp.file("settings.json")) << c.file;
+    const auto s = read_window_keys(tmp.path(), c.overrides);
+    EXPECT_EQ(s.maker, c.maker) << c.file;
+    EXPECT_EQ(s.kiosk, c.kiosk) << c.file;
+  }
+}
+
+// The shipped settings keep the saved files where earlier builds left them.
+TEST(WindowKeys, TheShippedMakerIsTheOneTheSavedFilesHaveAlwaysUsed) {
+  EXPECT_EQ(read_window_keys(TAVIMO_RESOURCE_DIR, {}).maker, "Mirovak");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/core/identity.h"
 #include "engine/platform/files.h"
 #include "fixture_server.h"
 
@@ -31,6 +32,8 @@ int main(int argc, char** argv) {
     }
   }
   if (options.fixtures.empty()) {
+    // The data folder is found where the game finds it.
+    eng::set_identity({.program = "tavimo", .data_env = "TAVIMO_DATA_DIR"});
     const std::string data = eng::files::data_dir();
     if (!eng::files::is_data_dir(data)) {
       std::fprintf(stderr,
