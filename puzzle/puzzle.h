@@ -27,7 +27,7 @@ struct PuzzleTile {
   int tile_index = 0;         // 1..N, its home slot
   int row = 0, col = 0;       // where it stands now, from 1
   bool empty_tile = false;    // the gap (tile N): never drawn while playing
-  eng::TweenId border_transition = 0;
+  eng::TweenId border_transition;
 };
 
 using PuzzleTilePtr = std::shared_ptr<PuzzleTile>;
@@ -151,8 +151,8 @@ class Puzzle {
   std::weak_ptr<const void> run_;
 
   // What acts on the board or the tiles; each is cancelled by destroyTiles.
-  eng::TweenId bounce_tween_ = 0, shuffle_tween_ = 0, slide_tween_ = 0, solve_fade_ = 0, flash_fade_ = 0;
-  eng::TimerId border_delay_ = 0;
+  eng::TweenId bounce_tween_, shuffle_tween_, slide_tween_, solve_fade_, flash_fade_;
+  eng::TimerId border_delay_;
   // The run's timers and sounds: cancelled and stopped when the run ends or this goes.
   std::unique_ptr<eng::Owner> owner_;
 };

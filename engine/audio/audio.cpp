@@ -675,7 +675,7 @@ void Audio::record(const char* op, int channel, int fade_ms) {
 }
 
 void Audio::on_release(OwnerId owner) {
-  if (owner == 0) return;
+  if (!owner) return;
   settle();
   for (int ch = 1; ch <= channel_count(); ++ch) {
     if (channels_[ch - 1].busy && channels_[ch - 1].owner == owner) stop(ch);
