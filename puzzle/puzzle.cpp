@@ -211,7 +211,7 @@ void Puzzle::release_sounds() {
     if (win_sound_) audio.release(win_sound_);
     if (slide_sound_) audio.release(slide_sound_);
   }
-  win_sound_ = slide_sound_ = 0;
+  win_sound_ = slide_sound_ = {};
 }
 
 eng::Point Puzzle::slot_position(int row, int col) const {

@@ -145,7 +145,7 @@ class Puzzle {
   eng::NodePtr level_buttons_[3][2];  // [level - 1][selected]
   eng::RectPtr flash_;
 
-  eng::SoundId win_sound_ = 0, slide_sound_ = 0;
+  eng::SoundId win_sound_, slide_sound_;
   // The run the sounds were loaded in, expired once it ends: ids of another run's services mean
   // nothing, whichever engine follows and wherever it lies.
   std::weak_ptr<const void> run_;

@@ -11,7 +11,7 @@
 
 namespace eng {
 
-using SoundId = int;  // 0 = invalid
+using SoundId = Id<struct SoundTag>;  // the default names none
 
 // One request to the mixer, as the dump shows it.
 struct SoundEvent {
@@ -117,7 +117,7 @@ class Audio {
     bool real = false;  // the device plays it; otherwise timed on the clock
     bool stream = false;  // real, on the mixer's music stream
     bool forever = false;
-    SoundId sound = 0;
+    SoundId sound;
     int loops = 0;
     double volume = 1;
     OwnerId owner;
@@ -154,7 +154,7 @@ class Audio {
   const Clock& clock_;
   std::vector<Channel> channels_;  // index = channel - 1
   mutable std::map<SoundId, Sound> sounds_;  // asking an effect's length may finish its decoding
-  SoundId next_sound_ = 0;
+  uint64_t next_sound_ = 0;
   int reserved_ = 0;
   bool suspended_ = false;
   SubscriptionId lifetime_token_;

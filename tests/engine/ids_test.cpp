@@ -4,6 +4,7 @@
 #include <type_traits>
 #include <unordered_set>
 
+#include "engine/audio/audio.h"
 #include "engine/core/clock.h"
 #include "engine/core/id.h"
 #include "engine/core/lifetime.h"
@@ -30,6 +31,7 @@ static_assert(!Cancels<Http, TimerId>);
 static_assert(std::is_invocable_v<decltype(&Physics::remove_body), Physics&, BodyId>);
 static_assert(!std::is_invocable_v<decltype(&Physics::remove_body), Physics&, OwnerId>);
 static_assert(!std::is_invocable_v<decltype(&Lifetimes::release), Lifetimes&, BodyId>);
+static_assert(!std::is_invocable_v<decltype(&Audio::release), Audio&, OwnerId>);
 static_assert(!std::is_invocable_v<decltype(&Relayout::remove), Relayout&, ListenerId>);
 static_assert(!std::is_invocable_v<decltype(&Listeners<double>::remove), Listeners<double>&, PlacementId>);
 // Nor does it pass for a number, or a number for it.
