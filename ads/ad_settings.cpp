@@ -170,7 +170,7 @@ void LibAds::request_settings() {
   settings_request_ = eng::engine().http->request(
       std::move(req),
       [this](const eng::HttpResponse& r) {
-        settings_request_ = 0;
+        settings_request_ = {};
         on_settings_answer(r);
       },
       owner_.id());

@@ -67,7 +67,7 @@ void LibAds::on_amazon(const std::string& result) {
     return;
   }
   if (amazon_timer_) engine.timers.cancel(amazon_timer_);
-  amazon_timer_ = 0;
+  amazon_timer_ = {};
   if (!amazon_first_success_) {
     amazon_first_success_ = true;
     if (plugin_) log_event("ads:banner:amazon");
@@ -75,7 +75,7 @@ void LibAds::on_amazon(const std::string& result) {
   amazon_timer_ = engine.timers.after(
       banners::kAmazonReloadMs,
       [this] {
-        amazon_timer_ = 0;
+        amazon_timer_ = {};
         if (amazon_started_ && plugin_) plugin_->loadAmazonAds({"load"});
       },
       owner_.id());
@@ -90,7 +90,7 @@ void LibAds::show_admob_banner(bool visible) {
 void LibAds::remove_banner() {
   if (amazon_started_) {
     if (amazon_timer_) eng::engine().timers.cancel(amazon_timer_);
-    amazon_timer_ = 0;
+    amazon_timer_ = {};
     amazon_listening_ = false;
     amazon_started_ = false;
     if (plugin_) plugin_->loadAmazonAds({"destroy"});

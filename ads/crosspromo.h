@@ -17,6 +17,7 @@
 #include "ads/crosspromo_feed.h"
 #include "ads/crosspromo_strip.h"
 #include "engine/core/lifetime.h"
+#include "engine/core/listeners.h"
 #include "engine/net/http.h"
 #include "engine/scene/node.h"
 #include "engine/scene/timers.h"
@@ -50,7 +51,7 @@ class CrossPromo {
   double velocity() const { return velocity_; }
   int checks() const { return checks_total_; }
   int refreshes() const { return refresh_count_; }
-  bool gliding() const { return glide_listener_ != 0; }
+  bool gliding() const { return glide_listener_.valid(); }
 
   // The scale of an icon whose centre lies at content x: 1 - |W/2 - x| / 500, at least 0.01.
   static double scale_at(double x, double content_width);
@@ -136,13 +137,13 @@ class CrossPromo {
   double grab_x_ = 0;
   std::optional<size_t> touching_;  // the icon holding the finger
   lib_object::LayeredObjectPtr dots_;
-  eng::TimerId check_timer_ = 0;
+  eng::TimerId check_timer_;
   int check_count_ = 0;
   int checks_total_ = 0;
   int refresh_count_ = 0;
   bool offer_used_ = false;
   std::function<void(int)> item_callback_;
-  int glide_listener_ = 0;
+  eng::ListenerId glide_listener_;
   std::set<std::string> downloading_;
   std::deque<std::pair<std::string, std::string>> waiting_icons_;  // icon name, address
   uintmax_t reserved_icon_bytes_ = 0;

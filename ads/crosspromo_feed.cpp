@@ -521,7 +521,7 @@ void CrossPromo::restart_check() {
 
 void CrossPromo::stop_check() {
   if (check_timer_ && eng::Engine::exists()) eng::engine().timers.cancel(check_timer_);
-  check_timer_ = 0;
+  check_timer_ = {};
 }
 
 void CrossPromo::readiness_check() {

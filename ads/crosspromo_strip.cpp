@@ -207,7 +207,7 @@ void CrossPromo::start_glide() {
 
 void CrossPromo::stop_glide() {
   if (glide_listener_ && eng::Engine::exists()) eng::engine().frame_listeners.remove(glide_listener_);
-  glide_listener_ = 0;
+  glide_listener_ = {};
 }
 
 void CrossPromo::glide_frame() {

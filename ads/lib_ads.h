@@ -101,11 +101,11 @@ class LibAds {
   std::shared_ptr<Mirovak> plugin_;
   eng::Owner owner_;  // requests and timers of the manager
   std::shared_ptr<LibAds*> alive_ = std::make_shared<LibAds*>(this);
-  int plugin_listener_ = 0;
-  int app_listener_ = 0;
+  eng::ListenerId plugin_listener_;
+  eng::ListenerId app_listener_;
 
   bool settings_ready_ = false;
-  uint64_t settings_request_ = 0;  // the settings request that is out, 0 when none
+  eng::RequestId settings_request_;  // the settings request that is out, none when none
   std::optional<FollowUp> follow_up_;
   std::map<std::string, bool> provider_cache_;
   AdPacing pacing_;
@@ -117,7 +117,7 @@ class LibAds {
   bool banner_started_ = false;  // the start event made the banner (once per run)
 
   bool amazon_started_ = false;
-  eng::TimerId amazon_timer_ = 0;
+  eng::TimerId amazon_timer_;
   bool amazon_first_success_ = false;
   bool amazon_listening_ = false;
 };

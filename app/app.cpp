@@ -68,7 +68,7 @@ void App::start() {
   // 6. Image suffix.
   suffix = suffix_for_scale(e.letterbox.scale_factor());
   // A screen of another size may be dense enough for the other set, as it would be at start.
-  relayout_ = e.relayout.add(0, [this] { suffix = suffix_for_scale(eng::engine().letterbox.scale_factor()); });
+  relayout_ = e.relayout.add({}, [this] { suffix = suffix_for_scale(eng::engine().letterbox.scale_factor()); });
   // 7. The screen's background is the renderer's clear colour (black), under every scene.
   // 8. Sounds.
   sound.soundChannels.clear();
@@ -86,7 +86,7 @@ void App::start() {
       auto& en = eng::engine();
       if (!en.system.package_ready(kGamePackage)) return false;
       en.frame_listeners.remove(package_listener_);
-      package_listener_ = 0;
+      package_listener_ = {};
       const auto arrived = sound.load_arrived(*en.audio, en.system.resource_dir);
       if (std::find(arrived.begin(), arrived.end(), "bg_music") != arrived.end()) start_music();
       return false;

@@ -40,9 +40,9 @@ class App : public eng::Game, public Shell {
  private:
   // Music on channel 1, looping for the whole run, paused when the game paused the channel.
   void start_music();
-  int key_listener_ = 0;
-  int relayout_ = 0;  // the suffix follows the screen's density
-  int package_listener_ = 0;  // waits for the steps' package, where a host fetches it late
+  eng::ListenerId key_listener_;
+  eng::Relayout::Id relayout_;        // the suffix follows the screen's density
+  eng::ListenerId package_listener_;  // waits for the steps' package, where a host fetches it late
 };
 
 // The app-wide key listener: the back key ("back" on the device, "q" in the simulator) is

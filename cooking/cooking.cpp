@@ -102,7 +102,7 @@ void shuffle(std::vector<eng::ImagePtr>& list) {
 
 void stop_cooking_timer(StoveStep& s) {
   E().timers.cancel(s.stove_timers.cooking_timer);
-  s.stove_timers.cooking_timer = 0;
+  s.stove_timers.cooking_timer = {};
 }
 
 void start_cooking(StoveStep& s) {
@@ -118,7 +118,7 @@ void start_cooking(StoveStep& s) {
   }
   auto pot = s.obj("cook_pot");
   s.stove_timers.cooking_timer = e.timers.start(
-      kTickMs, [&s](const eng::TimerEvent&) { cooking_tick(s); }, 0, pot ? pot->id() : 0);
+      kTickMs, [&s](const eng::TimerEvent&) { cooking_tick(s); }, 0, pot ? pot->id() : eng::OwnerId{});
 }
 
 void cooking_tick(StoveStep& s) {
@@ -199,7 +199,7 @@ void finish_cooking(StoveStep& s) {
   fade_channel(s.boil_channel);
   fade_channel(s.fire_channel);
   e.tweens.cancel(s.stove_tweens.tween_progress_bar);
-  s.stove_tweens.tween_progress_bar = 0;
+  s.stove_tweens.tween_progress_bar = {};
   if (auto bar = s.obj("progress_bar")) bar->x_scale = 1;
   s.game.frame.update_nav_buttons();
   playSound("cooking_end");

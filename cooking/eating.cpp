@@ -22,8 +22,8 @@ constexpr const char* kCelebrationEmitter = "CelebrationEmitter";
 
 struct Eating : std::enable_shared_from_this<Eating> {
   GameState& state;
-  eng::TweenId mmm_transition = 0;
-  eng::TimerId mmm_timer = 0;
+  eng::TweenId mmm_transition;
+  eng::TimerId mmm_timer;
   // The tap hints that follow the banner belong to this stretch of eating, not to the banner
   // (which is gone by then), so leaving eating cancels the ones still pending.
   std::unique_ptr<eng::Owner> hints = std::make_unique<eng::Owner>();
@@ -44,8 +44,8 @@ void remove_mmm_banner(Eating& m) {
   auto& e = eng::engine();
   if (m.mmm_timer) e.timers.cancel(m.mmm_timer);
   if (m.mmm_transition) e.tweens.cancel(m.mmm_transition);
-  m.mmm_timer = 0;
-  m.mmm_transition = 0;
+  m.mmm_timer = {};
+  m.mmm_transition = {};
   if (it->second) it->second->remove_self();
   m.state.objects.erase(it);
 }
@@ -82,13 +82,13 @@ void banner_step(const std::weak_ptr<Eating>& module, const std::weak_ptr<eng::I
   if (!m || !banner || banner->removed()) return;
   auto& e = eng::engine();
   if (i == std::size(kBannerSteps)) {
-    m->mmm_transition = 0;
+    m->mmm_transition = {};
     m->mmm_timer = e.timers.after(
         kBannerStandMs,
         [module] {
           auto mm = module.lock();
           if (!mm) return;
-          mm->mmm_timer = 0;
+          mm->mmm_timer = {};
           remove_mmm_banner(*mm);
           start_hints(*mm);
         },

@@ -59,7 +59,7 @@ eng::RectPtr make_bar(GameState& game, const char* name, eng::Color fill) {
 }
 
 eng::TweenId move_to(const eng::NodePtr& node, float x, float y, double ms, std::function<void()> done = {}) {
-  if (!node) return 0;
+  if (!node) return {};
   return E().tweens.to(node, {.x = x, .y = y}, {.time_ms = ms, .on_complete = std::move(done)});
 }
 
@@ -245,7 +245,7 @@ void heater_on(StoveStep& s) {
 void heater_off(StoveStep& s) {
   s.heater_on = false;
   E().tweens.cancel(s.stove_tweens.tween_progress_bar);
-  s.stove_tweens.tween_progress_bar = 0;
+  s.stove_tweens.tween_progress_bar = {};
   auto knob = s.obj("cook_button");
   E().tweens.cancel(s.stove_tweens.cook_button_transition);
   s.stove_tweens.cook_button_transition = E().tweens.to(knob, {.rotation = kKnobOff}, {.time_ms = 250});
@@ -442,12 +442,12 @@ void animate_flame(StoveStep& s, bool on) {
   if (!flame) return;
   auto& e = E();
   e.timers.cancel(s.stove_timers.flame_timer);
-  s.stove_timers.flame_timer = 0;
+  s.stove_timers.flame_timer = {};
   e.tweens.cancel(s.stove_tweens.flame_transition);
   if (!on) {
     s.stove_tweens.flame_transition =
         e.tweens.to(flame, {.x_scale = 1, .y_scale = 1},
-                    {.time_ms = 250, .on_complete = [&s] { s.stove_tweens.flame_transition = 0; }});
+                    {.time_ms = 250, .on_complete = [&s] { s.stove_tweens.flame_transition = {}; }});
     return;
   }
   s.stove_tweens.flame_transition =

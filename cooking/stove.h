@@ -36,13 +36,13 @@ struct StoveStep final : Step {
   int boil_channel = kNoChannel;
 
   struct {
-    eng::TimerId flame_timer = 0;
-    eng::TimerId cooking_timer = 0;
+    eng::TimerId flame_timer;
+    eng::TimerId cooking_timer;
   } stove_timers;
   struct {
-    eng::TweenId flame_transition = 0;
-    eng::TweenId cook_button_transition = 0;
-    eng::TweenId tween_progress_bar = 0;
+    eng::TweenId flame_transition;
+    eng::TweenId cook_button_transition;
+    eng::TweenId tween_progress_bar;
   } stove_tweens;
 
   std::vector<eng::RectPtr> pot_wall;

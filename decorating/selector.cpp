@@ -33,8 +33,8 @@ struct Selector : std::enable_shared_from_this<Selector> {
   int menu_count = 0;
   // The page shown.
   std::vector<eng::NodePtr> page_buttons, page_icons;
-  eng::TimerId back_pulse_timer = 0, next_pulse_timer = 0;
-  eng::TweenId back_pulse = 0, next_pulse = 0;
+  eng::TimerId back_pulse_timer, next_pulse_timer;
+  eng::TweenId back_pulse, next_pulse;
 
   explicit Selector(GameState& s) : state(s) {}
   float width() const { return eng::engine().letterbox.content_width; }
@@ -175,7 +175,7 @@ void pulse_step(const SelectorWeak& module, const std::weak_ptr<ui::Button>& wea
   auto arrow = weak.lock();
   eng::TweenId& slot = back ? m->back_pulse : m->next_pulse;
   if (!arrow || arrow->removed() || i >= std::size(kPulse)) {
-    slot = 0;
+    slot = {};
     return;
   }
   eng::TweenOptions opt;
@@ -189,7 +189,7 @@ void pulse_page_arrow(Selector& m, bool back) {
   if (!arrow) return;
   eng::TweenId& slot = back ? m.back_pulse : m.next_pulse;
   if (slot) eng::engine().tweens.cancel(slot);
-  slot = 0;
+  slot = {};
   pulse_step(m.weak_from_this(), arrow, back, 0);
 }
 
@@ -199,8 +199,8 @@ void stop_pulse(Selector& m, bool back) {
   eng::TweenId& tween = back ? m.back_pulse : m.next_pulse;
   if (timer) e.timers.cancel(timer);
   if (tween) e.tweens.cancel(tween);
-  timer = 0;
-  tween = 0;
+  timer = {};
+  tween = {};
   if (const ui::ButtonPtr& arrow = back ? m.menu_back : m.menu_next) arrow->x_scale = arrow->y_scale = 1;
 }
 

@@ -36,7 +36,7 @@ void stop_item_sound(PlacedItem& item) { item.stop_sound(); }
 
 // A toy's sound, on the first free channel, kept in `sound`.
 void play_toy_sound(PlacedItem& item, const char* key) {
-  item.sound = playSound(key, 0, 0, item.sound_owner ? item.sound_owner->id() : 0);
+  item.sound = playSound(key, 0, 0, item.sound_owner ? item.sound_owner->id() : eng::OwnerId{});
 }
 
 // What moves in a drive: the copy itself (ring 0) or one of the tower's rings.
@@ -75,7 +75,7 @@ eng::Point point_ahead(const eng::Node& node, float heading, float leg) {
 bool is_far_off_screen(PlacedItem& item, int ring, const eng::Node& node) {
   const eng::Bounds v = eng::engine().visible();
   const bool far = node.x < v.x_min - 50 || node.x > v.x_max + 50 || node.y < v.y_min - 50 || node.y > v.y_max + 50;
-  if (far) set_transition(item, ring, 0);
+  if (far) set_transition(item, ring, {});
   return far;
 }
 
@@ -90,7 +90,7 @@ void drive_forward(const Mover& mover, float leg, int speed) {
   opt.on_complete = [mover, leg, speed] {
     auto it = mover.item.lock();
     if (!it) return;
-    set_transition(*it, mover.ring, 0);
+    set_transition(*it, mover.ring, {});
     eng::NodePtr n = node_of(*it, mover.ring);
     if (!n || is_far_off_screen(*it, mover.ring, *n)) return;
     drive_forward(mover, leg, speed);
@@ -118,7 +118,7 @@ void retire_toy(const PlacedItemPtr& item, const eng::NodePtr& object, double de
         auto it = weak_item.lock();
         auto obj = weak_object.lock();
         if (!it || !obj || owner.expired()) return;
-        it->timer = 0;
+        it->timer = {};
         obj->on_touch = nullptr;
         ui_effects::BounceParams p;
         p.times = {150, 150, 150, 150};
@@ -154,7 +154,7 @@ void ride_curve(const PlacedItemPtr& item, double step, const std::vector<eng::P
         it->animation_progress += step;
         if (it->animation_progress >= it->distance) {
           eng_.timers.cancel(it->timer);
-          it->timer = 0;
+          it->timer = {};
           if (it->distance >= 1) {
             it->animation_progress = 0;
             it->distance = 0;
@@ -195,7 +195,7 @@ void play_duck_toy(const PlacedItemPtr& item, const eng::TouchEvent& ev) {
   play_toy_sound(*item, "duck_toy");
   auto& e = eng::engine();
   if (item->transition) e.tweens.cancel(item->transition);
-  item->transition = 0;
+  item->transition = {};
   struct Wobble {
     float turn;
     std::optional<float> scale;
@@ -212,7 +212,7 @@ void play_duck_toy(const PlacedItemPtr& item, const eng::TouchEvent& ev) {
     auto self = weak_step.lock();
     if (!it || !self || owner.expired() || !it->group) return;
     if (i == std::size(kWobble)) {
-      it->transition = 0;
+      it->transition = {};
       retire_toy(it, it->group, 500);
       return;
     }

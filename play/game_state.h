@@ -39,8 +39,8 @@ struct PlacedItem {
   // The toy's sounds play for this owner: once one is over its channel may carry another
   // sound, which stopping the toy's sounds leaves alone.
   std::shared_ptr<eng::Owner> sound_owner = std::make_shared<eng::Owner>();
-  eng::TimerId timer = 0;
-  eng::TweenId transition = 0;
+  eng::TimerId timer;
+  eng::TweenId transition;
   std::optional<int> counter;
   // "toy-1" ride along its curve.
   std::optional<eng::Point> endPoint;
@@ -62,8 +62,8 @@ struct PlacedItem {
   void cancel_motion(eng::Timers& timers, eng::Tweens& tweens) {
     if (timer) timers.cancel(timer);
     if (transition) tweens.cancel(transition);
-    timer = 0;
-    transition = 0;
+    timer = {};
+    transition = {};
     for (auto& [key, id] : ring_transition) tweens.cancel(id);
     ring_transition.clear();
     owner = std::make_shared<eng::Owner>();

@@ -211,7 +211,7 @@ void Puzzle::release_sounds() {
     if (win_sound_) audio.release(win_sound_);
     if (slide_sound_) audio.release(slide_sound_);
   }
-  win_sound_ = slide_sound_ = 0;
+  win_sound_ = slide_sound_ = {};
 }
 
 eng::Point Puzzle::slot_position(int row, int col) const {
@@ -377,7 +377,7 @@ void Puzzle::bounceEffect(bool then_shuffle) { bounce_step(0, then_shuffle); }
 
 void Puzzle::bounce_step(size_t index, bool then_shuffle) {
   if (index >= std::size(kBounce)) {
-    bounce_tween_ = 0;
+    bounce_tween_ = {};
     if (then_shuffle) shuffle();
     return;
   }
@@ -432,7 +432,7 @@ void Puzzle::shuffle_step(int gap_slot, int previous_slot) {
   const eng::Point to = slot_position(moving.row, moving.col);
   shuffle_tween_ = eng::engine().tweens.to(moving.group, {.x = to.x, .y = to.y},
                                            {.time_ms = shuffle_slide_ms, .on_complete = [this, gap_slot, target] {
-                                              shuffle_tween_ = 0;
+                                              shuffle_tween_ = {};
                                               // The gap is never drawn; it still takes the tile's place, so that where
                                               // it stands is always the place of the slot it is listed in.
                                               PuzzleTile& hole = *tiles_[static_cast<size_t>(gap_slot - 1)];
@@ -486,7 +486,7 @@ bool Puzzle::moveTile(PuzzleTile& tile, const eng::TouchEvent& event) {
   std::swap(tile.col, hole.col);
   const eng::Point to = slot_position(tile.row, tile.col);
   slide_tween_ = e.tweens.to(tile.group, {.x = to.x, .y = to.y}, {.time_ms = player_slide_ms, .on_complete = [this] {
-                                                                    slide_tween_ = 0;
+                                                                    slide_tween_ = {};
                                                                     accepting_moves_ = true;
                                                                     checkOrder();
                                                                   }});
@@ -521,7 +521,7 @@ void Puzzle::onPuzzleSolved() {
   last.tile->alpha = 0;
   last.group->alpha = 1;
   solve_fade_ = eng::engine().tweens.to(last.tile, {.alpha = 1.0f}, {.time_ms = kSolveFadeMs, .on_complete = [this] {
-                                                                       solve_fade_ = 0;
+                                                                       solve_fade_ = {};
                                                                        flashEffect();
                                                                        playWinSound();
                                                                        border_delay_ = eng::engine().timers.after(
@@ -532,7 +532,7 @@ void Puzzle::onPuzzleSolved() {
 
 // The whole picture, without seams.
 void Puzzle::fade_frames() {
-  border_delay_ = 0;
+  border_delay_ = {};
   for (auto& t : tiles_)
     t->border_transition = eng::engine().tweens.to(t->borderGroup, {.alpha = 0.0f}, {.time_ms = kBorderFadeMs});
 }
@@ -545,7 +545,7 @@ void Puzzle::flashEffect() {
   flash_->y = board_origin;
   content_->insert(flash_);
   flash_fade_ = eng::engine().tweens.to(flash_, {.alpha = 0.0f}, {.time_ms = kFlashMs, .on_complete = [this] {
-                                                                    flash_fade_ = 0;
+                                                                    flash_fade_ = {};
                                                                     if (flash_) flash_->remove_self();
                                                                     flash_ = nullptr;
                                                                   }});
@@ -581,14 +581,14 @@ void Puzzle::destroyTiles() {
   flash_ = nullptr;
   for (eng::TweenId* id : {&flash_fade_, &bounce_tween_, &shuffle_tween_, &slide_tween_, &solve_fade_}) {
     e.tweens.cancel(*id);
-    *id = 0;
+    *id = {};
   }
   e.timers.cancel(border_delay_);
-  border_delay_ = 0;
+  border_delay_ = {};
   for (auto it = tiles_.rbegin(); it != tiles_.rend(); ++it) {
     PuzzleTile& t = **it;
     e.tweens.cancel(t.border_transition);
-    t.border_transition = 0;
+    t.border_transition = {};
     t.group->on_touch = nullptr;
     t.group->remove_self();
   }

@@ -27,7 +27,7 @@ struct PuzzleTile {
   int tile_index = 0;         // 1..N, its home slot
   int row = 0, col = 0;       // where it stands now, from 1
   bool empty_tile = false;    // the gap (tile N): never drawn while playing
-  eng::TweenId border_transition = 0;
+  eng::TweenId border_transition;
 };
 
 using PuzzleTilePtr = std::shared_ptr<PuzzleTile>;
@@ -145,14 +145,14 @@ class Puzzle {
   eng::NodePtr level_buttons_[3][2];  // [level - 1][selected]
   eng::RectPtr flash_;
 
-  eng::SoundId win_sound_ = 0, slide_sound_ = 0;
+  eng::SoundId win_sound_, slide_sound_;
   // The run the sounds were loaded in, expired once it ends: ids of another run's services mean
   // nothing, whichever engine follows and wherever it lies.
   std::weak_ptr<const void> run_;
 
   // What acts on the board or the tiles; each is cancelled by destroyTiles.
-  eng::TweenId bounce_tween_ = 0, shuffle_tween_ = 0, slide_tween_ = 0, solve_fade_ = 0, flash_fade_ = 0;
-  eng::TimerId border_delay_ = 0;
+  eng::TweenId bounce_tween_, shuffle_tween_, slide_tween_, solve_fade_, flash_fade_;
+  eng::TimerId border_delay_;
   // The run's timers and sounds: cancelled and stopped when the run ends or this goes.
   std::unique_ptr<eng::Owner> owner_;
 };

@@ -283,14 +283,14 @@ void GameScene::exit() {
   g.remove_dish_touch();
   close_item_menu(g);
   if (app_listener_) E().app_listeners.remove(app_listener_);
-  app_listener_ = 0;
+  app_listener_ = {};
   reset_game();
   E().particles.remove_all();
 }
 
 void GameScene::destroy() {
   if (app_listener_ && eng::Engine::exists()) E().app_listeners.remove(app_listener_);
-  app_listener_ = 0;
+  app_listener_ = {};
   if (state_provider_)
     if (Shell* app = Shell::current()) app->remove_state_provider(state_provider_);
   state_provider_ = 0;

@@ -65,7 +65,7 @@ class GameScene : public eng::Scene, public Frame {
   std::unique_ptr<GameState> state_;
   std::vector<std::shared_ptr<Step>> steps_;  // in order, one per step of the machine
   std::shared_ptr<PuzzleGame> puzzle_;
-  int app_listener_ = 0;
+  eng::ListenerId app_listener_;
   int64_t top_row_acted_us_ = -1;  // when a photo, puzzle or home press last acted
   int state_provider_ = 0;
 };

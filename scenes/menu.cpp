@@ -210,7 +210,7 @@ class MenuScene : public eng::Scene {
   // A press left waiting when the menu goes is dropped with its dots.
   void stop_waiting() {
     if (waiting_timer_ && eng::Engine::exists()) eng::engine().timers.cancel(waiting_timer_);
-    waiting_timer_ = 0;
+    waiting_timer_ = {};
     if (waiting_dots_) waiting_dots_->destroy();
     waiting_dots_.reset();
   }
@@ -287,7 +287,7 @@ class MenuScene : public eng::Scene {
 
   ui::ButtonPtr start_button_;
   lib_object::LayeredObjectPtr waiting_dots_;
-  eng::TimerId waiting_timer_ = 0;
+  eng::TimerId waiting_timer_;
   toggle::TogglePtr music_toggle_;
   std::unique_ptr<CrossPromo> crosspromo_;
 };

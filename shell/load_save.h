@@ -29,7 +29,7 @@ nlohmann::json decode_record(const std::string& text);
 // replay's) fails. DONE, when given, hears once whether every step went through: in a later
 // frame, or at once in a replay or for a save refused here; only while OWNER lives.
 bool Save(const nlohmann::json& record, const std::string& file_name, eng::FileWriter::Done done = nullptr,
-          eng::OwnerId owner = 0);
+          eng::OwnerId owner = {});
 // Absent when the file cannot be opened (then "No data to load yet." on the debug output) or
 // is not text.
 std::optional<nlohmann::json> Load(const std::string& file_name, Folder folder = Folder::Documents);

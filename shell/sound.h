@@ -42,7 +42,7 @@ class SoundService {
   // loops: extra repetitions, -1 until stopped. channel 0: the first free unreserved one.
   // owner != 0: the channel stops when the owner is removed. Returns the channel, or -1 when
   // the key is unknown or no channel is free.
-  int playSound(const std::string& key, int loops = 0, int channel = 0, eng::OwnerId owner = 0);
+  int playSound(const std::string& key, int loops = 0, int channel = 0, eng::OwnerId owner = {});
   // fade_ms > 0 fades the channel out over that time and then stops it; otherwise stops at once.
   void stopSound(int channel, int fade_ms = 0);
   void pauseSound(int channel);
@@ -55,7 +55,7 @@ class SoundService {
 
 // The current run's service. Without a running app the calls do nothing (playSound gives -1).
 SoundService* sound_service();
-int playSound(const std::string& key, int loops = 0, int channel = 0, eng::OwnerId owner = 0);
+int playSound(const std::string& key, int loops = 0, int channel = 0, eng::OwnerId owner = {});
 void stopSound(int channel, int fade_ms = 0);
 void pauseSound(int channel);
 void resumeSound(int channel);

@@ -52,7 +52,7 @@ bool fileExists(const std::string& file_name, Folder folder = Folder::Documents)
 // Replaces the documents file atomically, as Save does; false (the old file kept) when the record
 // cannot be written as JSON or named, or a write at once failed; DONE as for Save.
 bool saveTable(const nlohmann::json& record, const std::string& file_name, eng::FileWriter::Done done = nullptr,
-               eng::OwnerId owner = 0);
+               eng::OwnerId owner = {});
 // A save refused before it reached the writer: DONE hears so at once. False.
 bool refuse_save(const eng::FileWriter::Done& done, eng::OwnerId owner);
 // Hands TEXT to the run's writer for PATH (see Save); false when a write at once failed.

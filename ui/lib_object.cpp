@@ -21,13 +21,13 @@ void remove_mask(eng::NodePtr& mask) {
 // A sequence run under the name "transition" is the node's transition as well.
 void cancel_transition_of(const eng::NodePtr& node, eng::TweenId& transition) {
   eng::engine().tweens.cancel(transition);
-  transition = 0;
+  transition = {};
   if (node) ui_effects::cancel(*node, "transition");
 }
 
 void cancel_timer_of(eng::TimerId& timer) {
   eng::engine().timers.cancel(timer);
-  timer = 0;
+  timer = {};
 }
 
 }  // namespace
@@ -41,13 +41,13 @@ Entry& LayeredObject::add_item(const std::string& key, const eng::NodePtr& node)
 
 void LayeredObject::cancel_transition() {
   eng::engine().tweens.cancel(transition);
-  transition = 0;
+  transition = {};
   ui_effects::cancel(*this, "transition");
 }
 
 void LayeredObject::cancel_timer() {
   eng::engine().timers.cancel(timer);
-  timer = 0;
+  timer = {};
 }
 
 void LayeredObject::destroy() {

@@ -17,8 +17,8 @@ namespace tavimo::lib_object {
 // the node under the name "transition" counts as its transition too.
 struct Entry {
   eng::NodePtr node;
-  eng::TweenId transition = 0;
-  eng::TimerId timer = 0;
+  eng::TweenId transition;
+  eng::TimerId timer;
   int sound_channel = 0;  // 0: none
   eng::NodePtr mask;
   std::function<void()> destroy;  // items: replaces the removal of the node
@@ -35,8 +35,8 @@ class LayeredObject : public eng::Group {
   std::map<std::string, eng::TweenId> transitions;
   std::map<std::string, int> channels;  // not touched by destroy
 
-  eng::TweenId transition = 0;
-  eng::TimerId timer = 0;
+  eng::TweenId transition;
+  eng::TimerId timer;
   int sound_channel = 0;
   eng::NodePtr mask;
   std::function<void()> on_destroy;

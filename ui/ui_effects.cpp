@@ -18,7 +18,7 @@ void report(const std::string& message) { ui_detail::debug_print(kPrefix + messa
 // The sequence running under a name on one object. `sequence` tells a replaced sequence's
 // late completion from the current one's.
 struct Running {
-  eng::TweenId tween = 0;
+  eng::TweenId tween;
   uint64_t sequence = 0;
 };
 using ByName = std::map<std::string, Running>;
@@ -28,7 +28,7 @@ struct Registry {
   // Shared with the lifetime listener so the listener never outlives what it clears.
   std::shared_ptr<ByObject> objects = std::make_shared<ByObject>();
   uint64_t last_sequence = 0;
-  int token = 0;
+  eng::SubscriptionId token;
   Registry() {
     std::weak_ptr<ByObject> weak = objects;
     token = eng::Lifetimes::instance().subscribe([weak](eng::OwnerId id) {
@@ -218,7 +218,7 @@ void bounce_alpha(const eng::NodePtr& object, const std::optional<BounceAlphaPar
 
 eng::TweenId running(const eng::Node& object, const std::string& name) {
   const Running* r = find(object, name);
-  return r ? r->tween : 0;
+  return r ? r->tween : eng::TweenId{};
 }
 
 void cancel(const eng::Node& object, const std::string& name) { clear(object, name); }

@@ -36,13 +36,15 @@ extern "C" EMSCRIPTEN_KEEPALIVE int tavimo_probe_request(const char* method, con
   req.max_body_bytes = static_cast<size_t>(max_body_bytes);
   req.timeout_ms = timeout_ms;
   const std::string key = url;
-  const uint64_t id = http->request(req, [key](const eng::HttpResponse& r) {
+  const eng::RequestId id = http->request(req, [key](const eng::HttpResponse& r) {
     results[key] = {{"status", r.status}, {"body", r.body}, {"error", r.error}, {"in_poll", polling}};
   });
-  return static_cast<int>(id);
+  return static_cast<int>(id.value);
 }
 
-extern "C" EMSCRIPTEN_KEEPALIVE void tavimo_probe_cancel(int id) { http->cancel(static_cast<uint64_t>(id)); }
+extern "C" EMSCRIPTEN_KEEPALIVE void tavimo_probe_cancel(int id) {
+  http->cancel(eng::RequestId{static_cast<uint64_t>(id)});
+}
 
 extern "C" EMSCRIPTEN_KEEPALIVE const char* tavimo_probe_results() {
   text = results.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);

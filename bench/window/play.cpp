@@ -131,7 +131,7 @@ class Played : public eng::Game {
  private:
   std::unique_ptr<eng::Game> game_;
   Play& play_;
-  int listener_ = 0;
+  eng::ListenerId listener_;
 };
 
 }  // namespace

@@ -337,7 +337,7 @@ SoundId Audio::load(const std::string& key, const std::string& path) {
                    key.c_str(), path.c_str());
     }
   }
-  const SoundId id = ++next_sound_;
+  const SoundId id{++next_sound_};
   sounds_.emplace(id, std::move(sound));
   return id;
 }
@@ -534,7 +534,7 @@ bool Audio::is_playing(int channel) const { return valid(channel) && !finished(c
 
 bool Audio::is_paused(int channel) const { return is_playing(channel) && channels_[channel - 1].paused; }
 
-SoundId Audio::sound_on(int channel) const { return is_playing(channel) ? channels_[channel - 1].sound : 0; }
+SoundId Audio::sound_on(int channel) const { return is_playing(channel) ? channels_[channel - 1].sound : SoundId{}; }
 
 void Audio::reserve(int count) {
   reserved_ = std::clamp(count, 0, channel_count());
@@ -647,7 +647,7 @@ void Audio::record(const char* op, int channel, int fade_ms) {
 }
 
 void Audio::on_release(OwnerId owner) {
-  if (owner == 0) return;
+  if (!owner) return;
   settle();
   for (int ch = 1; ch <= channel_count(); ++ch) {
     if (channels_[ch - 1].busy && channels_[ch - 1].owner == owner) stop(ch);

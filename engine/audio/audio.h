@@ -11,7 +11,7 @@
 
 namespace eng {
 
-using SoundId = int;  // 0 = invalid
+using SoundId = Id<struct SoundTag>;  // the default names none
 
 // One request to the mixer, as the dump shows it.
 struct SoundEvent {
@@ -66,7 +66,7 @@ class Audio {
   // Returns the channel, or -1 when none is free, the channel is out of range or the
   // sound is unknown. owner != 0: the channel stops when the owner is released.
   // A silent sound still occupies its channel like any other sound of length 0.
-  int play(SoundId sound, int loops = 0, int channel = 0, OwnerId owner = 0);
+  int play(SoundId sound, int loops = 0, int channel = 0, OwnerId owner = {});
   void stop(int channel);
   // ms <= 0 stops at once (recorded as "stop"). A channel already fading keeps its fade.
   void fade_out(int channel, int ms);
@@ -117,10 +117,10 @@ class Audio {
     bool real = false;  // the device plays it; otherwise timed on the clock
     bool stream = false;  // real, on the mixer's music stream
     bool forever = false;
-    SoundId sound = 0;
+    SoundId sound;
     int loops = 0;
     double volume = 1;
-    OwnerId owner = 0;
+    OwnerId owner;
     int64_t end_us = 0;        // when it finishes, while running
     int64_t remaining_us = 0;  // what is left, while held
   };
@@ -154,10 +154,10 @@ class Audio {
   const Clock& clock_;
   std::vector<Channel> channels_;  // index = channel - 1
   mutable std::map<SoundId, Sound> sounds_;  // asking an effect's length may finish its decoding
-  SoundId next_sound_ = 0;
+  uint64_t next_sound_ = 0;
   int reserved_ = 0;
   bool suspended_ = false;
-  int lifetime_token_ = 0;
+  SubscriptionId lifetime_token_;
   bool keep_log_ = true;
   // The device, while this service holds it.
   bool inited_sdl_audio_ = false;  // we started SDL's audio subsystem, so we stop it

@@ -10,8 +10,9 @@ Lifetimes& Lifetimes::instance() {
 }
 
 OwnerId Lifetimes::next_id() {
-  alive_.insert(++last_id_);
-  return last_id_;
+  const OwnerId id{++last_id_};
+  alive_.insert(id);
+  return id;
 }
 
 void Lifetimes::retire(OwnerId id) {
@@ -19,12 +20,13 @@ void Lifetimes::retire(OwnerId id) {
   release(id);
 }
 
-int Lifetimes::subscribe(Listener listener) {
-  listeners_.emplace_back(++next_token_, std::move(listener));
-  return next_token_;
+SubscriptionId Lifetimes::subscribe(Listener listener) {
+  const SubscriptionId token{++last_token_};
+  listeners_.emplace_back(token, std::move(listener));
+  return token;
 }
 
-void Lifetimes::unsubscribe(int token) {
+void Lifetimes::unsubscribe(SubscriptionId token) {
   std::erase_if(listeners_, [token](const auto& l) { return l.first == token; });
 }
 

@@ -4,11 +4,15 @@
 #include <unordered_set>
 #include <vector>
 
+#include "engine/core/id.h"
+
 namespace eng {
 
 // Everything that acts on something (tweens, timers, touch focus, bodies, sounds)
 // is keyed by its owner's id. Releasing an id cancels all of it in one call.
-using OwnerId = uint64_t;
+using OwnerId = Id<struct OwnerTag>;
+// A service's subscription to releases.
+using SubscriptionId = Id<struct SubscriptionTag>;
 
 class Lifetimes {
  public:
@@ -18,20 +22,20 @@ class Lifetimes {
   // A new owner, alive until retired.
   OwnerId next_id();
   // Services subscribe once; the token unsubscribes.
-  int subscribe(Listener listener);
-  void unsubscribe(int token);
+  SubscriptionId subscribe(Listener listener);
+  void unsubscribe(SubscriptionId token);
   // Cancels everything keyed by the id; the owner lives on.
   void release(OwnerId id);
   // The owner is gone: everything keyed by it is cancelled, and nothing new may key by it.
   void retire(OwnerId id);
   // False for an owner that is gone; services refuse to start work for it. 0 (no owner) is alive.
-  bool alive(OwnerId id) const { return id == 0 || alive_.contains(id); }
+  bool alive(OwnerId id) const { return !id || alive_.contains(id); }
 
  private:
-  OwnerId last_id_ = 0;
+  uint64_t last_id_ = 0;
   std::unordered_set<OwnerId> alive_;
-  int next_token_ = 0;
-  std::vector<std::pair<int, Listener>> listeners_;
+  uint64_t last_token_ = 0;
+  std::vector<std::pair<SubscriptionId, Listener>> listeners_;
 };
 
 // An owner that is not a display object (a module's state, a step): releases its id

@@ -4,7 +4,11 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/id.h"
+
 namespace eng {
+
+using ListenerId = Id<struct ListenerTag>;  // the default names none
 
 // A list of callbacks that may add or remove listeners while it is being dispatched:
 // removals take effect at once, additions from the next dispatch on.
@@ -12,11 +16,12 @@ template <typename... Args>
 class Listeners {
  public:
   using Fn = std::function<bool(Args...)>;
-  int add(Fn fn) {
-    entries_.push_back({++last_, std::move(fn), false});
-    return last_;
+  ListenerId add(Fn fn) {
+    const ListenerId id{++last_};
+    entries_.push_back({id, std::move(fn), false});
+    return id;
   }
-  void remove(int id) {
+  void remove(ListenerId id) {
     for (auto& e : entries_)
       if (e.id == id) e.dead = true;
     if (depth_ == 0) compact();
@@ -30,7 +35,7 @@ class Listeners {
 
  private:
   struct Entry {
-    int id;
+    ListenerId id;
     Fn fn;
     bool dead;
   };
@@ -53,7 +58,7 @@ class Listeners {
     std::erase_if(entries_, [](const Entry& e) { return e.dead; });
   }
   std::vector<Entry> entries_;
-  int last_ = 0;
+  uint64_t last_ = 0;
   int depth_ = 0;
 };
 

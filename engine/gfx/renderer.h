@@ -130,7 +130,7 @@ class Renderer : private NodePainter, private CpuSources {
   std::unordered_map<OwnerId, std::unique_ptr<CanvasTexture>> canvases_;
   std::unique_ptr<CanvasTexture> spare_canvas_;
   std::vector<OwnerId> gone_;
-  int lifetime_token_ = -1;
+  SubscriptionId lifetime_token_;
   std::weak_ptr<Node> last_root_;
 
   // The batch being gathered.

@@ -15,6 +15,8 @@
 
 namespace eng {
 
+using RequestId = Id<struct RequestTag>;  // the default names none
+
 struct HttpRequest {
   std::string method = "GET";
   std::string url;
@@ -81,9 +83,9 @@ class Http {
 
   // Never answers inside this call, not even a request refused up front.
   // Releasing `owner` (eng::Lifetimes) cancels the request.
-  uint64_t request(HttpRequest req, Callback cb, OwnerId owner = 0);
+  RequestId request(HttpRequest req, Callback cb, OwnerId owner = {});
   // The callback never runs. Unknown or finished ids are ignored.
-  void cancel(uint64_t id);
+  void cancel(RequestId id);
   // Once a frame on the main thread. Callbacks may request or cancel freely.
   void poll();
   // Requests whose callback has not run yet and that are not cancelled.
@@ -147,9 +149,9 @@ class Http {
   };
   std::unique_ptr<void, MultiFree> multi_;  // CURLM*, kept out of this header; unset in a page
   uint64_t last_id_ = 0;
-  int lifetime_token_ = 0;
+  SubscriptionId lifetime_token_;
   bool polling_ = false;
-  std::map<uint64_t, std::unique_ptr<Transfer>> transfers_;
+  std::map<RequestId, std::unique_ptr<Transfer>> transfers_;
   std::vector<HttpRecord> records_;
   std::shared_ptr<HttpTransport> transport_;
   std::function<bool()> stop_waiting_;

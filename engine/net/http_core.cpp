@@ -73,11 +73,11 @@ bool Http::stays_on_server(const std::string& from, const std::string& to) const
   return !home.empty() && origin(to) == home && reachable(to);
 }
 
-uint64_t Http::request(HttpRequest req, Callback cb, OwnerId owner) {
+RequestId Http::request(HttpRequest req, Callback cb, OwnerId owner) {
   // No answer may ever reach an owner that is already gone.
-  if (!Lifetimes::instance().alive(owner)) return 0;
+  if (!Lifetimes::instance().alive(owner)) return {};
   auto t = std::make_unique<Transfer>();
-  t->id = ++last_id_;
+  t->id = RequestId{++last_id_};
   t->owner = owner;
   t->frame = clock_.frame();
   t->cb = std::move(cb);
@@ -97,23 +97,23 @@ uint64_t Http::request(HttpRequest req, Callback cb, OwnerId owner) {
   } else if (!start(*t)) {
     t->fail("cannot start request");
   }
-  const uint64_t id = t->id;
+  const RequestId id = t->id;
   transfers_.emplace(id, std::move(t));
   return id;
 }
 
-void Http::cancel(uint64_t id) {
+void Http::cancel(RequestId id) {
   // The transfer takes its wire's side with it.
   transfers_.erase(id);
 }
 
 void Http::cancel_owner(OwnerId owner) {
-  if (owner == 0) return;
-  std::vector<uint64_t> ids;
+  if (!owner) return;
+  std::vector<RequestId> ids;
   for (const auto& [id, t] : transfers_) {
     if (t->owner == owner) ids.push_back(id);
   }
-  for (uint64_t id : ids) cancel(id);
+  for (RequestId id : ids) cancel(id);
 }
 
 void Http::ask_transport() {
@@ -142,11 +142,11 @@ void Http::poll() {
   drive(frame);
 
   // In id order, so one run's callbacks always come in the same order.
-  std::vector<uint64_t> ready;
+  std::vector<RequestId> ready;
   for (const auto& [id, t] : transfers_) {
     if (t->done && !t->writing && (mode_ == Mode::Async || t->frame < frame)) ready.push_back(id);
   }
-  for (uint64_t id : ready) {
+  for (RequestId id : ready) {
     // An earlier callback may have cancelled this one.
     auto it = transfers_.find(id);
     if (it == transfers_.end()) continue;

@@ -10,9 +10,9 @@
 namespace eng {
 
 struct Http::Transfer {
-  uint64_t id = 0;
+  RequestId id;
   size_t record = 0;
-  OwnerId owner = 0;
+  OwnerId owner;
   int64_t frame = 0;
   HttpRequest req;
   Callback cb;

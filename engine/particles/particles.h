@@ -125,7 +125,7 @@ class Particles {
     EmitterDef def;
     std::weak_ptr<Group> parent;
     std::weak_ptr<Group> marker;
-    OwnerId parent_id = 0, marker_id = 0;
+    OwnerId parent_id, marker_id;
     std::vector<Attachment> attachments;
     std::vector<Particle> particles;
     double elapsed = 0;  // seconds into the current run
@@ -151,7 +151,7 @@ class Particles {
   std::map<std::string, EmitterPtr> emitters_;
   std::optional<Bounds> screen_;
   bool auto_update_ = true;
-  int lifetime_token_ = 0;
+  SubscriptionId lifetime_token_;
 };
 
 }  // namespace eng

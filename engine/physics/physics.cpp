@@ -25,10 +25,10 @@ constexpr int kMaxStepsPerUpdate = 4;
 
 b2Vec2 to_meters(float x, float y) { return {x / kPpm, y / kPpm}; }
 
-uint32_t slot_index(BodyId id) { return static_cast<uint32_t>(id & 0xFFFFFFFFu) - 1; }
-uint32_t generation_of(BodyId id) { return static_cast<uint32_t>(id >> 32); }
+uint32_t slot_index(BodyId id) { return static_cast<uint32_t>(id.value & 0xFFFFFFFFu) - 1; }
+uint32_t generation_of(BodyId id) { return static_cast<uint32_t>(id.value >> 32); }
 BodyId make_id(uint32_t index, uint32_t generation) {
-  return (static_cast<uint64_t>(generation) << 32) | (static_cast<uint64_t>(index) + 1);
+  return BodyId{(static_cast<uint64_t>(generation) << 32) | (static_cast<uint64_t>(index) + 1)};
 }
 
 double cross(b2Vec2 o, b2Vec2 a, b2Vec2 b) {
@@ -101,7 +101,7 @@ struct Physics::Impl : public b2ContactListener {
   struct Slot {
     b2Body* body = nullptr;
     Node* node = nullptr;  // valid while the body lives: the node's release removes the body
-    OwnerId owner = 0;
+    OwnerId owner;
     uint32_t generation = 1;
     BodyType type = BodyType::Static;
     float x = 0, y = 0, rotation = 0;  // the node's values at the last sync
@@ -117,10 +117,10 @@ struct Physics::Impl : public b2ContactListener {
   ContactHandler on_contact;
   double accumulator = 0;
   size_t live = 0;
-  int lifetime_token = 0;
+  SubscriptionId lifetime_token;
 
   Slot* find(BodyId id) {
-    if (id == 0) return nullptr;
+    if (!id) return nullptr;
     const uint32_t index = slot_index(id);
     if (index >= slots.size()) return nullptr;
     Slot& s = slots[index];
@@ -150,7 +150,7 @@ struct Physics::Impl : public b2ContactListener {
     Slot& s = slots[index];
     s.body = nullptr;
     s.node = nullptr;
-    s.owner = 0;
+    s.owner = {};
     if (++s.generation == 0) s.generation = 1;
     free_slots.push_back(index);
     --live;
@@ -176,8 +176,7 @@ struct Physics::Impl : public b2ContactListener {
     if (!on_contact) return;
     b2Fixture* fa = c->GetFixtureA();
     b2Fixture* fb = c->GetFixtureB();
-    contacts.push_back({static_cast<BodyId>(fa->GetBody()->GetUserData().pointer),
-                        static_cast<BodyId>(fb->GetBody()->GetUserData().pointer),
+    contacts.push_back({BodyId{fa->GetBody()->GetUserData().pointer}, BodyId{fb->GetBody()->GetUserData().pointer},
                         static_cast<int>(fa->GetUserData().pointer), static_cast<int>(fb->GetUserData().pointer),
                         began});
   }
@@ -279,7 +278,7 @@ Point Physics::gravity() const { return {impl_->gravity.x, impl_->gravity.y}; }
 BodyId Physics::add_body(const NodePtr& node, BodyType type, std::vector<FixtureDef> fixtures) {
   Impl& m = *impl_;
   // A removed node never releases its id again, so a body on it could not be reclaimed.
-  if (!m.world || !node || node->removed() || m.world->IsLocked()) return 0;
+  if (!m.world || !node || node->removed() || m.world->IsLocked()) return {};
   if (auto it = m.by_owner.find(node->id()); it != m.by_owner.end()) m.remove(it->second);
 
   uint32_t index;
@@ -297,7 +296,7 @@ BodyId Physics::add_body(const NodePtr& node, BodyType type, std::vector<Fixture
   bd.type = to_b2(type);
   bd.position = to_meters(node->x, node->y);
   bd.angle = node->rotation * kDegToRad;
-  bd.userData.pointer = static_cast<uintptr_t>(id);
+  bd.userData.pointer = static_cast<uintptr_t>(id.value);
   s.body = m.world->CreateBody(&bd);
   s.node = node.get();
   s.owner = node->id();
@@ -320,7 +319,7 @@ bool Physics::valid(BodyId id) const { return impl_->find(id) != nullptr; }
 
 BodyId Physics::body_of(const Node& node) const {
   auto it = impl_->by_owner.find(node.id());
-  if (it == impl_->by_owner.end()) return 0;
+  if (it == impl_->by_owner.end()) return {};
   return make_id(it->second, impl_->slots[it->second].generation);
 }
 

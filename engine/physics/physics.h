@@ -36,12 +36,12 @@ enum class BodyType { Static, Dynamic, Kinematic };
 
 // 0 is none. Generational: an id outlives its body only as a stale id that every call
 // detects and ignores.
-using BodyId = uint64_t;
+using BodyId = Id<struct BodyTag>;
 
 // Contacts are collected during the step and handed out after it, when bodies may be
 // added and removed freely. Fixture numbers are positions in the add_body list.
 struct Contact {
-  BodyId a = 0, b = 0;
+  BodyId a, b;
   int fixture_a = 0, fixture_b = 0;
   bool began = true;  // false: the pair stopped touching
 };

@@ -47,7 +47,7 @@ bool FileWriter::take(Job job, OwnerId owner, Done done) {
     if (done) done(ok);
     return ok;
   }
-  job.id = ++next_id_;
+  job.id = SaveId{++next_id_};
   if (done) answers_[job.id] = Answer{owner, std::move(done)};
   {
     std::lock_guard lock(m_);
@@ -125,7 +125,7 @@ size_t FileWriter::pending() const {
 }
 
 void FileWriter::poll() {
-  std::vector<std::pair<uint64_t, bool>> done;
+  std::vector<std::pair<SaveId, bool>> done;
   {
     std::lock_guard lock(m_);
     done.swap(results_);
@@ -142,7 +142,7 @@ void FileWriter::poll() {
 }
 
 void FileWriter::on_release(OwnerId id) {
-  if (id == 0) return;
+  if (!id) return;
   std::erase_if(answers_, [id](const auto& entry) { return entry.second.owner == id; });
 }
 

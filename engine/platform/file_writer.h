@@ -41,9 +41,9 @@ class FileWriter {
 
   // Saves CONTENT at PATH. DONE, when given, gets the result in a later poll(), unless its
   // owner has gone or been released by then. False only when a write at once failed.
-  bool save(const std::string& path, std::string content, OwnerId owner = 0, Done done = nullptr);
+  bool save(const std::string& path, std::string content, OwnerId owner = {}, Done done = nullptr);
   // Saves what MAKE returns, made on the writer's thread.
-  bool save_made(const std::string& path, Make make, OwnerId owner = 0, Done done = nullptr);
+  bool save_made(const std::string& path, Make make, OwnerId owner = {}, Done done = nullptr);
 
   // PATH as the newest save left it: the content of a pending save, else the file (waiting for
   // a pending save whose bytes are still being made).
@@ -61,8 +61,9 @@ class FileWriter {
   size_t pending() const;
 
  private:
+  using SaveId = Id<struct SaveTag>;
   struct Job {
-    uint64_t id = 0;
+    SaveId id;
     std::string path;
     std::shared_ptr<const std::string> content;  // or made by `make`
     Make make;
@@ -72,7 +73,7 @@ class FileWriter {
     std::shared_ptr<const std::string> newest;  // null while the newest save's bytes are being made
   };
   struct Answer {
-    OwnerId owner = 0;
+    OwnerId owner;
     Done done;
   };
 
@@ -84,15 +85,15 @@ class FileWriter {
   Mode mode_;
   uint64_t next_id_ = 0;
   // The answers' callbacks, touched on the frame's thread only.
-  std::map<uint64_t, Answer> answers_;
-  int lifetime_token_ = -1;
+  std::map<SaveId, Answer> answers_;
+  SubscriptionId lifetime_token_;
 
   mutable std::mutex m_;
   std::condition_variable wake_;  // the writer: a job or the stop
   std::condition_variable idle_;  // the waiters: a job done
   std::deque<Job> queue_;
   std::unordered_map<std::string, Pending> pending_;
-  std::vector<std::pair<uint64_t, bool>> results_;
+  std::vector<std::pair<SaveId, bool>> results_;
   size_t in_flight_ = 0;  // taken and not yet done, the one being written included
   bool stop_ = false;
   std::thread thread_;  // started with the first save

@@ -82,7 +82,7 @@ void System::capture_to_photos(PhotoDone done, OwnerId owner) {
       return std::nullopt;
     };
     // The list of photos is the system's own, kept whoever asked.
-    writer->save_made(path, std::move(make), 0, [this, path, answer = std::move(answer)](bool saved) {
+    writer->save_made(path, std::move(make), {}, [this, path, answer = std::move(answer)](bool saved) {
       if (saved) photos_.push_back(path);
       answer(saved ? std::optional<std::string>(path) : std::nullopt);
     });

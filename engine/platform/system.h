@@ -79,7 +79,7 @@ class System {
   // frame, or at once when the writer writes at once or nothing could be captured. It runs only
   // while OWNER lives.
   using PhotoDone = std::function<void(const std::optional<std::string>& path)>;
-  void capture_to_photos(PhotoDone done, OwnerId owner = 0);
+  void capture_to_photos(PhotoDone done, OwnerId owner = {});
   bool save_group_jpeg(Node& group, const std::string& path);
   const std::vector<std::string>& photos() const { return photos_; }
 

@@ -9,7 +9,7 @@ namespace eng {
 Relayout::Relayout() {
   lifetime_token_ = Lifetimes::instance().subscribe([this](OwnerId owner) {
     for (auto& e : entries_)
-      if (e.owner == owner && owner != 0) e.dead = true;
+      if (e.owner == owner && owner) e.dead = true;
     if (depth_ == 0) compact();
   });
 }
@@ -17,13 +17,14 @@ Relayout::Relayout() {
 Relayout::~Relayout() { Lifetimes::instance().unsubscribe(lifetime_token_); }
 
 Relayout::Id Relayout::add(OwnerId owner, std::function<void()> fn) {
-  if (!fn || !Lifetimes::instance().alive(owner)) return 0;
-  entries_.push_back({++last_, owner, std::move(fn)});
-  return last_;
+  if (!fn || !Lifetimes::instance().alive(owner)) return {};
+  const Id id{++last_};
+  entries_.push_back({id, owner, std::move(fn)});
+  return id;
 }
 
 Relayout::Id Relayout::place(OwnerId owner, std::function<void()> fn) {
-  if (!fn || !Lifetimes::instance().alive(owner)) return 0;
+  if (!fn || !Lifetimes::instance().alive(owner)) return {};
   fn();
   return add(owner, std::move(fn));
 }

@@ -6,12 +6,14 @@
 
 namespace eng {
 
+using PlacementId = Id<struct PlacementTag>;  // the default names none
+
 // Whatever is placed against an edge of the visible screen places itself again when the
 // screen's size changes (a window resized, fullscreen toggled, a page turned), so that it
 // stands where a start at the new size would have put it.
 class Relayout {
  public:
-  using Id = int;  // 0 = none
+  using Id = PlacementId;
   Relayout();
   ~Relayout();
   Relayout(const Relayout&) = delete;
@@ -35,9 +37,9 @@ class Relayout {
   };
   void compact();
   std::vector<Entry> entries_;
-  Id last_ = 0;
+  uint64_t last_ = 0;
   int depth_ = 0;
-  int lifetime_token_;
+  SubscriptionId lifetime_token_;
 };
 
 }  // namespace eng

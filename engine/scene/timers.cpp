@@ -15,13 +15,13 @@ Timers::~Timers() { Lifetimes::instance().unsubscribe(lifetime_token_); }
 
 TimerId Timers::start(double delay_ms, std::function<void(const TimerEvent&)> fn, int repeat, OwnerId owner) {
   // Nothing may run later for an owner that is already gone.
-  if (!Lifetimes::instance().alive(owner)) return 0;
+  if (!Lifetimes::instance().alive(owner)) return {};
   const int64_t period = std::max<int64_t>(0, static_cast<int64_t>(std::llround(delay_ms * 1000.0)));
-  Timer t{
-      ++last_id_,    clock_.base_us() + period, period, std::max(0, repeat), 0, owner, std::move(fn), false, false, 0,
-      clock_.frame()};
+  const TimerId id{++last_id_};
+  Timer t{id, clock_.base_us() + period, period, std::max(0, repeat), 0, owner, std::move(fn), false, false, 0,
+          clock_.frame()};
   (updating_ ? added_ : timers_).push_back(std::move(t));
-  return last_id_;
+  return id;
 }
 
 TimerId Timers::after(double delay_ms, std::function<void()> fn, OwnerId owner) {
@@ -43,7 +43,7 @@ void Timers::cancel(TimerId id) {
 }
 
 void Timers::cancel_owner(OwnerId owner) {
-  if (owner == 0) return;
+  if (!owner) return;
   for (auto* list : {&timers_, &added_})
     for (auto& t : *list)
       if (t.owner == owner) t.dead = true;

@@ -8,10 +8,10 @@
 
 namespace eng {
 
-using TimerId = uint64_t;  // 0 = none
+using TimerId = Id<struct TimerTag>;  // the default names none
 
 struct TimerEvent {
-  TimerId id = 0;
+  TimerId id;
   int count = 0;  // firings so far, this one included
 };
 
@@ -28,8 +28,8 @@ class Timers {
   Timers& operator=(const Timers&) = delete;
 
   // repeat: 1 fires once, n fires n times, 0 forever. owner != 0: cancelled when the owner goes.
-  TimerId start(double delay_ms, std::function<void(const TimerEvent&)> fn, int repeat = 1, OwnerId owner = 0);
-  TimerId after(double delay_ms, std::function<void()> fn, OwnerId owner = 0);
+  TimerId start(double delay_ms, std::function<void(const TimerEvent&)> fn, int repeat = 1, OwnerId owner = {});
+  TimerId after(double delay_ms, std::function<void()> fn, OwnerId owner = {});
   void cancel(TimerId id);
   void cancel_owner(OwnerId owner);
   void pause(TimerId id);
@@ -61,8 +61,8 @@ class Timers {
   std::vector<Timer> timers_;
   std::vector<Timer> added_;  // started during update(): join after it
   bool updating_ = false;
-  TimerId last_id_ = 0;
-  int lifetime_token_;
+  uint64_t last_id_ = 0;
+  SubscriptionId lifetime_token_;
 };
 
 }  // namespace eng

@@ -59,7 +59,7 @@ class Touch {
   bool dispatching_ = false;
   bool cancel_wanted_ = false;
   bool batch_dropped_ = false;
-  int lifetime_token_;
+  SubscriptionId lifetime_token_;
 };
 
 // Numbers for the host's fingers: each touch keeps one number from down to up, and no two

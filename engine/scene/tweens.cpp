@@ -154,12 +154,13 @@ Tweens::Tweens(const Clock& clock) : clock_(clock) {
 Tweens::~Tweens() { Lifetimes::instance().unsubscribe(lifetime_token_); }
 
 TweenId Tweens::to(const NodePtr& node, TweenProps props, TweenOptions options) {
-  if (!node || node->removed()) return 0;
+  if (!node || node->removed()) return {};
   const int64_t delay = std::max<int64_t>(0, std::llround(options.delay_ms * 1000.0));
-  Tween t{++last_id_, node, node->id(), props, std::move(options), clock_.base_us() + delay, clock_.frame()};
+  const TweenId id{++last_id_};
+  Tween t{id, node, node->id(), props, std::move(options), clock_.base_us() + delay, clock_.frame()};
   t.chained = completing_;
   (updating_ ? added_ : tweens_).push_back(std::move(t));
-  return last_id_;
+  return id;
 }
 
 Tweens::Tween* Tweens::find(TweenId id) {

@@ -11,7 +11,7 @@
 
 namespace eng {
 
-using TweenId = uint64_t;  // 0 = none
+using TweenId = Id<struct TweenTag>;  // the default names none
 
 enum class Easing {
   Linear,
@@ -113,8 +113,8 @@ class Tweens {
   std::vector<Tween> added_;
   bool updating_ = false;
   bool completing_ = false;  // inside a completion callback
-  TweenId last_id_ = 0;
-  int lifetime_token_;
+  uint64_t last_id_ = 0;
+  SubscriptionId lifetime_token_;
 };
 
 }  // namespace eng

@@ -71,7 +71,7 @@ TEST_F(AudioTest, DecodesLengthOfAWav) {
   Audio audio(Audio::Backend::Simulated, clock_);
   EXPECT_NEAR(audio.length_ms(audio.load("beep", file("beep.wav"))), 100.0, 0.05);
   EXPECT_NEAR(audio.length_ms(audio.load("long", file("long.wav"))), 250.0, 0.05);
-  EXPECT_EQ(audio.length_ms(0), 0.0);
+  EXPECT_EQ(audio.length_ms(eng::SoundId{}), 0.0);
 }
 
 TEST_F(AudioTest, FreeChannelSkipsReservedAndBusyChannels) {
@@ -245,7 +245,7 @@ TEST_F(AudioTest, MissingFilePlaysSilenceAndLogsOneLine) {
   testing::internal::CaptureStderr();
   const auto sound = audio.load("camera", missing);
   const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_NE(sound, 0);
+  EXPECT_TRUE(sound.valid());
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
   EXPECT_NE(err.find(missing), std::string::npos);
   EXPECT_EQ(audio.length_ms(sound), 0.0);

@@ -26,7 +26,7 @@ TEST(Relayout, EachChangeOfSizeRunsThePlacementsOfLiveOwnersInOrder) {
   const Relayout::Id first = e.relayout.place(
       kept->id(), [&] { ran.push_back("kept " + std::to_string(static_cast<int>(e.visible().y_min))); });
   e.relayout.add(gone->id(), [&] { ran.push_back("gone"); });
-  e.relayout.add(0, [&] { ran.push_back("no owner"); });
+  e.relayout.add({}, [&] { ran.push_back("no owner"); });
   EXPECT_EQ(ran, std::vector<std::string>{"kept 0"});  // place runs at once
 
   gone->remove_self();
@@ -41,7 +41,7 @@ TEST(Relayout, EachChangeOfSizeRunsThePlacementsOfLiveOwnersInOrder) {
   EXPECT_EQ(ran, std::vector<std::string>{"no owner"});
   EXPECT_EQ(e.relayout.count(), 1u);
   // An owner already gone gets no placement at all.
-  EXPECT_EQ(e.relayout.place(gone->id(), [&] { ran.push_back("late"); }), 0);
+  EXPECT_FALSE(e.relayout.place(gone->id(), [&] { ran.push_back("late"); }).valid());
   EXPECT_EQ(ran, std::vector<std::string>{"no owner"});
 }
 

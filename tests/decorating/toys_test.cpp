@@ -104,7 +104,7 @@ TEST(Toys, TheBikeLeavesTheScreenAlongItsCurveIn143Ticks) {
       controls.insert(controls.end(), {{w, h}, {w, 0}, {0, 0}, {0, h}});
     controls.push_back(*t.toy->endPoint);
     t.d.frames(142);
-    EXPECT_NE(t.toy->timer, 0u) << "still riding after 142 ticks";
+    EXPECT_TRUE(t.toy->timer.valid()) << "still riding after 142 ticks";
     const eng::Point expected = eng::bezier_point(controls, static_cast<float>(142 * 0.007));
     EXPECT_NEAR(t.toy->group->x, expected.x, 0.05);
     EXPECT_NEAR(t.toy->group->y, expected.y, 0.05);
@@ -114,7 +114,7 @@ TEST(Toys, TheBikeLeavesTheScreenAlongItsCurveIn143Ticks) {
     EXPECT_NEAR(t.toy->group->rotation, eng::angle_between(prev, expected) + 90, 0.5);
     const int channel = t.toy->sound;
     t.d.frames(1);
-    EXPECT_EQ(t.toy->timer, 0u);
+    EXPECT_FALSE(t.toy->timer.valid());
     EXPECT_FALSE(t.toy->endPoint);
     EXPECT_EQ(t.toy->distance, 0);
     EXPECT_EQ(t.toy->sound, 0);
@@ -215,9 +215,9 @@ TEST_P(ToyChannel, StopsOnlyTheToysOwnSound) {
     ASSERT_EQ(playSound("eat", -1, channel), channel);  // looping: it outlasts the ride
   }
   if (c.by_ride) {
-    ASSERT_NE(t.toy->timer, 0u) << "the ride is still on";
+    ASSERT_TRUE(t.toy->timer.valid()) << "the ride is still on";
     for (int f = 0; f < 600 && t.toy->timer; ++f) t.d.frames(1);
-    ASSERT_EQ(t.toy->timer, 0u);
+    ASSERT_FALSE(t.toy->timer.valid());
   } else {
     end_eating(t.d.g());
   }

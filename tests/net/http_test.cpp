@@ -587,14 +587,14 @@ TEST_F(HttpTest, CancelledRequestNeverCalls) {
   bool called = false;
   HttpRequest req;
   req.url = url("/ok");
-  const uint64_t id = http.request(req, [&](const HttpResponse&) { called = true; });
+  const eng::RequestId id = http.request(req, [&](const HttpResponse&) { called = true; });
   HttpRequest refused;
   refused.url = "ftp://127.0.0.1/x";
-  const uint64_t refused_id = http.request(refused, [&](const HttpResponse&) { called = true; });
+  const eng::RequestId refused_id = http.request(refused, [&](const HttpResponse&) { called = true; });
   http.poll();
   http.cancel(id);
   http.cancel(refused_id);
-  http.cancel(9999);  // unknown: ignored
+  http.cancel(eng::RequestId{9999});  // unknown: ignored
   EXPECT_EQ(http.pending(), 0u);
   clock.advance_frame();
   http.poll();
@@ -606,7 +606,7 @@ TEST_F(HttpTest, CallbackMayCancelALaterAnswer) {
   Clock clock;
   Http http(clock, Http::Mode::Replay);
   std::vector<std::string> calls;
-  uint64_t second = 0;
+  eng::RequestId second;
   HttpRequest req;
   req.url = url("/ok");
   http.request(req, [&](const HttpResponse&) {

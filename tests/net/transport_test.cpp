@@ -131,7 +131,7 @@ TEST(HttpTransport, RefusalsComeFirstAndCancelledRequestsStayUnanswered) {
   auto note = [&](const HttpResponse& r) { errors.push_back(r.error); };
   http.request({.url = "ftp://server.example/a"}, note);
   http.request({.url = "http://elsewhere.example/a"}, note);
-  const uint64_t cancelled = http.request({.url = "http://server.example/a"}, note);
+  const eng::RequestId cancelled = http.request({.url = "http://server.example/a"}, note);
   http.cancel(cancelled);
   clock.advance_frame();
   http.poll();

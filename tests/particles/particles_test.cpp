@@ -278,7 +278,7 @@ TEST_F(ParticlesTest, ManyDeathsInOneFrameLeaveTheRestInBirthOrder) {
   elsewhere->insert(brief_nodes[3]);
 
   std::multiset<OwnerId> released;
-  const int token = Lifetimes::instance().subscribe([&](OwnerId id) { released.insert(id); });
+  const SubscriptionId token = Lifetimes::instance().subscribe([&](OwnerId id) { released.insert(id); });
   fx.update(0.3);
   Lifetimes::instance().unsubscribe(token);
 

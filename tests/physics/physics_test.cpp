@@ -27,7 +27,7 @@ FixtureDef circle(float radius, float density = 0.1f, CollisionFilter filter = {
 // A 300-point-wide floor whose top edge lies at y = top.
 struct Floor {
   RectPtr node = Rect::create(300, 20);
-  BodyId id = 0;
+  BodyId id;
   Floor(Physics& p, GroupPtr& layer, float top) {
     node->x = 160;
     node->y = top + 10;
@@ -204,12 +204,12 @@ TEST_F(PhysicsTest, RemovingTheNodeDestroysItsBodyAndStaleIdsStayInvalid) {
   ball->remove_self();
   EXPECT_FALSE(physics.valid(id));
   EXPECT_EQ(physics.body_count(), 0u);
-  EXPECT_EQ(physics.body_of(*ball), 0u);
+  EXPECT_FALSE(physics.body_of(*ball).valid());
   // Every call on a stale id is ignored.
   physics.apply_linear_impulse(id, 1, 1, 0, 0);
   physics.remove_body(id);
   EXPECT_EQ(physics.linear_velocity(id).y, 0);
-  EXPECT_EQ(physics.add_body(ball, BodyType::Dynamic, {circle(8)}), 0u);  // removed node
+  EXPECT_FALSE(physics.add_body(ball, BodyType::Dynamic, {circle(8)}).valid());  // removed node
 
   // The slot is reused under a new generation.
   auto other = ball_at(layer, 50, 50);
@@ -234,7 +234,7 @@ TEST_F(PhysicsTest, RemovingTheNodeDestroysItsBodyAndStaleIdsStayInvalid) {
   physics.stop();
   EXPECT_FALSE(physics.running());
   EXPECT_FALSE(physics.valid(reused));
-  EXPECT_EQ(physics.add_body(other, BodyType::Dynamic, {circle(8)}), 0u);
+  EXPECT_FALSE(physics.add_body(other, BodyType::Dynamic, {circle(8)}).valid());
   physics.start();
   EXPECT_FALSE(physics.valid(reused));
   EXPECT_EQ(physics.body_count(), 0u);

@@ -28,8 +28,10 @@ TEST(FileWriter, SavesOfOneFileLandInOrderAndTheNewestReadWins) {
   w.save_made(dir.file("held.data"), gate.make("held"));
   gate.wait_entered();
   for (int i = 1; i <= 5; ++i) {
-    w.save(a, "a" + std::to_string(i), 0, [&answers, i](bool ok) { answers.push_back("a" + std::to_string(i) + (ok ? "" : "!")); });
-    w.save(b, "b" + std::to_string(i), 0, [&answers, i](bool ok) { answers.push_back("b" + std::to_string(i) + (ok ? "" : "!")); });
+    w.save(a, "a" + std::to_string(i), {},
+           [&answers, i](bool ok) { answers.push_back("a" + std::to_string(i) + (ok ? "" : "!")); });
+    w.save(b, "b" + std::to_string(i), {},
+           [&answers, i](bool ok) { answers.push_back("b" + std::to_string(i) + (ok ? "" : "!")); });
   }
   // Nothing is on disk yet, and the reads see the last save of each file.
   EXPECT_FALSE(files::exists(a));
@@ -64,7 +66,7 @@ TEST(FileWriter, StoppingWithSavesPendingLosesNone) {
     w.save_made(dir.file("first.data"), gate.make("first"));
     gate.wait_entered();
     for (int i = 0; i < 50; ++i) w.save(dir.file("f" + std::to_string(i) + ".data"), std::string(1000, 'a' + i % 26));
-    w.save(dir.file("last.data"), "last", 0, [&answered](bool) { answered = true; });
+    w.save(dir.file("last.data"), "last", {}, [&answered](bool) { answered = true; });
     gate.open();
   }
   EXPECT_EQ(files::read_file(dir.file("first.data")), "first");
@@ -88,11 +90,12 @@ TEST(FileWriter, AFailedSaveIsAnsweredInTheFrame) {
     FileWriter w(c.mode);
     std::vector<bool> answers;
     auto note = [&answers](bool ok) { answers.push_back(ok); };
-    const bool taken = w.save(in_the_way + "/x.data", "x", 0, note);
+    const bool taken = w.save(in_the_way + "/x.data", "x", {}, note);
     EXPECT_EQ(taken, !c.answered_at_once);
     // Bytes that cannot be made count as a failed save.
-    w.save_made(dir.file("unmade.data"), [] { return std::optional<std::string>(); }, 0, note);
-    w.save(dir.file("fine.data"), "fine", 0, note);
+    w.save_made(
+        dir.file("unmade.data"), [] { return std::optional<std::string>(); }, {}, note);
+    w.save(dir.file("fine.data"), "fine", {}, note);
     w.flush();
     EXPECT_EQ(answers.empty(), !c.answered_at_once);
     w.poll();

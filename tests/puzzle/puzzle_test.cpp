@@ -690,7 +690,7 @@ TEST_F(PuzzleTest, APuzzleFromAnEndedRunLeavesTheNextRunsSoundsAlone) {
   ASSERT_EQ(channel, Puzzle::slide_channel);
   left_over.reset();
   EXPECT_TRUE(audio().is_playing(channel)) << "its slide channel is this run's";
-  for (eng::SoundId id : sounds) EXPECT_GT(audio().play(id), 0) << "sound " << id << " is still loaded";
+  for (eng::SoundId id : sounds) EXPECT_GT(audio().play(id), 0) << "sound " << id.value << " is still loaded";
 }
 
 TEST_F(PuzzleTest, InstalledOperationsRunThePuzzleAndDumpItWhileItRuns) {

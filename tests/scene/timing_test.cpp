@@ -64,7 +64,7 @@ TEST(Timers, CountedRepeatAndZeroDelayRunOnLaterFrames) {
 
 TEST(Timers, CancelInsideCallbackStopsLaterTimersOfTheSameFrame) {
   Frames f;
-  TimerId second = 0;
+  TimerId second;
   int second_runs = 0, first_runs = 0;
   f.timers.after(16, [&] {
     ++first_runs;
@@ -117,14 +117,16 @@ TEST(Timers, NothingStartsForAnOwnerThatIsGone) {
   bool fired = false;
   auto node = Rect::create(1, 1);
   node->remove_self();
-  EXPECT_EQ(f.timers.after(
-                10, [&] { fired = true; }, node->id()),
-            0u);
+  EXPECT_FALSE(f.timers
+                   .after(
+                       10, [&] { fired = true; }, node->id())
+                   .valid());
   Owner owner;
   owner.cancel_all();  // cancelling keeps the owner usable
-  EXPECT_NE(f.timers.after(
-                10, [] {}, owner.id()),
-            0u);
+  EXPECT_TRUE(f.timers
+                  .after(
+                      10, [] {}, owner.id())
+                  .valid());
   f.step(5);
   EXPECT_FALSE(fired);
 }

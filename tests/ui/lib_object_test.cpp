@@ -87,8 +87,8 @@ TEST_F(LayeredTest, CancelTransitionAndTimerClearTheirFields) {
   obj->timer = e->timers.after(50, [&] { ++fired; });
   obj->cancel_transition();
   obj->cancel_timer();
-  EXPECT_EQ(obj->transition, 0u);
-  EXPECT_EQ(obj->timer, 0u);
+  EXPECT_FALSE(obj->transition.valid());
+  EXPECT_FALSE(obj->timer.valid());
   run_ms(100);
   EXPECT_EQ(fired, 0);
   EXPECT_FALSE(obj->removed());

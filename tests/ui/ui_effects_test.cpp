@@ -122,7 +122,7 @@ TEST_F(EffectsTest, StartRunsTheStepsInOrderWithStepCallbacksAndADeferredFinalCa
   EXPECT_FLOAT_EQ(obj->y_scale, 1.5f);
   EXPECT_GT(callback_frame, last_step_frame);  // never inside the last tween's completion
   EXPECT_GE(e->now_ms(), 400);
-  EXPECT_EQ(ui_effects::running(*obj, "bounce"), 0u);
+  EXPECT_FALSE(ui_effects::running(*obj, "bounce").valid());
   frame(30);
   EXPECT_EQ(calls.size(), 3u);  // once
 }
