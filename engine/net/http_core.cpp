@@ -178,7 +178,7 @@ void Http::deliver(std::unique_ptr<Transfer> t) {
 }
 
 void Http::store(std::unique_ptr<Transfer> t) {
-  const uint64_t id = t->id;
+  const RequestId id = t->id;
   const std::string path = t->req.download_path;
   std::string body = std::move(t->response.body);
   t->response.body.clear();

@@ -177,7 +177,7 @@ struct WrittenDownload : ::testing::Test {
 
   // Requests a download to PATH that the stand-in answers at once, with the writer held inside
   // an earlier save; returns the request's id.
-  uint64_t download(const std::string& path) {
+  eng::RequestId download(const std::string& path) {
     writer.save_made(dir.file("held.data"), gate.make("held"));
     gate.wait_entered();
     http.write_downloads_with(&writer);
@@ -188,7 +188,7 @@ struct WrittenDownload : ::testing::Test {
     HttpRequest req;
     req.url = "http://server.example/icon.png";
     req.download_path = path;
-    const uint64_t id = http.request(req, [this](const HttpResponse& r) { got = r; });
+    const eng::RequestId id = http.request(req, [this](const HttpResponse& r) { got = r; });
     http.poll();
     return id;
   }
