@@ -8,23 +8,11 @@ import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  closeNoticeAndOffer, colourDistance, comparePictures, cssPoint, gameState, launch, nativeFiles, openPage, playInPage,
-  playNative, serveWeb, sourceDir, startServer, touchSession, waitForState,
+  closeNoticeAndOffer, colourDistance, comparePictures, cssPoint, gameState, nativeFiles, openPage, pageFixture, playInPage, playNative, sourceDir, touchSession, waitForState,
 } from './support.mjs';
 
-let web, server, browser;
-
-before(async () => {
-  web = await serveWeb();
-  server = await startServer();
-  browser = await launch();
-});
-
-after(async () => {
-  await browser?.close();
-  server?.stop();
-  await web?.close();
-});
+// The page's server, the maker's stand-in and chromium, for this file's tests.
+const env = pageFixture();
 
 // A picture of the same moment in both builds may differ in font smoothing and filtering only.
 const kSameShare = 0.02;
@@ -46,7 +34,7 @@ const storedPhotos = (page) => page.evaluate(() => new Promise((ok, fail) => {
 
 describe('the page', () => {
   test('loads with no console error, and its first frames match the native runner at frame 30', async () => {
-    const page = await openPage(browser, `${web.url}/index.html?server=${encodeURIComponent(server.url)}&frames=30`);
+    const page = await openPage(env.browser, `${env.web.url}/index.html?server=${encodeURIComponent(env.server.url)}&frames=30`);
     await waitForState(page, (s) => s.frame >= 30);
     await page.waitForTimeout(200);  // the held frame is the one on screen
     const shot = (await page.screenshot({ type: 'png' })).toString('base64');
@@ -54,7 +42,7 @@ describe('the page', () => {
     assert.ok(await page.evaluate(() => Module.tavimo.firstFrameAt > 0), 'the page tells when its first frame shows');
 
     const dir = mkdtempSync(join(tmpdir(), 'tavimo-scn-'));
-    writeFileSync(join(dir, 'first.scn'), `server ${server.url}\nstart\nwait 500\nshot first\n`);
+    writeFileSync(join(dir, 'first.scn'), `server ${env.server.url}\nstart\nwait 500\nshot first\n`);
     const native = nativeFiles(await playNative(join(dir, 'first.scn')));
     const cmp = await comparePictures(page, shot, native['first.png']);
     assert.ok(cmp.sameSize, JSON.stringify(cmp));
@@ -63,8 +51,8 @@ describe('the page', () => {
   });
 
   test('touches close the notice, start the game and knock kernels off the cob; a reload keeps the saved files', async () => {
-    const url = `${web.url}/index.html?server=${encodeURIComponent(server.url)}`;
-    const page = await openPage(browser, url);
+    const url = `${env.web.url}/index.html?server=${encodeURIComponent(env.server.url)}`;
+    const page = await openPage(env.browser, url);
     const touch = await touchSession(page);
     await closeNoticeAndOffer(page, touch);
     // The sound runs after the first gesture (headless chromium may allow it sooner).
@@ -111,7 +99,7 @@ describe('the page', () => {
   });
 
   test('a player reaches decorating by touch, places two items with two fingers at once, and downloads the photo', async () => {
-    const page = await openPage(browser, `${web.url}/index.html?server=${encodeURIComponent(server.url)}`);
+    const page = await openPage(env.browser, `${env.web.url}/index.html?server=${encodeURIComponent(env.server.url)}`);
     const touch = await touchSession(page);
     const drag = async (points) => {
       await touch.send('touchStart', [[...points[0], 1]]);
@@ -200,7 +188,7 @@ describe('the page', () => {
 
   for (const [scale, suffix] of [[1, ''], [2, '-hd']]) {
     test(`a device pixel ratio of ${scale} draws at the device's pixels and picks the "${suffix}" pictures`, async () => {
-      const page = await openPage(browser, `${web.url}/index.html?server=${encodeURIComponent(server.url)}`, { scale });
+      const page = await openPage(env.browser, `${env.web.url}/index.html?server=${encodeURIComponent(env.server.url)}`, { scale });
       const s = await waitForState(page, (st) => st.state.menu_ready);
       assert.equal(s.state.suffix, suffix);
       assert.deepEqual(await page.evaluate(() => [Module.canvas.width, Module.canvas.height]), [320 * scale, 480 * scale]);
@@ -216,7 +204,7 @@ describe('the page', () => {
     test(`at a pixel ratio of ${scale} the page fetches the ${density} pictures only, and the start button waits with loading dots for the steps' package`, async () => {
       let release;
       const held = new Promise((ok) => { release = ok; });
-      const page = await openPage(browser, `${web.url}/index.html?server=${encodeURIComponent(server.url)}`, {
+      const page = await openPage(env.browser, `${env.web.url}/index.html?server=${encodeURIComponent(env.server.url)}`, {
         scale,
         setup: (context) => context.route(/\/game(-[a-z0-9]+)?\.data$/, async (route) => { await held; await route.continue(); }),
       });
@@ -243,7 +231,7 @@ describe('the page', () => {
   for (const [how, press, mouse] of [['the browser\'s back navigation', (page) => page.evaluate(() => history.back()), false],
     ['Escape', (page) => page.keyboard.press('Escape'), true]]) {
     test(`${how} is the back key: from the cob back to the menu (${mouse ? 'mouse' : 'touch'})`, async () => {
-      const page = await openPage(browser, `${web.url}/index.html?server=${encodeURIComponent(server.url)}`);
+      const page = await openPage(env.browser, `${env.web.url}/index.html?server=${encodeURIComponent(env.server.url)}`);
       const touch = mouse
         ? { tap: (x, y) => page.mouse.click(x, y), tapDrawn: (st, point) => page.mouse.click(...cssPoint(st, point, 1)) }
         : await touchSession(page);
@@ -260,8 +248,8 @@ describe('the page', () => {
 
   for (const on of [false, true]) {
     test(`no ad network runs in the page; the ad simulator ${on ? 'draws its placeholder ads' : 'stays off'} by the setting`, async () => {
-      const page = await openPage(browser,
-        `${web.url}/index.html?server=${encodeURIComponent(server.url)}&setting=ad_simulator=${on}`);
+      const page = await openPage(env.browser,
+        `${env.web.url}/index.html?server=${encodeURIComponent(env.server.url)}&setting=ad_simulator=${on}`);
       const touch = await touchSession(page);
       await closeNoticeAndOffer(page, touch);
       const s = await waitForState(page, (st) => st.state.lib_ads.settings_ready);
@@ -283,7 +271,7 @@ describe('the page', () => {
   }
 
   test('with the loopback server the strip fills with its icons', async () => {
-    const page = await openPage(browser, `${web.url}/index.html?server=${encodeURIComponent(server.url)}`);
+    const page = await openPage(env.browser, `${env.web.url}/index.html?server=${encodeURIComponent(env.server.url)}`);
     const s = await waitForState(page, (st) => st.state.crosspromo && st.state.crosspromo.icons > 0, 30000);
     assert.ok(s.state.crosspromo.icons > 0);
     assert.deepEqual(page.errors, []);
@@ -293,11 +281,11 @@ describe('the page', () => {
 
 // Plays a scenario in the page and natively; every shot of the page matches the native one.
 async function playBoth(name, file) {
-  const inPage = await playInPage(browser, web.url, name);
+  const inPage = await playInPage(env.browser, env.web.url, name);
   assert.equal(inPage.rc, 0);
   assert.deepEqual(inPage.errors, []);
   const native = nativeFiles(await playNative(file));
-  const page = await openPage(browser, `${web.url}/bare_sdl.html`);
+  const page = await openPage(env.browser, `${env.web.url}/bare_sdl.html`);
   const shots = Object.keys(native).filter((n) => n.endsWith('.png'));
   assert.ok(shots.length > 0);
   for (const shot of shots) {
@@ -363,7 +351,7 @@ describe('HTTP in the page (the browser\'s fetch)', () => {
   after(() => other?.close());
 
   test('keeps the engine\'s rules: answers in poll, status, body limit, time-out, schemes, redirects', async () => {
-    const page = await openPage(browser, `${web.url}/test/http_probe.html`);
+    const page = await openPage(env.browser, `${env.web.url}/test/http_probe.html`);
     await page.waitForFunction(() => window.Module && Module.tavimo.firstFrameAt !== null);  // main has run
     const cases = [
       // [name, method, url, max body bytes, time-out ms, expected]

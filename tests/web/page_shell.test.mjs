@@ -6,26 +6,14 @@ import { spawn } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { basename, dirname, join } from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 
 import {
-  closeNoticeAndOffer, declineAlerts, gameState, launch, launchProfile, openPage, serveWeb, sourceDir, startButton, startServer,
-  touchSession, waitForState, webDir,
+  closeNoticeAndOffer, declineAlerts, gameState, launchProfile, openPage, pageFixture, serveWeb, sourceDir, startButton, touchSession, waitForState, webDir,
 } from './support.mjs';
 
-let web, server, browser;
-
-before(async () => {
-  web = await serveWeb();
-  server = await startServer();
-  browser = await launch();
-});
-
-after(async () => {
-  await browser?.close();
-  server?.stop();
-  await web?.close();
-});
+// The page's server, the maker's stand-in and chromium, for this file's tests.
+const env = pageFixture();
 
 async function freePort() {
   const s = createServer();
@@ -48,7 +36,7 @@ async function python(args, url) {
   return { url: base, stop: () => child.kill('SIGTERM') };
 }
 
-const game = (base = web.url) => `${base}/index.html?server=${encodeURIComponent(server.url)}`;
+const game = (base = env.web.url) => `${base}/index.html?server=${encodeURIComponent(env.server.url)}`;
 
 // The shell's tests run on a window of the game's own size and on a phone at three times its
 // pixels, where every tap goes where the game draws.
@@ -68,7 +56,7 @@ describe('the page\'s shell', () => {
   // either held back it moves but cannot reach the end; the steps' packages come after it.
   for (const held of ['index.wasm', 'menu-hd.data']) {
     test(`the loading screen shows before ${held} arrives, its progress rises, and the first frame replaces it`, async () => {
-      const context = await browser.newContext({ ...phone(3), serviceWorkers: 'block' });
+      const context = await env.browser.newContext({ ...phone(3), serviceWorkers: 'block' });
       await context.addInitScript(() => {
         window.progressSeen = [];
         new MutationObserver(() => {
@@ -107,7 +95,7 @@ describe('the page\'s shell', () => {
   // What the build lists comes from packages.json: a file of an older build left in the folder
   // is neither counted nor kept offline.
   test('the page\'s sizes and the offline copy\'s list are the page\'s files and the packages a device may fetch', async () => {
-    const sizes = await (await fetch(`${web.url}/index.html`)).text().then((html) => {
+    const sizes = await (await fetch(`${env.web.url}/index.html`)).text().then((html) => {
       const page = html.match(/sizes: \{\/\*tavimo-sizes\*\/([^}]*)\}/);
       return JSON.parse(`{${page[1].replace(/,\s*$/, '')}}`);
     });
@@ -173,7 +161,7 @@ describe('the page\'s shell', () => {
       const plain = await python((port) => ['-m', 'http.server', String(port), '--bind', '127.0.0.1', '--directory', dirname(webDir)],
         `/${sub}/index.html`);
       try {
-        const page = await openPage(browser, `${plain.url}/${sub}/?server=${encodeURIComponent(server.url)}`, { device });
+        const page = await openPage(env.browser, `${plain.url}/${sub}/?server=${encodeURIComponent(env.server.url)}`, { device });
         await waitForState(page, (s) => s.state.menu_ready, kStartMs);
         const scope = await page.evaluate(async () => (await navigator.serviceWorker.ready).scope);
         assert.equal(scope, `${plain.url}/${sub}/`);
@@ -190,7 +178,7 @@ describe('the page\'s shell', () => {
     });
 
     test(`on ${name}: with no IndexedDB the menu shows, and the console says once that the saves stay in memory`, async () => {
-      const context = await browser.newContext(device);
+      const context = await env.browser.newContext(device);
       await context.addInitScript(() => { delete window.indexedDB; });
       const page = await context.newPage();
       const warnings = [];
@@ -211,9 +199,9 @@ describe('the page\'s shell', () => {
     // own (as a link to a new tab or the installed app does), with nothing before it.
     for (const earlier of [true, false]) {
       test(`on ${name}: "Yes" to the exit question ${earlier ? 'goes back to the page before' : 'ends the game, and it starts again'}`, async () => {
-        const context = await browser.newContext(device);
+        const context = await env.browser.newContext(device);
         let page = await context.newPage();
-        const before = `${web.url}/icons/icon-192.png`;
+        const before = `${env.web.url}/icons/icon-192.png`;
         await page.goto(before);
         if (earlier) {
           await page.goto(game());
@@ -249,7 +237,7 @@ describe('the page\'s shell', () => {
     }
 
     test(`on ${name}: a hidden page stops the game clock and holds the music until it shows again`, async () => {
-      const context = await browser.newContext(device);
+      const context = await env.browser.newContext(device);
       // Hidden as a browser hides a tab: the page says so, and animation callbacks stop coming.
       await context.addInitScript(() => {
         let hidden = false;

@@ -6,23 +6,14 @@ import assert from 'node:assert/strict';
 import { mkdtempSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
-import { gameState, launch, openPage, serveWeb, startServer, touchSession, waitForState } from './support.mjs';
+import {
+  gameState, openPage, pageFixture, touchSession, waitForState,
+} from './support.mjs';
 
-let web, server, browser;
-
-before(async () => {
-  web = await serveWeb();
-  server = await startServer();
-  browser = await launch();
-});
-
-after(async () => {
-  await browser?.close();
-  server?.stop();
-  await web?.close();
-});
+// The page's server, the maker's stand-in and chromium, for this file's tests.
+const env = pageFixture();
 
 const [kWidth, kHeight] = [390, 844];
 const kRatio = 3;
@@ -61,7 +52,7 @@ function css(s, [x, y]) {
 }
 
 test('a phone at ratio 3 plays every step by touch, turned on its side and back mid-game', async () => {
-  const page = await openPage(browser, `${web.url}/index.html?server=${encodeURIComponent(server.url)}`,
+  const page = await openPage(env.browser, `${env.web.url}/index.html?server=${encodeURIComponent(env.server.url)}`,
     { width: kWidth, height: kHeight, scale: kRatio, mobile: true });
   const touch = await touchSession(page);
   const shots = mkdtempSync(join(tmpdir(), 'tavimo-phone-'));

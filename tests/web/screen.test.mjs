@@ -3,38 +3,27 @@
 // drawn, the notice is centred with no black beside the letterbox's bleed, and a page turned
 // mid-game keeps back and next where a start at the new size puts them.
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 
 import {
-  calcYBottom, cssPoint, gameState, launch, serveWeb, startButton, startServer, touchSession, waitForState,
+  calcYBottom, cssPoint, gameState, pageFixture, startButton, touchSession, waitForState,
 } from './support.mjs';
 
-let web, server, browser;
-
-before(async () => {
-  web = await serveWeb();
-  server = await startServer();
-  browser = await launch();
-});
-
-after(async () => {
-  await browser?.close();
-  server?.stop();
-  await web?.close();
-});
+// The page's server, the maker's stand-in and chromium, for this file's tests.
+const env = pageFixture();
 
 // Pages at three times a phone's pixels in software WebGL start slowly on a busy machine.
 const kStartMs = 90000;
 
 async function openDevice(width, height, scale) {
-  const context = await browser.newContext({
+  const context = await env.browser.newContext({
     viewport: { width, height }, deviceScaleFactor: scale, hasTouch: true, isMobile: true,
   });
   const page = await context.newPage();
   page.errors = [];
   page.on('console', (m) => { if (m.type() === 'error') page.errors.push(m.text()); });
   page.on('pageerror', (e) => page.errors.push(String(e)));
-  await page.goto(`${web.url}/index.html?server=${encodeURIComponent(server.url)}`);
+  await page.goto(`${env.web.url}/index.html?server=${encodeURIComponent(env.server.url)}`);
   return page;
 }
 

@@ -7,6 +7,7 @@ import { createServer } from 'node:http';
 import { createServer as createNetServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { dirname, extname, join, resolve } from 'node:path';
+import { after, before } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
 import { gzipSync } from 'node:zlib';
@@ -226,4 +227,21 @@ export async function declineAlerts(page, touch, ms = 1500) {
     if (s.open_alert && s.alert_buttons.length) await touch.tapDrawn(s, s.alert_buttons[0]);  // "Cancel"
     await page.waitForTimeout(100);
   }
+}
+
+// Registers a test file's shared pieces: the page's server, the maker's stand-in on loopback and
+// one chromium, started before its tests and stopped after; the object holds them meanwhile.
+export function pageFixture() {
+  const env = {};
+  before(async () => {
+    env.web = await serveWeb();
+    env.server = await startServer();
+    env.browser = await launch();
+  });
+  after(async () => {
+    await env.browser?.close();
+    env.server?.stop();
+    await env.web?.close();
+  });
+  return env;
 }
