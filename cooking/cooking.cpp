@@ -111,12 +111,12 @@ void start_cooking(StoveStep& s) {
   s.tick_count = 0;
   s.interval = 70;
   auto& e = E();
-  if (auto bar = s.obj("progress_bar")) {
+  if (auto bar = s.objects.progress_bar) {
     e.tweens.cancel(s.stove_tweens.tween_progress_bar);
     const double ms = std::max(0.0, kFullBarMs * (1 - (s.game.cook_progress + 1) / 100.0));
     s.stove_tweens.tween_progress_bar = e.tweens.to(bar, {.x_scale = 1}, {.time_ms = ms});
   }
-  auto pot = s.obj("cook_pot");
+  auto pot = s.objects.pot;
   s.stove_timers.cooking_timer = e.timers.start(
       kTickMs, [&s](const eng::TimerEvent&) { cooking_tick(s); }, 0, pot ? pot->id() : eng::OwnerId{});
 }
@@ -136,7 +136,7 @@ void cooking_tick(StoveStep& s) {
 
 bool touch_pot(StoveStep& s, const eng::TouchEvent& ev) {
   if (ev.phase != eng::TouchPhase::Began) return false;
-  auto pot = s.obj("cook_pot");
+  auto pot = s.objects.pot;
   if (!pot || eng::distance_between({ev.x, ev.y}, {pot->x, pot->y}) >= kPotWidth - 138) return false;
   ++s.game.cook_progress;
   pop_corn(s, s.game.cook_progress);
@@ -188,8 +188,8 @@ void pop_corn(StoveStep& s, int n) {
 void finish_cooking(StoveStep& s) {
   auto& e = E();
   s.heater_on = false;
-  if (auto pot = s.obj("cook_pot")) pot->on_touch = nullptr;
-  auto knob = s.obj("cook_button");
+  if (auto pot = s.objects.pot) pot->on_touch = nullptr;
+  auto knob = s.objects.knob;
   if (knob) knob->on_touch = nullptr;
   e.tweens.cancel(s.stove_tweens.cook_button_transition);
   s.stove_tweens.cook_button_transition = e.tweens.to(knob, {.rotation = -30}, {.time_ms = 250});
@@ -200,7 +200,7 @@ void finish_cooking(StoveStep& s) {
   fade_channel(s.fire_channel);
   e.tweens.cancel(s.stove_tweens.tween_progress_bar);
   s.stove_tweens.tween_progress_bar = {};
-  if (auto bar = s.obj("progress_bar")) bar->x_scale = 1;
+  if (auto bar = s.objects.progress_bar) bar->x_scale = 1;
   s.game.frame.update_nav_buttons();
   playSound("cooking_end");
 }

@@ -8,6 +8,7 @@
 #include "items/items.h"
 #include "shell/sound.h"
 #include "shell/utils.h"
+#include "ui/remove.h"
 #include "ui/touch_module.h"
 
 namespace tavimo {
@@ -23,8 +24,6 @@ constexpr eng::Point kCob{160, 200};         // bottom centre of the cob
 constexpr eng::Point kBowlBottom{160, 400};  // bottom centre of the bowl
 constexpr float kBowlWidth = 259, kBowlHeight = 136;
 
-const char* const kStepObjects[] = {"scene_bg", "bowl_shadow", "bowl_back", "bowl_front", "corn"};
-
 eng::Engine& E() { return eng::engine(); }
 int rr(int lo, int hi) { return E().random_range(lo, hi); }
 
@@ -36,19 +35,25 @@ struct CornStep final : Step, std::enable_shared_from_this<CornStep> {
   void next() override { clear(); }
 
   GameState& game;
+  // The step's objects; its backdrop is the shared one.
+  eng::ImagePtr bowl_shadow, bowl_back, bowl_front, cob;
   // Position k - 1 holds the kernel of catalogue row k; a tapped kernel stays as a removed image.
   std::vector<eng::ImagePtr> cob_kernels;
 
-  eng::ImagePtr add_object(const char* name, const std::string& file, float w, float h, float x, float y,
-                           eng::Group& layer, bool bottom_centre = false) {
+  eng::ImagePtr add_object(eng::ImagePtr& slot, const char* name, const std::string& file, float w, float h, float x,
+                           float y, eng::Group& layer, bool bottom_centre = false) {
     auto image = eng::Image::create(file, w, h);
     image->name = name;
     if (bottom_centre) image->set_reference_point(eng::RefPoint::BottomCenter);
     image->x = x;
     image->y = y;
     layer.insert(image);
-    game.objects[name] = image;
+    slot = image;
     return image;
+  }
+
+  void remove_objects() {
+    for (auto* slot : {&game.backdrop, &bowl_shadow, &bowl_back, &bowl_front, &cob}) ui::remove_object(*slot);
   }
 
   void add_kernel(int row, float x, float y, std::weak_ptr<CornStep> self) {
@@ -67,18 +72,19 @@ struct CornStep final : Step, std::enable_shared_from_this<CornStep> {
 
   void setup(std::weak_ptr<CornStep> self) {
     clear_cob();
-    for (const char* name : kStepObjects) game.remove_object(name);
+    remove_objects();
     game.frame.hide_item_selector(true);
     game.kernels_left = 1;
 
     eng::Group& back = *game.layers.back_group;
     eng::Group& bowl = *game.layers.bowl_group;
-    add_object("scene_bg", "images/bg_scene1.png", kBackdropWidth, kBackdropHeight, 160, 240, back);
-    add_object("bowl_shadow", "images/bg_scene_shadow.png", 145, 50, kBowlBottom.x, kBowlBottom.y, bowl);
-    add_object("bowl_back", "images/bowl_b.png", kBowlWidth, kBowlHeight, kBowlBottom.x, kBowlBottom.y, bowl, true);
-    auto front = add_object("bowl_front", "images/bowl_f.png", kBowlWidth, kBowlHeight, kBowlBottom.x, kBowlBottom.y,
-                            bowl, true);
-    auto corn = add_object("corn", "images/corn_empty.png", 250, 70, kCob.x, kCob.y, back, true);
+    add_object(game.backdrop, "scene_bg", "images/bg_scene1.png", kBackdropWidth, kBackdropHeight, 160, 240, back);
+    add_object(bowl_shadow, "bowl_shadow", "images/bg_scene_shadow.png", 145, 50, kBowlBottom.x, kBowlBottom.y, bowl);
+    add_object(bowl_back, "bowl_back", "images/bowl_b.png", kBowlWidth, kBowlHeight, kBowlBottom.x, kBowlBottom.y, bowl,
+               true);
+    auto front = add_object(bowl_front, "bowl_front", "images/bowl_f.png", kBowlWidth, kBowlHeight, kBowlBottom.x,
+                            kBowlBottom.y, bowl, true);
+    auto corn = add_object(cob, "corn", "images/corn_empty.png", 250, 70, kCob.x, kCob.y, back, true);
 
     // Later kernels lie over earlier ones: each row runs from its outer columns inwards.
     cob_kernels.assign(cob_kernel_count, nullptr);
@@ -163,7 +169,7 @@ struct CornStep final : Step, std::enable_shared_from_this<CornStep> {
       if (piece) piece->remove_self();
     game.corn_pieces.clear();
     clear_cob();
-    for (const char* name : kStepObjects) game.remove_object(name);
+    remove_objects();
   }
 };
 

@@ -9,6 +9,7 @@
 #include "items/toys.h"
 #include "shell/sound.h"
 #include "shell/utils.h"
+#include "ui/remove.h"
 #include "ui/touch_module.h"
 
 namespace tavimo {
@@ -22,6 +23,7 @@ constexpr const char* kCelebrationEmitter = "CelebrationEmitter";
 
 struct Eating : std::enable_shared_from_this<Eating> {
   GameState& state;
+  eng::NodePtr mmm;  // the "mmm" banner while it shows
   eng::TweenId mmm_transition;
   eng::TimerId mmm_timer;
   // The tap hints that follow the banner belong to this stretch of eating, not to the banner
@@ -39,15 +41,13 @@ eng::Group* top_layer(GameState& state) {
 }
 
 void remove_mmm_banner(Eating& m) {
-  auto it = m.state.objects.find("mmm");
-  if (it == m.state.objects.end()) return;
+  if (!m.mmm) return;
   auto& e = eng::engine();
   if (m.mmm_timer) e.timers.cancel(m.mmm_timer);
   if (m.mmm_transition) e.tweens.cancel(m.mmm_transition);
   m.mmm_timer = {};
   m.mmm_transition = {};
-  if (it->second) it->second->remove_self();
-  m.state.objects.erase(it);
+  ui::remove_object(m.mmm);
 }
 
 void start_hints(Eating& m) {
@@ -145,7 +145,7 @@ void show_mmm_banner(Eating& m) {
   banner->x_scale = banner->y_scale = 0.001f;
   start_celebration(m.state, banner->x, banner->y);
   top_layer(m.state)->insert(banner);
-  m.state.objects["mmm"] = banner;
+  m.mmm = banner;
   banner_step(m.weak_from_this(), banner, 0);
 }
 
@@ -308,7 +308,7 @@ void back_to_lobby(Eating& m) {
 }  // namespace
 
 bool touch_bite(GameState& state, const eng::TouchEvent& event) {
-  if (state.objects.count("mmm")) return false;
+  if (mmm_banner(state)) return false;
   if (event.phase != eng::TouchPhase::Began) return false;
   auto canvas = state.snapshot;
   if (!canvas) return false;
@@ -342,7 +342,7 @@ void install_eating(GameState& state) {
       s->snapshot->height = e.letterbox.actual_height();
       s->snapshot->redraw();
     }
-    if (auto banner = s->object<eng::Node>("mmm")) {
+    if (auto banner = mmm_banner(*s)) {
       banner->y = static_cast<float>(calcYBottom(0.4 * e.letterbox.content_height));
       // Its burst goes with it.
       e.particles.move_emitter_with_particles(kCelebrationEmitter, banner->x, banner->y);
@@ -353,7 +353,7 @@ void install_eating(GameState& state) {
     if (s->snapshot)
       for (const auto& c : s->snapshot->inner().children())
         if (c->tag == kBiteTag) ++bites;
-    j["eating"] = {{"canvas", s->snapshot != nullptr}, {"bites", bites}, {"banner", s->objects.count("mmm") > 0}};
+    j["eating"] = {{"canvas", s->snapshot != nullptr}, {"bites", bites}, {"banner", mmm_banner(*s) != nullptr}};
   });
 }
 
@@ -363,6 +363,10 @@ void show_mmm_banner(GameState& state) {
 }
 void remove_mmm_banner(GameState& state) {
   if (Eating* m = state.part<Eating>()) remove_mmm_banner(*m);
+}
+eng::NodePtr mmm_banner(const GameState& state) {
+  const Eating* m = state.part<Eating>();
+  return m ? m->mmm : nullptr;
 }
 void create_eat_particles(GameState& state) {
   if (state.part<Eating>()) make_eat_particles(state);

@@ -17,6 +17,8 @@ void install_eating(GameState& state);
 // Each does nothing before install_eating.
 void show_mmm_banner(GameState& state);
 void remove_mmm_banner(GameState& state);
+// The "mmm" banner while it shows, else nullptr.
+eng::NodePtr mmm_banner(const GameState& state);
 void create_eat_particles(GameState& state);
 // Moves the edible part of the dish into the canvas and lets the toys play.
 void start_eating(GameState& state);

@@ -7,6 +7,7 @@
 #include "engine/scene/geometry.h"
 #include "shell/sound.h"
 #include "shell/utils.h"
+#include "ui/remove.h"
 #include "ui/touch_module.h"
 
 namespace tavimo {
@@ -23,23 +24,32 @@ constexpr int kFade = 200;
 constexpr int kOpeningHints = 3;
 constexpr double kOpeningHintGapMs = 200;
 
-const char* const kStepObjects[] = {"scene_bg", "scene_bg_shelf",  "cook_button", "cook_flame", "cook_pot",
-                                    "oil_bowl", "cook_oil",        "corn_bowl",   "cook_corn",  "pot_cover",
-                                    "pot_oil",  "progress_bar_bg", "progress_bar"};
+using Objects = StoveStep::Objects;
+
+// Takes the backdrop and every object of the step off the screen.
+void remove_step_objects(StoveStep& s) {
+  Objects& o = s.objects;
+  ui::remove_object(s.game.backdrop);
+  for (auto member : {&Objects::shelf, &Objects::knob, &Objects::flame, &Objects::pot, &Objects::oil_bowl,
+                      &Objects::oil, &Objects::corn_bowl, &Objects::corn, &Objects::cover, &Objects::pot_oil})
+    ui::remove_object(o.*member);
+  ui::remove_object(o.progress_bar_bg);
+  ui::remove_object(o.progress_bar);
+}
 
 eng::Engine& E() { return eng::engine(); }
 
-eng::ImagePtr make_image(GameState& game, const char* name, const std::string& file, float w, float h, float x,
+eng::ImagePtr make_image(eng::ImagePtr& slot, const char* name, const std::string& file, float w, float h, float x,
                          float y) {
   auto image = eng::Image::create(file, w, h);
   image->name = name;
   image->x = x;
   image->y = y;
-  game.objects[name] = image;
+  slot = image;
   return image;
 }
 
-eng::RectPtr make_bar(GameState& game, const char* name, eng::Color fill) {
+eng::RectPtr make_bar(GameState& game, eng::RectPtr& slot, const char* name, eng::Color fill) {
   auto bar = eng::Rect::create(0, 5, fill);
   bar->name = name;
   bar->set_reference_point(eng::RefPoint::BottomLeft);
@@ -54,7 +64,7 @@ eng::RectPtr make_bar(GameState& game, const char* name, eng::Color fill) {
   });
   // Above every layer: the bar is not part of the scene's content.
   (game.view ? *game.view : *game.layers.main_group).insert(bar);
-  game.objects[name] = bar;
+  slot = bar;
   return bar;
 }
 
@@ -71,25 +81,30 @@ void set_scale(const eng::NodePtr& node, float s) {
 
 // The three things that go into the pot, in this order.
 struct Draggable {
-  const char* name;
-  const char* content;           // moves with it while it is there
-  int turn;                      // pot_stage at which it is used
-  eng::GroupPtr Layers::*layer;  // brought to the top of this layer while handled
+  const char* name;  // keys its home and the finger holding it
+  eng::ImagePtr Objects::*object;
+  eng::ImagePtr Objects::*content;  // moves with it while it is there; nullptr for none
+  int turn;                         // pot_stage at which it is used
+  eng::GroupPtr Layers::*layer;     // brought to the top of this layer while handled
   float hold_scale;
   float drop_radius;
 };
 
-const Draggable kOil{"oil_bowl", "cook_oil", 0, &Layers::back_group, 1.1f, kPotWidth / 2 - 10};
-const Draggable kCorn{"corn_bowl", "cook_corn", 1, &Layers::back_group, 1.1f, kPotWidth / 2 - 10};
-const Draggable kCover{"pot_cover", nullptr, 2, &Layers::bowl_group, 1, kPotWidth / 2 - 25};
+const Draggable kOil{"oil_bowl", &Objects::oil_bowl, &Objects::oil, 0, &Layers::back_group, 1.1f, kPotWidth / 2 - 10};
+const Draggable kCorn{"corn_bowl", &Objects::corn_bowl, &Objects::corn, 1, &Layers::back_group,
+                      1.1f,        kPotWidth / 2 - 10};
+const Draggable kCover{"pot_cover", &Objects::cover, nullptr, 2, &Layers::bowl_group, 1, kPotWidth / 2 - 25};
 
-void pulse_with_content(StoveStep& s, const char* name, const char* content, float base, float peak) {
-  pulse_object(s.obj(name), base, peak);
-  if (content) pulse_object(s.obj(content), base, peak);
+eng::ImagePtr object_of(const StoveStep& s, const Draggable& d) { return s.objects.*d.object; }
+eng::ImagePtr content_of(const StoveStep& s, const Draggable& d) { return d.content ? s.objects.*d.content : nullptr; }
+
+void pulse_with_content(StoveStep& s, const Draggable& d, float base, float peak) {
+  pulse_object(object_of(s, d), base, peak);
+  if (d.content) pulse_object(content_of(s, d), base, peak);
 }
 
 void pulse_heater_if_off(StoveStep& s) {
-  if (!s.heater_on) pulse_object(s.obj("cook_button"), 1, 1.1f);
+  if (!s.heater_on) pulse_object(s.objects.knob, 1, 1.1f);
 }
 
 // What to use next, hinted when something is touched out of turn.
@@ -97,13 +112,13 @@ void hint_next(StoveStep& s, const Draggable& touched) {
   const bool is_oil = &touched == &kOil, is_corn = &touched == &kCorn;
   switch (s.pot_stage) {
     case 0:
-      if (!is_oil) pulse_with_content(s, "oil_bowl", "cook_oil", 1, 1.1f);
+      if (!is_oil) pulse_with_content(s, kOil, 1, 1.1f);
       break;
     case 1:
-      if (!is_corn) pulse_with_content(s, "corn_bowl", "cook_corn", 1, 1.1f);
+      if (!is_corn) pulse_with_content(s, kCorn, 1, 1.1f);
       break;
     case 2:
-      if (is_oil || is_corn) pulse_object(s.obj("pot_cover"), 0.5f, 0.6f);
+      if (is_oil || is_corn) pulse_object(s.objects.cover, 0.5f, 0.6f);
       break;
     case 3:
       if (is_oil || is_corn) pulse_heater_if_off(s);
@@ -114,17 +129,17 @@ void hint_next(StoveStep& s, const Draggable& touched) {
 }
 
 void shake_with_content(StoveStep& s, const Draggable& d) {
-  shake_object(s, s.obj(d.name));
-  if (d.content) shake_object(s, s.obj(d.content));
+  shake_object(s, object_of(s, d));
+  if (d.content) shake_object(s, content_of(s, d));
 }
 
 void return_bowl(StoveStep& s, const Draggable& d) {
   const auto home = s.original[d.name];
-  auto bowl = s.obj(d.name);
-  if (auto content = d.content ? s.obj(d.content) : nullptr) move_to(content, home.x, home.y, 350);
+  auto bowl = object_of(s, d);
+  if (auto content = content_of(s, d)) move_to(content, home.x, home.y, 350);
   move_to(bowl, home.x, home.y, 350, [&s, d] {
-    set_scale(s.obj(d.name), 1);
-    if (d.content) set_scale(s.obj(d.content), 1);
+    set_scale(object_of(s, d), 1);
+    if (d.content) set_scale(content_of(s, d), 1);
     if (s.shake_when_home.erase(d.name)) shake_with_content(s, d);
   });
 }
@@ -133,43 +148,43 @@ void return_bowl(StoveStep& s, const Draggable& d) {
 // was, stranding the bowl off the shelf; putting it home at once would make it jump.
 bool on_way_home(StoveStep& s, const Draggable& d) {
   const auto home = s.original[d.name];
-  auto bowl = s.obj(d.name);
+  auto bowl = object_of(s, d);
   return bowl && eng::distance_between({bowl->x, bowl->y}, {home.x, home.y}) > 3;
 }
 
 void drop(StoveStep& s, const Draggable& d, bool hit) {
-  auto object = s.obj(d.name);
+  auto object = object_of(s, d);
   if (&d == &kCover) {
     const auto home = s.original[d.name];
     if (hit) {
       s.pot_stage = 3;
-      auto pot = s.obj("cook_pot");
+      auto pot = s.objects.pot;
       move_to(object, pot->x, pot->y, 100);
       object->on_touch = nullptr;
       playSound("cover");
     } else {
-      move_to(object, home.x, home.y, 300, [&s] { set_scale(s.obj("pot_cover"), kCoverRestScale); });
+      move_to(object, home.x, home.y, 300, [&s] { set_scale(s.objects.cover, kCoverRestScale); });
     }
     return;
   }
   if (hit && &d == &kOil) {
     s.pot_stage = 1;
-    if (auto oil = s.obj("pot_oil")) E().tweens.to(oil, {.x_scale = 1, .y_scale = 1}, {.time_ms = 500});
-    s.game.remove_object("cook_oil");
+    if (auto oil = s.objects.pot_oil) E().tweens.to(oil, {.x_scale = 1, .y_scale = 1}, {.time_ms = 500});
+    ui::remove_object(s.objects.oil);
     if (s.heater_on) start_boiling(s);
     playSound("oil");
   } else if (hit) {
     s.pot_stage = 2;
     corn_cook_particles(s);
     if (s.heater_on) start_cooking(s);
-    s.game.remove_object("cook_corn");
+    ui::remove_object(s.objects.corn);
     playSound("popcorn_fall");
   }
   return_bowl(s, d);
 }
 
 bool touch_draggable(StoveStep& s, const Draggable& d, const eng::TouchEvent& ev) {
-  auto object = s.obj(d.name);
+  auto object = object_of(s, d);
   if (!object) return false;
   if (s.pot_stage != d.turn) {
     if (ev.phase == eng::TouchPhase::Began) {
@@ -189,7 +204,7 @@ bool touch_draggable(StoveStep& s, const Draggable& d, const eng::TouchEvent& ev
   if (ev.phase == eng::TouchPhase::Began ? held != s.held_by.end() : !mine) return true;
 
   eng::Group& layer = *(s.game.layers.*d.layer);
-  auto content = d.content ? s.obj(d.content) : nullptr;
+  auto content = content_of(s, d);
   layer.insert(object);
   if (content) layer.insert(content);
   switch (ev.phase) {
@@ -219,7 +234,7 @@ bool touch_draggable(StoveStep& s, const Draggable& d, const eng::TouchEvent& ev
     case eng::TouchPhase::Cancelled: {
       E().touch.clear_focus(ev.finger);
       s.held_by.erase(d.name);
-      auto pot = s.obj("cook_pot");
+      auto pot = s.objects.pot;
       const bool hit = eng::distance_between({object->x, object->y}, {pot->x, pot->y}) < d.drop_radius;
       drop(s, d, hit);
       break;
@@ -230,10 +245,10 @@ bool touch_draggable(StoveStep& s, const Draggable& d, const eng::TouchEvent& ev
 
 void heater_on(StoveStep& s) {
   s.heater_on = true;
-  auto knob = s.obj("cook_button");
+  auto knob = s.objects.knob;
   E().tweens.cancel(s.stove_tweens.cook_button_transition);
   s.stove_tweens.cook_button_transition = E().tweens.to(knob, {.rotation = kKnobOn}, {.time_ms = 250});
-  if (auto pot = s.obj("cook_pot")) pot->on_touch = [&s](const eng::TouchEvent& ev) { return touch_pot(s, ev); };
+  if (auto pot = s.objects.pot) pot->on_touch = [&s](const eng::TouchEvent& ev) { return touch_pot(s, ev); };
   start_cooking(s);
   animate_flame(s, true);
   playSound("fire_start");
@@ -246,10 +261,10 @@ void heater_off(StoveStep& s) {
   s.heater_on = false;
   E().tweens.cancel(s.stove_tweens.tween_progress_bar);
   s.stove_tweens.tween_progress_bar = {};
-  auto knob = s.obj("cook_button");
+  auto knob = s.objects.knob;
   E().tweens.cancel(s.stove_tweens.cook_button_transition);
   s.stove_tweens.cook_button_transition = E().tweens.to(knob, {.rotation = kKnobOff}, {.time_ms = 250});
-  if (auto pot = s.obj("cook_pot")) pot->on_touch = nullptr;
+  if (auto pot = s.objects.pot) pot->on_touch = nullptr;
   animate_flame(s, false);
   fade_channel(s.fire_channel);
   if (s.pot_stage > 0) {
@@ -291,9 +306,8 @@ void build_pot_wall(StoveStep& s) {
 
 void setup_stove_step(StoveStep& s) {
   GameState& g = s.game;
-  g.remove_object("scene_bg");
   // Whatever a visit left behind goes first, so a set-up always starts from nothing.
-  for (const char* name : kStepObjects) g.remove_object(name);
+  remove_step_objects(s);
   s.pot_stage = 0;
   g.cook_progress = 0;
   s.heater_on = false;
@@ -304,34 +318,36 @@ void setup_stove_step(StoveStep& s) {
   eng::Group& back = *g.layers.back_group;
   constexpr float cx = 160, cy = 240;
 
-  back.insert(make_image(g, "scene_bg", "images/bg_scene2.png", kBackdropWidth, kBackdropHeight, cx, cy));
-  auto shelf = make_image(g, "scene_bg_shelf", "images/shelf.png", 360, 232, cx, kShelfBottom);
+  back.insert(make_image(g.backdrop, "scene_bg", "images/bg_scene2.png", kBackdropWidth, kBackdropHeight, cx, cy));
+  auto shelf = make_image(s.objects.shelf, "scene_bg_shelf", "images/shelf.png", 360, 232, cx, kShelfBottom);
   shelf->set_reference_point(eng::RefPoint::BottomCenter);
   back.insert(shelf);
-  auto knob = make_image(g, "cook_button", "images/button_heater.png", 71, 71, cx, cy + 220);
+  auto knob = make_image(s.objects.knob, "cook_button", "images/button_heater.png", 71, 71, cx, cy + 220);
   knob->rotation = kKnobOff;
   back.insert(knob);
-  back.insert(make_image(g, "cook_flame", "images/flames.png", 235, 235, kPotCentre.x, kPotCentre.y));
-  auto pot = make_image(g, "cook_pot", "images/pot.png", 244, 245, kPotCentre.x, kPotCentre.y);
+  back.insert(make_image(s.objects.flame, "cook_flame", "images/flames.png", 235, 235, kPotCentre.x, kPotCentre.y));
+  auto pot = make_image(s.objects.pot, "cook_pot", "images/pot.png", 244, 245, kPotCentre.x, kPotCentre.y);
   back.insert(pot);
-  auto pot_oil = make_image(g, "pot_oil", "images/oil.png", 161, 161, pot->x, pot->y);
+  auto pot_oil = make_image(s.objects.pot_oil, "pot_oil", "images/oil.png", 161, 161, pot->x, pot->y);
   set_scale(pot_oil, 0);
-  auto oil_bowl = make_image(g, "oil_bowl", "images/bowl_oil.png", 75, 75, cx - 120, kShelfBottom - 22 - 75.0f / 2);
+  auto oil_bowl = make_image(s.objects.oil_bowl, "oil_bowl", "images/bowl_oil.png", 75, 75, cx - 120,
+                             kShelfBottom - 22 - 75.0f / 2);
   s.original["oil_bowl"] = {oil_bowl->x, oil_bowl->y};
-  back.insert(make_image(g, "cook_oil", "images/bowl_oil_oil.png", 62, 62, oil_bowl->x, oil_bowl->y));
-  auto corn_bowl = make_image(g, "corn_bowl", "images/bowl_corn.png", 98, 98, cx - 20, kShelfBottom - 22 - 98.0f / 2);
+  back.insert(make_image(s.objects.oil, "cook_oil", "images/bowl_oil_oil.png", 62, 62, oil_bowl->x, oil_bowl->y));
+  auto corn_bowl = make_image(s.objects.corn_bowl, "corn_bowl", "images/bowl_corn.png", 98, 98, cx - 20,
+                              kShelfBottom - 22 - 98.0f / 2);
   s.original["corn_bowl"] = {corn_bowl->x, corn_bowl->y};
   back.insert(corn_bowl);
-  back.insert(make_image(g, "cook_corn", "images/bowl_corn_corn.png", 81, 71, corn_bowl->x, corn_bowl->y));
-  auto cover = make_image(g, "pot_cover", "images/pot_cover.png", 227, 227, 0, 0);
+  back.insert(make_image(s.objects.corn, "cook_corn", "images/bowl_corn_corn.png", 81, 71, corn_bowl->x, corn_bowl->y));
+  auto cover = make_image(s.objects.cover, "pot_cover", "images/pot_cover.png", 227, 227, 0, 0);
   set_scale(cover, kCoverRestScale);
   cover->x = cx + 100;
   cover->y = kShelfBottom - 22 - 227.0f / 4 + 8;
   s.original["pot_cover"] = {cover->x, cover->y};
   back.insert(cover);
   // A dark, nearly opaque track: the bar reads against the knob and the stove behind it.
-  make_bar(g, "progress_bar_bg", {0.25f, 0.13f, 0.05f, 0.9f});
-  auto bar = make_bar(g, "progress_bar", {1, 0.78f, 0.2f, 1});
+  make_bar(g, s.objects.progress_bar_bg, "progress_bar_bg", {0.25f, 0.13f, 0.05f, 0.9f});
+  auto bar = make_bar(g, s.objects.progress_bar, "progress_bar", {1, 0.78f, 0.2f, 1});
   bar->x_scale = 0.0001f;
   back.insert(oil_bowl);
   back.insert(pot_oil);
@@ -367,7 +383,7 @@ void clear_stove_step(StoveStep& s) {
   e.tweens.cancel(s.stove_tweens.tween_progress_bar);
   s.stove_tweens = {};
   s.stove_timers = {};
-  for (const char* name : kStepObjects) s.game.remove_object(name);
+  remove_step_objects(s);
   for (auto& piece : s.game.corn_pieces)
     if (piece) piece->remove_self();
   s.game.corn_pieces.clear();
@@ -382,7 +398,7 @@ void clear_stove_step(StoveStep& s) {
 }
 
 void flicker(StoveStep& s) {
-  auto flame = s.obj("cook_flame");
+  auto flame = s.objects.flame;
   if (!flame) return;
   const float to = flame->x_scale + s.flame_step;
   s.stove_tweens.flame_transition =
@@ -438,7 +454,7 @@ void pulse_object(const eng::NodePtr& object, float base_scale, float peak_scale
 }
 
 void animate_flame(StoveStep& s, bool on) {
-  auto flame = s.obj("cook_flame");
+  auto flame = s.objects.flame;
   if (!flame) return;
   auto& e = E();
   e.timers.cancel(s.stove_timers.flame_timer);
@@ -452,12 +468,12 @@ void animate_flame(StoveStep& s, bool on) {
   }
   s.stove_tweens.flame_transition =
       e.tweens.to(flame, {.x_scale = 1.26f, .y_scale = 1.26f}, {.time_ms = 300, .on_complete = [&s] {
-                                                                  auto f = s.obj("cook_flame");
+                                                                  auto f = s.objects.flame;
                                                                   if (!f) return;
                                                                   s.stove_tweens.flame_transition = E().tweens.to(
                                                                       f, {.x_scale = 1.1f, .y_scale = 1.1f},
                                                                       {.time_ms = 250, .on_complete = [&s] {
-                                                                         auto f2 = s.obj("cook_flame");
+                                                                         auto f2 = s.objects.flame;
                                                                          if (!f2) return;
                                                                          s.flame_step = 0.05f;
                                                                          flicker(s);

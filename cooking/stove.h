@@ -58,11 +58,11 @@ struct StoveStep final : Step {
   // Push circles of pieces popped in the last 100 ms (each removes itself).
   std::vector<eng::CirclePtr> push_circles;
 
-  // Named objects of the step.
-  template <typename T = eng::Node>
-  std::shared_ptr<T> obj(const char* name) const {
-    return game.object<T>(name);
-  }
+  // The step's objects (its backdrop is the shared one), empty while it is not on the screen.
+  struct Objects {
+    eng::ImagePtr shelf, knob, flame, pot, pot_oil, oil_bowl, oil, corn_bowl, corn, cover;
+    eng::RectPtr progress_bar_bg, progress_bar;
+  } objects;
 
   // The home of a draggable on the shelf.
   struct Home {

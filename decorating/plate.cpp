@@ -8,50 +8,56 @@
 #include "engine/context/engine.h"
 #include "shell/sound.h"
 #include "shell/utils.h"
+#include "ui/remove.h"
 
 namespace tavimo {
 
 namespace {
 
 constexpr float kPlateX = 160, kPlateY = 290;
-const char* const kSceneObjects[] = {"scene_bg", "plate_shadow", "plate", "popcorn"};
 
-eng::ImagePtr add_image(GameState& state, const std::string& name, eng::Group& layer, const std::string& file, float w,
-                        float h, float x, float y) {
+// Takes the plate scene and its backdrop off the screen.
+void remove_scene(GameState& state) {
+  PlateScene& p = state.plate_scene;
+  for (auto* slot : {&state.backdrop, &p.shadow, &p.plate, &p.popcorn}) ui::remove_object(*slot);
+}
+
+eng::ImagePtr add_image(eng::ImagePtr& slot, const std::string& name, eng::Group& layer, const std::string& file,
+                        float w, float h, float x, float y) {
   auto img = eng::Image::create(file, w, h);
   img->name = name;
   img->x = x;
   img->y = y;
   layer.insert(img);
-  state.objects[name] = img;
+  slot = img;
   return img;
 }
 
 }  // namespace
 
 void setup_plate_step(GameState& state) {
-  // A scene left over from before would otherwise stay on screen unreachable once its name is
+  // A scene left over from before would otherwise stay on screen unreachable once its place is
   // taken by the new one.
-  for (const char* name : kSceneObjects) state.remove_object(name);
-  add_image(state, "scene_bg", *state.layers.back_group, "images/bg_scene3.png", kBackdropWidth, kBackdropHeight, 160,
-            240);
-  add_image(state, "plate_shadow", *state.layers.back_group, "images/plate_shadow.png", 285, 284, kPlateX, kPlateY);
-  add_image(state, "plate", *state.layers.back_group, "images/plate_1.png", 266, 266, kPlateX, kPlateY);
-  auto popcorn =
-      add_image(state, "popcorn", *state.layers.eat_group, "images/popcorn_plate.png", 209, 195, kPlateX, kPlateY);
+  remove_scene(state);
+  add_image(state.backdrop, "scene_bg", *state.layers.back_group, "images/bg_scene3.png", kBackdropWidth,
+            kBackdropHeight, 160, 240);
+  add_image(state.plate_scene.shadow, "plate_shadow", *state.layers.back_group, "images/plate_shadow.png", 285, 284,
+            kPlateX, kPlateY);
+  add_image(state.plate_scene.plate, "plate", *state.layers.back_group, "images/plate_1.png", 266, 266, kPlateX,
+            kPlateY);
+  auto popcorn = add_image(state.plate_scene.popcorn, "popcorn", *state.layers.eat_group, "images/popcorn_plate.png",
+                           209, 195, kPlateX, kPlateY);
   popcorn->rotation = static_cast<float>(eng::engine().random_range(0, 360));
 }
 
 void set_plate(GameState& state, int k) {
-  state.remove_object("plate");
+  ui::remove_object(state.plate_scene.plate);
   playSound("button");
-  add_image(state, "plate", *state.layers.back_group, "images/plate_" + std::to_string(k) + ".png", 266, 266, kPlateX,
-            kPlateY);
+  add_image(state.plate_scene.plate, "plate", *state.layers.back_group, "images/plate_" + std::to_string(k) + ".png",
+            266, 266, kPlateX, kPlateY);
 }
 
-void clear_plate_step(GameState& state) {
-  for (const char* name : kSceneObjects) state.remove_object(name);
-}
+void clear_plate_step(GameState& state) { remove_scene(state); }
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "items/items.h"
 #include "shell/sound.h"
 #include "shell/utils.h"
+#include "ui/remove.h"
 #include "ui/ui.h"
 
 namespace tavimo {
@@ -25,6 +26,7 @@ using SelectorWeak = std::weak_ptr<Selector>;
 
 struct Selector : std::enable_shared_from_this<Selector> {
   GameState& state;
+  eng::ImagePtr bar;  // the bar behind the icons
   std::vector<eng::NodePtr> selector_buttons, selector_icons;
   // The open menu: these four exist only while it is open.
   eng::NodePtr menu_bg;
@@ -45,13 +47,13 @@ struct Selector : std::enable_shared_from_this<Selector> {
 bool swallow(const eng::TouchEvent&) { return true; }
 
 void create_selector_bar(Selector& m) {
-  if (auto old = m.state.object<eng::Node>("selector")) old->remove_self();
+  ui::remove_object(m.bar);
   auto bar = eng::Image::create("topmenu_bg.png", 304, 64);
   bar->name = "selector";
   bar->x = m.width() / 2;
   bar->y = static_cast<float>(calcY(45));
   m.state.layers.selector_group->insert(bar);
-  m.state.objects["selector"] = bar;
+  m.bar = bar;
 }
 
 void clear_item_selector(Selector& m) {
@@ -110,7 +112,7 @@ void selector_touch(Selector& m, const std::string& name, bool selectable);
 void build_item_selector(Selector& m, int step) {
   clear_item_selector(m);
   const float y = static_cast<float>(calcY(45));
-  if (auto bar = m.state.object<eng::Node>("selector")) bar->y = y;
+  if (m.bar) m.bar->y = y;
   const std::vector<int> rows = bar_rows(step);
   const float start = m.width() / 2 - (rows.size() == 5 ? 120.0f : 90.0f);
   eng::Group& layer = *m.state.layers.selector_group;
@@ -152,12 +154,12 @@ void build_item_selector(Selector& m, int step) {
 }
 
 void show_item_selector(Selector& m, std::optional<bool> flag) {
-  m.state.set_visible("selector", true);
+  GameState::set_visible(m.bar, true);
   if (flag && !*flag) m.state.set_top_row_visible(false);
 }
 
 void hide_item_selector(Selector& m, std::optional<bool> flag) {
-  m.state.set_visible("selector", false);
+  GameState::set_visible(m.bar, false);
   if (flag && !*flag) m.state.set_top_row_visible(true);
 }
 
@@ -349,7 +351,7 @@ void selector_touch(Selector& m, const std::string& name, bool selectable) {
 // What the bar and the open window place against the top edge, again at a change of size.
 void place_selector(Selector& m) {
   const float y = static_cast<float>(calcY(45));
-  if (auto bar = m.state.object<eng::Node>("selector")) bar->y = y;
+  if (m.bar) m.bar->y = y;
   for (auto& n : m.selector_buttons) n->y = y;
   for (auto& n : m.selector_icons) n->y = y;
   if (m.menu_bg) m.menu_bg->y = static_cast<float>(calcY(254));

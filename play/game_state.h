@@ -76,8 +76,19 @@ struct PlacedItem {
 
 using PlacedItemPtr = std::shared_ptr<PlacedItem>;
 
-// The frame's fixed buttons along the top, shown while the dish is eaten.
-inline constexpr const char* kTopRowButtons[] = {"button_screenshot", "button_puzzle", "button_home"};
+// The frame's fixed buttons: back and next at the bottom, the top row shown while the dish is
+// eaten. A build for a platform without the puzzle or photos leaves those two empty.
+struct FrameButtons {
+  eng::NodePtr back, next, screenshot, puzzle, home;
+
+  static constexpr eng::NodePtr FrameButtons::*top_row[] = {&FrameButtons::screenshot, &FrameButtons::puzzle,
+                                                            &FrameButtons::home};
+};
+
+// The plate scene steps 3 to 5 stand on.
+struct PlateScene {
+  eng::ImagePtr shadow, plate, popcorn;
+};
 
 // The scene's layers: main_group and the nine it holds.
 struct Layers {
@@ -148,9 +159,12 @@ struct GameState {
   Frame& frame;  // the frame driving the steps; it outlives the state
 
   Layers layers;
-  eng::CanvasPtr snapshot;                      // the eating canvas, while eating
-  eng::GroupPtr view;                           // the scene's view: main_group, and what lies above every layer
-  std::map<std::string, eng::NodePtr> objects;  // named objects of the scene
+  eng::CanvasPtr snapshot;  // the eating canvas, while eating
+  eng::GroupPtr view;       // the scene's view: main_group, and what lies above every layer
+  FrameButtons buttons;
+  // The backdrop of the step on the screen: each step's set-up puts its own in place of this.
+  eng::ImagePtr backdrop;
+  PlateScene plate_scene;
   int current_step = 1;
   int kernels_left = 1;
   int cook_progress = 0;
@@ -205,30 +219,18 @@ struct GameState {
     }
     dragged_item = 0;
   }
-  // Takes the named object off the screen and out of objects; nothing when there is none.
-  void remove_object(const std::string& name) {
-    auto it = objects.find(name);
-    if (it == objects.end()) return;
-    if (it->second) it->second->remove_self();
-    objects.erase(it);
-  }
-  // Shows or hides the named object; nothing when there is none.
-  void set_visible(const char* name, bool visible) {
-    if (auto it = objects.find(name); it != objects.end() && it->second) it->second->visible = visible;
+  // Shows or hides an object; nothing when there is none.
+  static void set_visible(const eng::NodePtr& object, bool visible) {
+    if (object) object->visible = visible;
   }
   // The top row of buttons.
   void set_top_row_visible(bool visible) {
-    for (const char* name : kTopRowButtons) set_visible(name, visible);
+    for (auto member : FrameButtons::top_row) set_visible(buttons.*member, visible);
   }
   // A picture of the dish leaves out the top row and the back button.
   void set_picture_buttons_visible(bool visible) {
     set_top_row_visible(visible);
-    set_visible("button_back", visible);
-  }
-  template <typename T>
-  std::shared_ptr<T> object(const std::string& name) const {
-    auto it = objects.find(name);
-    return it == objects.end() ? nullptr : std::dynamic_pointer_cast<T>(it->second);
+    set_visible(buttons.back, visible);
   }
 
   // Each step adds its own keys to the dumped state (pot_stage, heater_on, puzzle, ...).

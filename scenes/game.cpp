@@ -24,6 +24,7 @@ namespace {
 eng::Engine& E() { return eng::engine(); }
 
 struct ButtonFace {
+  eng::NodePtr FrameButtons::*slot;
   const char* name;
   const char* image;  // the pressed face ends in 12 instead of 11
   float width, height;
@@ -86,16 +87,16 @@ void GameScene::create_buttons() {
     button->name = face.name;
     button->visible = shown;
     g.layers.interface_group->insert(button);
-    g.objects[face.name] = button;
+    g.buttons.*face.slot = button;
   };
   const float width = E().letterbox.content_width, centre_x = width / 2;
   const float bottom = static_cast<float>(calcYBottom(445));
   const float top = static_cast<float>(calcY(45));
-  add({"button_back", "button_back", 50, 50}, centre_x - 125, bottom, false, [this] {
+  add({&FrameButtons::back, "button_back", "button_back", 50, 50}, centre_x - 125, bottom, false, [this] {
     playSound("button");
     step_back();
   });
-  add({"button_next", "button_next", 50, 50}, centre_x + 125, bottom, false, [this] {
+  add({&FrameButtons::next, "button_next", "button_next", 50, 50}, centre_x + 125, bottom, false, [this] {
     playSound("button");
     step_next();
   });
@@ -113,12 +114,12 @@ void GameScene::create_buttons() {
     };
   };
   if (settings().targetPlatform != "windows") {
-    add({"button_puzzle", "button_minigame", 55, 50}, 0.11f * width, top, false,
+    add({&FrameButtons::puzzle, "button_puzzle", "button_minigame", 55, 50}, 0.11f * width, top, false,
         unless_busy([this] { start_puzzle(); }));
-    add({"button_screenshot", "button_photo", 55, 50}, 0.305f * width, top, false,
+    add({&FrameButtons::screenshot, "button_screenshot", "button_photo", 55, 50}, 0.305f * width, top, false,
         unless_busy([this] { save_photo(*state_); }));
   }
-  add({"button_home", "button_home", 55, 50}, 0.89f * width, top, false, unless_busy([this] {
+  add({&FrameButtons::home, "button_home", "button_home", 55, 50}, 0.89f * width, top, false, unless_busy([this] {
         reset_game();
         lib_ads::show_interstitial("home_button");
         E().scenes.go_to("menu");
@@ -130,16 +131,16 @@ void GameScene::create_buttons() {
 void GameScene::place_fixed_buttons() {
   GameState& g = *state_;
   const float bottom = static_cast<float>(calcYBottom(445));
-  for (const char* name : {"button_back", "button_next"})
-    if (auto button = g.object<eng::Node>(name)) button->y = bottom;
+  for (const auto& button : {g.buttons.back, g.buttons.next})
+    if (button) button->y = bottom;
   const float top = static_cast<float>(calcY(45));
-  for (const char* name : kTopRowButtons)
-    if (auto button = g.object<eng::Node>(name)) button->y = top;
+  for (auto member : FrameButtons::top_row)
+    if (const auto& button = g.buttons.*member) button->y = top;
 }
 
 void GameScene::hide_nav_buttons() {
-  state_->set_visible("button_next", false);
-  state_->set_visible("button_back", false);
+  GameState::set_visible(state_->buttons.next, false);
+  GameState::set_visible(state_->buttons.back, false);
 }
 
 void GameScene::update_nav_buttons() {
@@ -161,8 +162,8 @@ void GameScene::update_nav_buttons() {
     default:
       break;
   }
-  state_->set_visible("button_back", true);
-  state_->set_visible("button_next", next);
+  GameState::set_visible(g.buttons.back, true);
+  GameState::set_visible(g.buttons.next, next);
 }
 
 void GameScene::open_item_bar(int step) { tavimo::open_item_bar(*state_, step); }

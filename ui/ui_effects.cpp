@@ -19,7 +19,7 @@ void report(const std::string& message) { ui_detail::debug_print(kPrefix + messa
 // late completion from the current one's.
 struct Running {
   eng::TweenId tween;
-  uint64_t sequence = 0;
+  SequenceId sequence;
 };
 using ByName = std::map<std::string, Running>;
 using ByObject = std::unordered_map<eng::OwnerId, ByName>;
@@ -71,7 +71,7 @@ void defer(const eng::Node& object, const std::function<void()>& callback) {
 enum class Property { Scale, Alpha };
 
 struct Sequence {
-  uint64_t id = 0;
+  SequenceId id;
   std::string name;
   Property property = Property::Scale;
   std::vector<double> times;
@@ -137,7 +137,7 @@ void run_step(const eng::NodePtr& object, const std::shared_ptr<const Sequence>&
 
 std::shared_ptr<Sequence> new_sequence(const std::string& name, Property property) {
   auto seq = std::make_shared<Sequence>();
-  seq->id = ++registry().last_sequence;
+  seq->id = SequenceId{++registry().last_sequence};
   seq->name = name;
   seq->property = property;
   return seq;

@@ -7,10 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/id.h"
 #include "engine/scene/node.h"
 #include "engine/scene/tweens.h"
 
 namespace tavimo::ui_effects {
+
+// Tells one run of a named sequence on an object from the run that replaced it.
+using SequenceId = eng::Id<struct SequenceTag>;
 
 struct BounceParams {
   std::string name = "bounce";

@@ -90,9 +90,9 @@ void Engine::send_app_event(AppEvent e) {
   if (e == AppEvent::Suspend || e == AppEvent::Exit) writer.flush();
 }
 
-int Engine::show_alert(const std::string& title, const std::string& message, std::vector<std::string> buttons,
-                       Alerts::Callback cb) {
-  const int id = alerts.show(now_ms(), title, message, std::move(buttons), std::move(cb));
+AlertId Engine::show_alert(const std::string& title, const std::string& message, std::vector<std::string> buttons,
+                           Alerts::Callback cb) {
+  const AlertId id = alerts.show(now_ms(), title, message, std::move(buttons), std::move(cb));
   touch.cancel_all(*stage);
   return id;
 }

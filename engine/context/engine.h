@@ -121,8 +121,8 @@ class Engine {
   bool suspended() const { return suspended_; }
   // Shows an alert; the answer arrives later. Like a system dialog taking the screen, it
   // cancels every touch in progress.
-  int show_alert(const std::string& title, const std::string& message, std::vector<std::string> buttons,
-                 Alerts::Callback cb);
+  AlertId show_alert(const std::string& title, const std::string& message, std::vector<std::string> buttons,
+                     Alerts::Callback cb);
 
   // Runs one frame at the clock's current time (the caller advances the clock).
   void run_frame(double dt_seconds);

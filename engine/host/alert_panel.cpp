@@ -6,7 +6,7 @@ namespace eng::host {
 
 void AlertPanel::sync(Engine& e) {
   const AlertRecord* top = e.alerts.top();
-  const int id = top ? top->id : 0;
+  const AlertId id = top ? top->id : AlertId{};
   const Bounds v = e.visible();
   // Built again for a screen of another size: the shade covers all of it.
   if (id == shown_ && v.x_min == shown_on_.x_min && v.y_min == shown_on_.y_min && v.x_max == shown_on_.x_max &&

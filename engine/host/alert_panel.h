@@ -1,6 +1,7 @@
 #pragma once
 #include <vector>
 
+#include "engine/platform/alerts.h"
 #include "engine/scene/node.h"
 
 namespace eng {
@@ -28,7 +29,7 @@ class AlertPanel {
   Group& overlay_;
   GroupPtr group_;
   std::vector<RectPtr> buttons_;
-  int shown_ = 0;
+  AlertId shown_;
   Bounds shown_on_;  // the visible screen it was built for
 };
 

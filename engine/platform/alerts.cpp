@@ -6,15 +6,15 @@
 
 namespace eng {
 
-int Alerts::show(double t_ms, const std::string& title, const std::string& message, std::vector<std::string> buttons,
-                 Callback cb) {
-  const int id = ++last_id_;
+AlertId Alerts::show(double t_ms, const std::string& title, const std::string& message,
+                     std::vector<std::string> buttons, Callback cb) {
+  const AlertId id{++last_id_};
   history_.push_back({id, t_ms, title, message, std::move(buttons), std::nullopt});
   open_.push_back({id, std::move(cb)});
   return id;
 }
 
-void Alerts::cancel(int id) {
+void Alerts::cancel(AlertId id) {
   std::erase_if(open_, [id](const Open& o) { return o.id == id; });
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <type_traits>
 
 #include "tests/ui/ui_test_support.h"
 #include "ui/ui_effects.h"
@@ -10,6 +12,12 @@ namespace {
 
 using ui_effects::BounceAlphaParams;
 using ui_effects::BounceParams;
+
+// A sequence's id is a kind of its own: not a tween's, not a number.
+static_assert(!std::is_same_v<ui_effects::SequenceId, eng::TweenId>);
+static_assert(!std::is_convertible_v<eng::TweenId, ui_effects::SequenceId>);
+static_assert(!std::is_convertible_v<uint64_t, ui_effects::SequenceId>);
+static_assert(!std::is_convertible_v<ui_effects::SequenceId, uint64_t>);
 
 class EffectsTest : public UiTest {
  protected:
