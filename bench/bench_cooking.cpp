@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include <box2d/box2d.h>
@@ -75,7 +76,15 @@ struct Game {
   }
 
   tavimo::GameState& g() { return tavimo::game_scene()->state(); }
-  eng::NodePtr obj(const char* name) { return g().objects.at(name); }
+  // The object the screen shows under this name; there must be one.
+  eng::NodePtr obj(const std::string& name) {
+    eng::NodePtr found;
+    eng::visit(*g().view, [&](eng::Node& n) {
+      if (!found && n.name == name) found = n.ptr();
+    });
+    if (!found) throw std::out_of_range("no object named " + name);
+    return found;
+  }
 
   void step() {
     engine->clock.advance_frame();

@@ -380,6 +380,10 @@ void install_selector(GameState& state) {
 void create_selector_bar(GameState& state) {
   if (Selector* m = state.part<Selector>()) create_selector_bar(*m);
 }
+eng::NodePtr item_bar(const GameState& state) {
+  const Selector* m = state.part<Selector>();
+  return m ? m->bar : nullptr;
+}
 void open_item_bar(GameState& state, int step) {
   show_item_selector(state, std::nullopt);
   build_item_selector(state, step);

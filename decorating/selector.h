@@ -18,6 +18,8 @@ void install_selector(GameState& state);
 
 // The bar and the menus; each does nothing before install_selector.
 void create_selector_bar(GameState& state);
+// The bar behind the icons, nullptr before create_selector_bar.
+eng::NodePtr item_bar(const GameState& state);
 // The bar's icons for the step's rows.
 void build_item_selector(GameState& state, int step);
 void clear_item_selector(GameState& state);

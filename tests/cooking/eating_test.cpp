@@ -24,7 +24,7 @@ TEST(Eating, TheDishMovesIntoOneCanvasCoveringTheVisibleScreen) {
   d.decorate();
   auto candy = d.place("candy-7", 100, 200);
   auto toy = d.place("toy-2", 200, 300);
-  const auto popcorn = d.g().objects["popcorn"];
+  const auto popcorn = d.g().plate_scene.popcorn;
   d.begin_eating();
   GameState& g = d.g();
   ASSERT_TRUE(g.snapshot);
@@ -52,15 +52,15 @@ TEST(Eating, NoBiteWhileTheBannerStandsThenEachTouchBites) {
   d.decorate();
   d.begin_eating();
   GameState& g = d.g();
-  ASSERT_TRUE(g.objects.count("mmm"));
+  ASSERT_TRUE((mmm_banner(g) != nullptr));
   d.wait(1600);
-  EXPECT_TRUE(g.objects.count("mmm"));
+  EXPECT_TRUE((mmm_banner(g) != nullptr));
   EXPECT_FALSE(d.touch(TouchPhase::Began, 160, 290));
   d.touch(TouchPhase::Ended, 160, 290);
   EXPECT_EQ(bite_marks(g), 0u);
   EXPECT_EQ(d.sounds_played("eat"), 0u);
   d.wait(150);
-  ASSERT_FALSE(g.objects.count("mmm"));
+  ASSERT_FALSE((mmm_banner(g) != nullptr));
   ASSERT_TRUE(touch_module::hint_layer()) << "the tap hints follow the banner";
   for (int i = 1; i <= 3; ++i) {
     EXPECT_FALSE(d.touch(TouchPhase::Began, 150, 280)) << "a bite never takes the touch";
@@ -86,7 +86,7 @@ TEST(Eating, StarsAndConfettiBurstFromBehindTheBannerAndAreSoonGone) {
   GameState& g = d.g();
   d.wait(400);
   EXPECT_GT(d.engine->particles.live_count("CelebrationEmitter"), 20u);
-  const auto banner = g.objects.at("mmm");
+  const auto banner = mmm_banner(g);
   ASSERT_EQ(banner->parent(), g.view.get());
   size_t pieces = 0, behind = 0;
   float farthest = 0;
@@ -124,8 +124,8 @@ TEST(Eating, ATouchOnAToyIsTheToysAndTakesNoBite) {
 TEST(Eating, ADishWithNothingEdibleTakesNoBite) {
   Dish d;
   d.decorate();
-  d.g().objects["popcorn"]->remove_self();
-  d.g().objects.erase("popcorn");
+  d.g().plate_scene.popcorn->remove_self();
+  d.g().plate_scene.popcorn = nullptr;
   d.place("toy-3", 160, 290);
   ASSERT_EQ(d.g().placed_items.size(), 1u);
   d.begin_eating();
@@ -156,7 +156,7 @@ TEST(Eating, BackToDecoratingPutsEveryCopyBackAndThrowsTheBitesAway) {
   GameState& g = d.g();
   std::vector<Resting> before;
   for (const auto& item : g.placed_items) before.push_back(resting(*item));
-  const auto popcorn = g.objects["popcorn"];
+  const auto popcorn = g.plate_scene.popcorn;
 
   d.begin_eating();
   d.wait(1800);
@@ -224,7 +224,7 @@ TEST(Eating, LeavingEarlyLeavesNoBannerNoHintAndNoCrumbs) {
   end_eating(d.g());
   clear_dish(d.g());
   clear_item_selector(d.g());
-  EXPECT_EQ(d.g().objects.count("mmm"), 0u);
+  EXPECT_EQ((mmm_banner(d.g()) != nullptr), 0u);
   EXPECT_EQ(d.engine->timers.count(), 0u);
   EXPECT_EQ(d.engine->tweens.count(), 0u);
   d.wait(2000);

@@ -89,12 +89,18 @@ class Dish : public tavimo::testing::Run, public Frame {
       main->insert(layer);
       g.layers.*member = layer;
     }
-    for (const char* name : {"button_back", "button_next", "button_puzzle", "button_screenshot", "button_home"}) {
+    const std::pair<const char*, eng::NodePtr FrameButtons::*> buttons[] = {
+        {"button_back", &FrameButtons::back},
+        {"button_next", &FrameButtons::next},
+        {"button_puzzle", &FrameButtons::puzzle},
+        {"button_screenshot", &FrameButtons::screenshot},
+        {"button_home", &FrameButtons::home}};
+    for (const auto& [name, member] : buttons) {
       auto b = eng::Image::create("button_back_11.png", 50, 50);
       b->name = name;
       b->visible = false;
       g.layers.interface_group->insert(b);
-      g.objects[name] = b;
+      g.buttons.*member = b;
     }
     install_eating(g);
     install_selector(g);
@@ -107,14 +113,14 @@ class Dish : public tavimo::testing::Run, public Frame {
 
   // The frame's rules for the step buttons, enough to see when they are asked for.
   void hide_nav_buttons() override {
-    state->objects["button_back"]->visible = false;
-    state->objects["button_next"]->visible = false;
+    state->buttons.back->visible = false;
+    state->buttons.next->visible = false;
   }
   void update_nav_buttons() override {
     ++nav_updates;
     hide_nav_buttons();
-    state->objects["button_back"]->visible = true;
-    state->objects["button_next"]->visible = state->current_step != GameState::step_count;
+    state->buttons.back->visible = true;
+    state->buttons.next->visible = state->current_step != GameState::step_count;
   }
 
   // The bar and the banner as the game's frame reaches them.

@@ -7,8 +7,8 @@
 
 #include "ads/lib_ads.h"
 #include "ads/mirovak.h"
-#include "tests/decorating/dish_fixture.h"
 #include "engine/platform/files.h"
+#include "tests/decorating/dish_fixture.h"
 
 namespace tavimo::dish_test {
 namespace {
@@ -28,7 +28,9 @@ class BannerPlugin : public Mirovak {
 // Stands in for the encoded screen: the library must hold exactly what the capture gave.
 constexpr const char kPngBytes[] = "\x89PNG\r\n\x1a\n a picture of the dish";
 
-const char* const kButtons[] = {"button_screenshot", "button_puzzle", "button_home", "button_back"};
+// The buttons a picture leaves out.
+constexpr eng::NodePtr FrameButtons::*kButtons[] = {&FrameButtons::screenshot, &FrameButtons::puzzle,
+                                                    &FrameButtons::home, &FrameButtons::back};
 
 eng::NodePtr on_stage(Dish& d, const std::string& name) {
   for (const auto& c : d.engine->stage->children())
@@ -61,14 +63,14 @@ TEST_P(Photo, PictureHasTheLogoAndNoButtonsBannerOrFlashThenAllComesBack) {
   d.decorate();
   d.begin_eating();
   GameState& g = d.g();
-  for (const char* b : kButtons) g.objects[b]->visible = true;
+  for (auto b : kButtons) (g.buttons.*b)->visible = true;
   AtCapture at;
   d.engine->system.capture_screen_png = [&]() -> eng::FileWriter::Make {
     at.captured = true;
     const auto logo = on_stage(d, "logo_small");
     at.logo_on_top = logo && d.engine->stage->children().back() == logo;
     if (logo) at.logo = logo->content_bounds();
-    for (const char* b : kButtons) at.any_button |= g.objects[b]->visible_on_screen();
+    for (auto b : kButtons) at.any_button |= (g.buttons.*b)->visible_on_screen();
     at.flash = on_stage(d, "photo_flash") != nullptr;
     at.banner = plugin->banner_calls.empty() ? "" : plugin->banner_calls.back();
     return [] { return std::optional<std::string>(kPngBytes); };
@@ -90,7 +92,7 @@ TEST_P(Photo, PictureHasTheLogoAndNoButtonsBannerOrFlashThenAllComesBack) {
   EXPECT_EQ(eng::files::read_file(d.engine->system.photos()[0]), std::string(kPngBytes));
 
   // Straight after, in the same handler: buttons back, logo gone, the flash fading in.
-  for (const char* b : kButtons) EXPECT_TRUE(g.objects[b]->visible) << b;
+  for (auto b : kButtons) EXPECT_TRUE((g.buttons.*b)->visible) << (g.buttons.*b)->name;
   EXPECT_FALSE(on_stage(d, "logo_small"));
   EXPECT_EQ(plugin->banner_calls.back(), GetParam().keep_banner_hidden ? "hide" : "show");
   EXPECT_EQ(d.sounds_played("camera"), cameras + 1);
@@ -117,13 +119,13 @@ INSTANTIATE_TEST_SUITE_P(Banner, Photo, ::testing::Values(PhotoCase{false}, Phot
 
 TEST(Photo, ButtonsTheSceneNeverMadeAreSkipped) {
   Dish d;
-  for (const char* b : {"button_screenshot", "button_puzzle"}) {
-    d.g().objects[b]->remove_self();
-    d.g().objects.erase(b);
+  for (auto b : {&FrameButtons::screenshot, &FrameButtons::puzzle}) {
+    (d.g().buttons.*b)->remove_self();
+    d.g().buttons.*b = nullptr;
   }
   save_photo(d.g());
-  EXPECT_TRUE(d.g().objects["button_home"]->visible);
-  EXPECT_FALSE(d.g().objects.count("button_puzzle"));
+  EXPECT_TRUE(d.g().buttons.home->visible);
+  EXPECT_FALSE((d.g().buttons.puzzle != nullptr));
   ASSERT_TRUE(d.engine->alerts.top());
 }
 
@@ -169,8 +171,7 @@ TEST(Photo, SuccessOnlyForAPhotoSavedWhole) {
       }
       EXPECT_EQ(alert->buttons, std::vector<std::string>{"OK"});
       EXPECT_EQ(d.sounds_played("camera"), cameras + 1);
-      for (const char* b : {"button_screenshot", "button_puzzle", "button_home", "button_back"})
-        EXPECT_TRUE(d.g().objects[b]->visible) << b;
+      for (auto b : kButtons) EXPECT_TRUE((d.g().buttons.*b)->visible) << (d.g().buttons.*b)->name;
     }
     std::filesystem::remove_all(dir, ec);
   }

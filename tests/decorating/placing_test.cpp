@@ -303,8 +303,8 @@ TEST(Placing, ClearDishRemovesEveryCopyAndThePlateSceneKeepingTheScene) {
   g.current_scene = "lobby";
   clear_dish(d.g());
   EXPECT_TRUE(g.placed_items.empty());
-  for (const char* name : {"scene_bg", "plate_shadow", "plate", "popcorn"})
-    EXPECT_EQ(g.objects.count(name), 0u) << name;
+  for (const auto& n : {g.backdrop, g.plate_scene.shadow, g.plate_scene.plate, g.plate_scene.popcorn})
+    EXPECT_FALSE(n) << n->name;
   EXPECT_TRUE(g.layers.eat_group->children().empty());
   EXPECT_TRUE(g.layers.toy_group->children().empty());
   EXPECT_TRUE(g.layers.back_group->children().empty());

@@ -17,13 +17,13 @@ TEST(PlateStep, ShowsPlateOneUnderThePopcornAtAWholeRandomAngle) {
     d.engine->random.seed(100 + run);
     d.serve();
     GameState& g = d.g();
-    EXPECT_EQ(file_of(g.objects["plate"]), "images/plate_1.png");
+    EXPECT_EQ(file_of(g.plate_scene.plate), "images/plate_1.png");
     eng::Group& back = *g.layers.back_group;
     ASSERT_EQ(back.size(), 3u);
-    EXPECT_EQ(back.at(0), g.objects["scene_bg"]);
-    EXPECT_EQ(back.at(1), g.objects["plate_shadow"]);
-    EXPECT_EQ(back.at(2), g.objects["plate"]);
-    const auto popcorn = g.objects["popcorn"];
+    EXPECT_EQ(back.at(0), g.backdrop);
+    EXPECT_EQ(back.at(1), g.plate_scene.shadow);
+    EXPECT_EQ(back.at(2), g.plate_scene.plate);
+    const auto popcorn = g.plate_scene.popcorn;
     ASSERT_TRUE(popcorn);
     EXPECT_EQ(popcorn->parent(), g.layers.eat_group.get());
     EXPECT_FLOAT_EQ(popcorn->x, 160);
@@ -44,18 +44,18 @@ TEST(PlateStep, TheKthIconSwapsOnlyThePlateOnThePress) {
     Dish d;
     d.serve();
     GameState& g = d.g();
-    const auto shadow = g.objects["plate_shadow"], popcorn = g.objects["popcorn"];
+    const auto shadow = g.plate_scene.shadow, popcorn = g.plate_scene.popcorn;
     const float angle = popcorn->rotation;
     const size_t buttons_before = d.sounds_played("button");
     const auto buttons = d.named("selector_group", "selector_button");
     ASSERT_EQ(buttons.size(), plates.size());
     const eng::Point at{buttons[k - 1]->x, buttons[k - 1]->y};
     d.touch(TouchPhase::Began, at.x, at.y);  // no release yet
-    EXPECT_EQ(file_of(g.objects["plate"]), "images/plate_" + std::to_string(k) + ".png");
+    EXPECT_EQ(file_of(g.plate_scene.plate), "images/plate_" + std::to_string(k) + ".png");
     EXPECT_EQ(g.selected_item, plates[k - 1]);
     EXPECT_EQ(d.sounds_played("button"), buttons_before + 1);
-    EXPECT_EQ(g.objects["plate_shadow"], shadow);
-    EXPECT_EQ(g.objects["popcorn"], popcorn);
+    EXPECT_EQ(g.plate_scene.shadow, shadow);
+    EXPECT_EQ(g.plate_scene.popcorn, popcorn);
     EXPECT_EQ(popcorn->rotation, angle);
     EXPECT_EQ(g.layers.back_group->size(), 3u) << "the old plate is gone";
     d.touch(TouchPhase::Ended, at.x, at.y);
@@ -95,18 +95,18 @@ TEST(SelectorBar, ClearingCancelsPendingPopIns) {
 TEST(SelectorBar, ShowAndHideSwitchTheEatingButtonsOnlyWithFlagFalse) {
   Dish d;
   GameState& g = d.g();
-  auto shown = [&] { return g.objects["button_home"]->visible; };
+  auto shown = [&] { return g.buttons.home->visible; };
   hide_item_selector(d.g(), false);
-  EXPECT_FALSE(g.objects["selector"]->visible);
+  EXPECT_FALSE(item_bar(g)->visible);
   EXPECT_TRUE(shown());
-  EXPECT_TRUE(g.objects["button_puzzle"]->visible && g.objects["button_screenshot"]->visible);
+  EXPECT_TRUE(g.buttons.puzzle->visible && g.buttons.screenshot->visible);
   show_item_selector(d.g(), std::nullopt);
-  EXPECT_TRUE(g.objects["selector"]->visible);
+  EXPECT_TRUE(item_bar(g)->visible);
   EXPECT_TRUE(shown());
   show_item_selector(d.g(), false);
   EXPECT_FALSE(shown());
   hide_item_selector(d.g(), true);
-  EXPECT_FALSE(g.objects["selector"]->visible);
+  EXPECT_FALSE(item_bar(g)->visible);
   EXPECT_FALSE(shown());
 }
 
@@ -186,23 +186,23 @@ TEST(ItemMenuFlow, StepButtonsHideWhileOpenAndComeBackAsTheFrameSays) {
   d.decorate();
   GameState& g = d.g();
   d.update_nav_buttons();
-  ASSERT_TRUE(g.objects["button_back"]->visible && g.objects["button_next"]->visible);
+  ASSERT_TRUE(g.buttons.back->visible && g.buttons.next->visible);
   // Closed by its close button.
   open_category(d, "toy");
-  EXPECT_FALSE(g.objects["button_back"]->visible);
-  EXPECT_FALSE(g.objects["button_next"]->visible);
+  EXPECT_FALSE(g.buttons.back->visible);
+  EXPECT_FALSE(g.buttons.next->visible);
   int asked = d.nav_updates;
   auto close = d.named("menu_group", "menu_close").front();
   d.tap(close->x, close->y);
   EXPECT_GT(d.nav_updates, asked);
-  EXPECT_TRUE(g.objects["button_back"]->visible && g.objects["button_next"]->visible);
+  EXPECT_TRUE(g.buttons.back->visible && g.buttons.next->visible);
   EXPECT_TRUE(d.g().layers.menu_group->children().empty());
   // Closed by choosing an item.
   open_category(d, "candy");
-  EXPECT_FALSE(g.objects["button_next"]->visible);
+  EXPECT_FALSE(g.buttons.next->visible);
   auto icon_button = d.named("menu_group", "menu_button").front();
   d.tap(icon_button->x, icon_button->y);
-  EXPECT_TRUE(g.objects["button_back"]->visible && g.objects["button_next"]->visible);
+  EXPECT_TRUE(g.buttons.back->visible && g.buttons.next->visible);
   EXPECT_TRUE(d.g().layers.menu_group->children().empty());
   EXPECT_EQ(g.selected_item, menu_rows(4, "candy").front());
 }

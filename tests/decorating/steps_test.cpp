@@ -16,7 +16,7 @@ class Backdrop : public ::testing::TestWithParam<Window> {};
 TEST_P(Backdrop, ThePlateScenesBackgroundCoversTheWholeScreen) {
   Dish d({.window_width = GetParam().width, .window_height = GetParam().height});
   d.serve();
-  const auto bg = std::static_pointer_cast<eng::Image>(d.g().objects.at("scene_bg"));
+  const auto bg = std::static_pointer_cast<eng::Image>(d.g().backdrop);
   const eng::Bounds vis = d.engine->visible();
   EXPECT_LE(bg->x - bg->width / 2, vis.x_min);
   EXPECT_GE(bg->x + bg->width / 2, vis.x_max);
@@ -44,14 +44,14 @@ TEST(LaterSteps, EachStepDrivesItsModulesInTheFramesOrder) {
   g.current_step = 3;
   plate->set_up();
   plate->begin();
-  EXPECT_TRUE(g.objects.count("plate"));
-  EXPECT_TRUE(g.objects.count("popcorn"));
+  EXPECT_TRUE((g.plate_scene.plate != nullptr));
+  EXPECT_TRUE((g.plate_scene.popcorn != nullptr));
   EXPECT_EQ(bar(), bar_rows(3).size());
 
   g.current_step = 4;
   plate->next();
   decorate->set_up();
-  EXPECT_TRUE(g.objects.count("plate")) << "the plate scene stays under the decorating";
+  EXPECT_TRUE((g.plate_scene.plate != nullptr)) << "the plate scene stays under the decorating";
   EXPECT_EQ(bar(), bar_rows(4).size());
   ASSERT_TRUE(d.place("candy-7", 100, 200));
   ASSERT_TRUE(d.place("candy-7", 220, 330));
@@ -67,7 +67,7 @@ TEST(LaterSteps, EachStepDrivesItsModulesInTheFramesOrder) {
   eat->set_up();
   eat->begin();
   EXPECT_EQ(d.sounds_played("success"), 1u);
-  EXPECT_TRUE(g.objects.count("mmm"));
+  EXPECT_TRUE((mmm_banner(g) != nullptr));
   EXPECT_TRUE(g.snapshot);
   EXPECT_EQ(g.current_scene, "eating");
   EXPECT_EQ(bar(), 0u);
@@ -76,7 +76,7 @@ TEST(LaterSteps, EachStepDrivesItsModulesInTheFramesOrder) {
   eat->tear_down();
   EXPECT_EQ(g.current_step, 4);
   EXPECT_EQ(g.current_scene, "lobby");
-  EXPECT_FALSE(g.objects.count("mmm"));
+  EXPECT_FALSE((mmm_banner(g) != nullptr));
   EXPECT_FALSE(g.snapshot);
   EXPECT_EQ(bar(), bar_rows(4).size());
   decorate->resume();
@@ -99,7 +99,8 @@ TEST(LaterSteps, EachStepDrivesItsModulesInTheFramesOrder) {
   EXPECT_EQ(bar(), bar_rows(3).size());
   plate->tear_down();
   EXPECT_EQ(bar(), 0u);
-  for (const char* name : {"scene_bg", "plate_shadow", "plate", "popcorn"}) EXPECT_FALSE(g.objects.count(name)) << name;
+  for (const auto& n : {g.backdrop, g.plate_scene.shadow, g.plate_scene.plate, g.plate_scene.popcorn})
+    EXPECT_FALSE(n) << n->name;
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
 // The toys' play while the dish is eaten.
 #include <gtest/gtest.h>
 
-#include "tests/decorating/dish_fixture.h"
 #include "engine/scene/geometry.h"
 #include "items/toys.h"
 #include "shell/sound.h"
+#include "tests/decorating/dish_fixture.h"
 
 namespace tavimo::dish_test {
 namespace {

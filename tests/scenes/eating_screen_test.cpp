@@ -92,7 +92,7 @@ TEST(EatingOnScreen, ABiteShowsTheColouredWellOfEveryPlate) {
   GameState& g = d.g();
   for (int k = 1; k <= 5; ++k) {
     SCOPED_TRACE(k);
-    std::static_pointer_cast<eng::Image>(g.objects.at("plate"))->file = "images/plate_" + std::to_string(k) + ".png";
+    std::static_pointer_cast<eng::Image>(g.plate_scene.plate)->file = "images/plate_" + std::to_string(k) + ".png";
     for (const auto& [x, y] : {std::pair{185, 305}, std::pair{130, 270}, std::pair{165, 330}}) {
       g.snapshot->visible = false;
       const Rgba well = screen.pixel(*d.engine->stage, x, y);

@@ -14,6 +14,7 @@
 #include "app/app.h"
 #include "engine/context/engine.h"
 #include "scenes/game.h"
+#include "tests/support/named.h"
 #include "tests/support/run.h"
 
 namespace tavimo::testing {
@@ -42,7 +43,8 @@ class GameRun : public Run {
   nlohmann::json state() { return scene().dump_state(); }
   template <typename T = eng::Node>
   std::shared_ptr<T> obj(const std::string& name) {
-    return g().object<T>(name);
+    GameState& st = g();
+    return testing::named<T>(st.view ? *st.view : *st.layers.main_group, name);
   }
   bool shown(const std::string& name) {
     auto n = obj(name);
