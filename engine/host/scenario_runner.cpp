@@ -31,7 +31,7 @@ bool write_json(const std::string& path, const nlohmann::json& j, std::string& e
 
 }  // namespace
 
-int run_scenario(HostState& h, const GameFactory& factory, const HostInfo& info) {
+int ScenarioRunner::play(HostState& h, const GameFactory& factory, const HostInfo& info) {
   // Read through the cap and never from a FIFO or device: /dev/zero is refused at once.
   auto file = files::read_regular_file(h.options.scenario, files::kMaxReadBytes);
   if (!file.ok()) {
@@ -122,8 +122,9 @@ int run_scenario(HostState& h, const GameFactory& factory, const HostInfo& info)
   auto trim_sound_log = [&](Run& r, size_t at) {
     if (!last_dump || at >= *last_dump) r.engine->audio->keep_log(false);
   };
+  RunScreen screen(h);
   auto run = std::make_unique<Run>();
-  start_run(h, *run, factory, lb, h.wallclock);
+  start_run(h, *run, screen, factory, lb, h.wallclock);
   trim_sound_log(*run, i);
   auto fail_at = [&](const ScenarioCommand& c, const std::string& why) {
     std::cerr << sc->file << ":" << c.line << ": " << why << "\n";
@@ -141,7 +142,7 @@ int run_scenario(HostState& h, const GameFactory& factory, const HostInfo& info)
       case Op::Restart: {
         const int64_t wall = e.clock.wall_seconds();
         run = std::make_unique<Run>();
-        start_run(h, *run, factory, lb, wall);
+        start_run(h, *run, screen, factory, lb, wall);
         trim_sound_log(*run, i);
         break;
       }
