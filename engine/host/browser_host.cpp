@@ -17,6 +17,7 @@
 #include "engine/core/identity.h"
 #include "engine/core/platform_traits.h"
 #include "engine/host/dump.h"
+#include "engine/host/scenario_runner.h"
 #include "engine/platform/files.h"
 
 namespace eng::host {
@@ -54,8 +55,27 @@ EM_JS(void, page_scenario_done, (int rc, const char* out), { Module.page.scenari
 // debugger); the game then slows down rather than racing to catch up.
 constexpr int kMaxStepsPerCallback = 4;
 
-struct Page {
+// The host's state first: the page's services read its renderer.
+struct PageState {
   HostState h;
+};
+
+// The game in the page, and the page's services to it: its screen, the browser's tabs, the
+// downloads, and the data packages that arrive after the first frame.
+struct Page : PageState, RunScreen {
+  Page() : RunScreen(h) {}
+  void open_url(const std::string& url) override { page_open_url(url.c_str()); }
+  bool can_offer_files() const override { return true; }
+  void offer_file(const std::string& path) override {
+    page_offer_file(path.c_str(), fs::path(path).filename().string().c_str());
+    // The page's storage is no photo library: once the person has the file, the copy goes.
+    if (fs::path(path).parent_path() == fs::path(h.photos)) {
+      std::error_code ec;
+      if (fs::remove(path, ec)) page_flush_storage();
+    }
+  }
+  bool package_ready(const std::string& name) const override { return page_package_ready(name.c_str()) != 0; }
+
   GameFactory factory;
   std::unique_ptr<Run> run;
   FingerNumbers fingers;
@@ -104,21 +124,9 @@ void start(Page& p) {
   int ow = 0, oh = 0;
   SDL_GetRendererOutputSize(h.renderer->sdl(), &ow, &oh);
   p.run = std::make_unique<Run>();
-  // (Set before the game starts: it asks at once whether the steps' package is in, and loads
+  // (Served before the game starts: it asks at once whether the steps' package is in, and loads
   // the sounds that are not there when it arrives.)
-  const auto hooks = [photos = h.photos](System& system) {
-    system.open_url_fn = [](const std::string& url) { page_open_url(url.c_str()); };
-    system.offer_file_fn = [photos](const std::string& path) {
-      page_offer_file(path.c_str(), fs::path(path).filename().string().c_str());
-      // The page's storage is no photo library: once the person has the file, the copy goes.
-      if (fs::path(path).parent_path() == fs::path(photos)) {
-        std::error_code ec;
-        if (fs::remove(path, ec)) page_flush_storage();
-      }
-    };
-    system.package_ready_fn = [](const std::string& name) { return page_package_ready(name.c_str()) != 0; };
-  };
-  start_run(h, *p.run, p.factory, letterbox_for(std::max(1, ow), std::max(1, oh)), h.wallclock, hooks);
+  start_run(h, *p.run, p, p.factory, letterbox_for(std::max(1, ow), std::max(1, oh)), h.wallclock);
   p.t0_ms = emscripten_get_now();
 }
 
@@ -276,8 +284,6 @@ void frame(void* arg) {
   }
 }
 
-}  // namespace
-
 void prepare_page_platform() {
   PlatformTraits& traits = platform_traits();
   traits.threads = false;
@@ -287,6 +293,8 @@ void prepare_page_platform() {
   files::set_data_dir("/");
 }
 
+// Starts the game in the page's canvas and returns at once; the browser's animation callback
+// runs every frame from then on, on the same fixed 60 Hz step as the window.
 void run_browser(HostState& h, const GameFactory& factory) {
   // Touches arrive as fingers; the mouse is finger 0, never a touch's echo.
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
@@ -306,7 +314,29 @@ void run_browser(HostState& h, const GameFactory& factory) {
   emscripten_set_main_loop_arg(frame, page, 0, 0);
 }
 
-void report_page_scenario(int rc, const std::string& out) { page_scenario_done(rc, out.c_str()); }
+// The browser build's backend: the game in the page, or a scenario the page asked for
+// (`index.html?scenario=...`) played at once on simulated time.
+class BrowserBackend : public Backend {
+ public:
+  void prepare() override { prepare_page_platform(); }
+  int play(HostState& h, const GameFactory& factory, const HostInfo& info) override {
+    if (!h.options.scenario.empty()) {
+      const int rc = ScenarioRunner().play(h, factory, info);
+      h.renderer.reset();
+      h.window.reset();
+      // The page hears of the end, with the exit code and the folder of its shots and dumps.
+      page_scenario_done(rc, h.options.out.c_str());
+      return rc;
+    }
+    // The game runs on from the browser's frames after main has returned.
+    run_browser(h, factory);
+    return 0;
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> build_backend() { return std::make_unique<BrowserBackend>(); }
 
 }  // namespace eng::host
 

@@ -12,35 +12,13 @@
 
 #include "engine/core/errors.h"
 #include "engine/gfx/fonts.h"
+#include "engine/host/backend.h"
 #include "engine/host/host_state.h"
-#include "engine/host/scenario_runner.h"
-#ifdef __EMSCRIPTEN__
-#include "engine/host/browser_host.h"
-#else
-#include "engine/host/window_host.h"
-#endif
 #include "engine/platform/files.h"
 
 namespace eng {
 
 namespace fs = std::filesystem;
-
-#ifndef __EMSCRIPTEN__
-namespace {
-
-// The demo's output goes where it was started; from a folder the user cannot write (the
-// desktop menu's, or /), into the user's cache instead.
-std::string demo_out_folder() {
-  const std::string& name = identity().program;
-  if (access(".", W_OK) == 0) return name + "_demo_out";
-  const char* cache = std::getenv("XDG_CACHE_HOME");
-  const char* home = std::getenv("HOME");
-  fs::path base = cache && *cache == '/' ? fs::path(cache) : fs::path(home && *home ? home : "/tmp") / ".cache";
-  return (base / name / "demo_out").string();
-}
-
-}  // namespace
-#endif
 
 namespace host {
 
@@ -68,17 +46,30 @@ void install_stop_signals() {
   sigaction(SIGINT, &sa, nullptr);
 }
 
-#ifndef __EMSCRIPTEN__
-int stopped_exit_code() {
-  std::cerr << "stopped by signal " << stop_signal << " (" << strsignal(stop_signal) << ")\n";
-  return 128 + stop_signal;
-}
-#endif
-
 }  // namespace
 
-void start_run(HostState& h, Run& run, const GameFactory& factory, const Letterbox& lb, int64_t wallclock,
-               const std::function<void(System&)>& hooks) {
+// The host may make its renderer again (a headless run changing its size): each call takes the
+// current one.
+FileWriter::Make RunScreen::capture_screen_png() {
+  Renderer* r = h_.renderer.get();
+  if (!r || !run_) return nullptr;
+  // The stand-in alert follows the alerts at every picture, not only at the next frame.
+  run_->panel->sync(*run_->engine);
+  r->draw(*run_->root);
+  return r->screenshot_png();
+}
+
+bool RunScreen::save_group_jpeg(Node& group, const std::string& path) {
+  Renderer* r = h_.renderer.get();
+  return r && r->save_group_jpeg(group, path);
+}
+
+void RunScreen::forget_image(const std::string& file) {
+  if (Renderer* r = h_.renderer.get()) r->forget_image(file);
+}
+
+void start_run(HostState& h, Run& run, RunScreen& services, const GameFactory& factory, const Letterbox& lb,
+               int64_t wallclock) {
   EngineOptions eo;
   eo.simulated = !h.options.scenario.empty();
   eo.seed = h.options.seed;
@@ -103,31 +94,10 @@ void start_run(HostState& h, Run& run, const GameFactory& factory, const Letterb
   run.overlay = Group::create();
   run.root->insert(run.overlay);
   run.panel = std::make_unique<AlertPanel>(*run.overlay);
-  // The host may make its renderer again (a headless run changing its size): each call takes
-  // the current one.
-  HostState* host = &h;
-  Group* root = run.root.get();
-  AlertPanel* panel = run.panel.get();
-  Engine* engine = &e;
-  e.system.capture_screen_png = [host, root, panel, engine]() -> FileWriter::Make {
-    Renderer* r = host->renderer.get();
-    if (!r) return nullptr;
-    // The stand-in alert follows the alerts at every picture, not only at the next frame.
-    panel->sync(*engine);
-    r->draw(*root);
-    return r->screenshot_png();
-  };
   // A new run starts with no pictures of the last one (its temporary files may reuse names).
   if (Renderer* r = h.renderer.get()) r->forget_images();
-  e.system.forget_image_fn = [host](const std::string& file) {
-    if (Renderer* r = host->renderer.get()) r->forget_image(file);
-  };
-  e.system.save_group_jpeg_fn = [host](Node& group, const std::string& path) {
-    Renderer* r = host->renderer.get();
-    return r && r->save_group_jpeg(group, path);
-  };
-  if (h.options.scenario.empty()) e.system.open_url_fn = [](const std::string& url) { SDL_OpenURL(url.c_str()); };
-  if (hooks) hooks(e.system);
+  services.serve(run);
+  e.system.set_host(&services);
   run.game = factory();
   for (const auto& [k, v] : h.options.settings) run.game->apply_setting(k, v);
   if (!h.options.server.empty()) run.game->set_server(h.options.server);
@@ -143,10 +113,6 @@ void draw(HostState& h, Run& run) {
 }
 
 bool init_video(HostState& h, bool headless) {
-#ifndef __EMSCRIPTEN__
-  // A page has one video driver, whose canvas is hidden or shown by the page itself.
-  if (headless) setenv("SDL_VIDEODRIVER", "offscreen", 0);
-#endif
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
   // With no reachable display SDL may settle on a driver that shows nothing: a window there
   // would run unseen for ever.
@@ -183,9 +149,8 @@ int run_host(int argc, char** argv, const HostInfo& info, const GameFactory& fac
   HostState h;
   std::string error;
   set_identity(info.identity);
-#ifdef __EMSCRIPTEN__
-  prepare_page_platform();
-#endif
+  const std::unique_ptr<Backend> backend = build_backend();
+  backend->prepare();
   if (!parse_args(argc, argv, h.options, error)) {
     std::cerr << error << "\n";
     return 2;
@@ -204,42 +169,7 @@ int run_host(int argc, char** argv, const HostInfo& info, const GameFactory& fac
     return 2;
   }
   install_stop_signals();
-#ifdef __EMSCRIPTEN__
-  // In a page: a scenario plays at once on simulated time; the game itself runs on from the
-  // browser's frames after main has returned.
-  if (!h.options.scenario.empty()) {
-    const int scenario_rc = run_scenario(h, factory, info);
-    h.renderer.reset();
-    h.window.reset();
-    report_page_scenario(scenario_rc, h.options.out);
-    return scenario_rc;
-  }
-  run_browser(h, factory);
-  return 0;
-#else
-  int rc;
-  if (!h.options.scenario.empty()) {
-    rc = run_scenario(h, factory, info);
-  } else {
-    rc = run_window(h, factory, info);
-    if (rc < 0) {
-      // No display: play the demo headless so there is something to look at.
-      std::cerr << "no display (" << SDL_GetError() << "); running the demo scenario headless\n";
-      h.renderer.reset();
-      h.window.reset();
-      SDL_Quit();
-      h.options.scenario = (fs::path(files::data_dir()) / info.demo_scenario).string();
-      h.options.out = demo_out_folder();
-      rc = run_scenario(h, factory, info);
-      if (rc == 0) std::cout << "screenshots and dumps: " << fs::absolute(h.options.out).string() << "\n";
-    }
-  }
-  h.renderer.reset();
-  h.window.reset();
-  SDL_Quit();
-  if (stop_signal) return stopped_exit_code();
-  return rc;
-#endif
+  return backend->play(h, factory, info);
 }
 
 }  // namespace eng

@@ -12,6 +12,7 @@
 #include "engine/host/alert_panel.h"
 #include "engine/host/host.h"
 #include "engine/host/host_args.h"
+#include "engine/platform/host_services.h"
 
 // What the headless runner and the window loop share: one run of the game, the host's own
 // state across runs, and the signal that ends them.
@@ -53,10 +54,26 @@ struct HostState {
   std::vector<std::vector<std::string>> start_commands;  // game lines given before `start`
 };
 
-// `hooks`, when given, sets the host's own ways out (eng::System's functions) on the new engine
-// before the game starts, so the game's start already sees them.
-void start_run(HostState& h, Run& run, const GameFactory& factory, const Letterbox& lb, int64_t wallclock,
-               const std::function<void(System&)>& hooks = {});
+// The host services every backend shares, on the host's renderer: the screen of the run it
+// serves (the one start_run last started). A backend adds its own ways out (a browser, a
+// download) by overriding the rest.
+class RunScreen : public HostServices {
+ public:
+  explicit RunScreen(HostState& h) : h_(h) {}
+  FileWriter::Make capture_screen_png() override;
+  bool save_group_jpeg(Node& group, const std::string& path) override;
+  void forget_image(const std::string& file) override;
+  void serve(Run& run) { run_ = &run; }
+
+ private:
+  HostState& h_;
+  Run* run_ = nullptr;
+};
+
+// SERVICES serve the new run from before the game starts, so the game's start already sees
+// them.
+void start_run(HostState& h, Run& run, RunScreen& services, const GameFactory& factory, const Letterbox& lb,
+               int64_t wallclock);
 void draw(HostState& h, Run& run);
 // Opens the window (hidden when headless) and its renderer; false with SDL's error set.
 bool init_video(HostState& h, bool headless);

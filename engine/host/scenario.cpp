@@ -50,17 +50,152 @@ bool to_id(const std::string& s, double lo, int& out) {
   return true;
 }
 
+using Op = ScenarioCommand::Op;
+
+// Where the lines read so far leave the scenario.
+struct ParseState {
+  bool started = false;
+  double wall_seconds = kDefaultScenarioWallclock;  // the latest clock the lines set, to bound the jumps
+};
+
+// What reading one line gave: the reason it is bad, if it is.
+using LineError = std::optional<std::string>;
+
+bool need(const std::vector<std::string>& w, size_t n) { return w.size() == n + 1; }
+
+bool point(const std::vector<std::string>& w, size_t i, ScenarioCommand& c) {
+  return number_in(w[i], -kMaxCoordinate, kMaxCoordinate, c.a) &&
+         number_in(w[i + 1], -kMaxCoordinate, kMaxCoordinate, c.b);
+}
+
+// The lines that set a run up, and `start`; false in HANDLED when W is none of them.
+LineError parse_setup(const std::vector<std::string>& w, ParseState& st, ScenarioCommand& c, bool& handled) {
+  const std::string& cmd = w[0];
+  handled = true;
+  if (cmd == "setting") {
+    if (w.size() < 3) return "setting needs KEY VALUE";
+    c.op = Op::Setting;
+    c.text = w[1];
+    c.value = w[2];
+    for (size_t i = 3; i < w.size(); ++i) c.value += " " + w[i];
+  } else if (cmd == "screen") {
+    if (!need(w, 2) || !whole_in(w[1], 16, 8192, c.a) || !whole_in(w[2], 16, 8192, c.b))
+      return "screen needs W H in whole pixels from 16 to 8192";
+    c.op = Op::Screen;
+  } else if (cmd == "wallclock") {
+    if (!need(w, 1)) return "wallclock needs EPOCH_SECONDS or +SECONDS";
+    if (w[1][0] == '+') {
+      if (!st.started) return "'wallclock +SECONDS' must come after 'start'";
+      if (!whole_in(w[1], 0, kMaxEpochSeconds - st.wall_seconds, c.a))
+        return "bad seconds: a whole number that keeps the clock before the year 10000";
+      st.wall_seconds += c.a;
+      c.op = Op::WallclockJump;
+    } else {
+      if (!whole_in(w[1], 0, kMaxEpochSeconds, c.a)) return "bad epoch seconds";
+      st.wall_seconds = c.a;
+      c.op = Op::Wallclock;
+    }
+  } else if (cmd == "documents" || cmd == "server") {
+    if (!need(w, 1)) return cmd + " needs one argument";
+    c.op = cmd == "documents" ? Op::Documents : Op::Server;
+    c.text = w[1];
+  } else if (cmd == "seed") {
+    if (!need(w, 1)) return "seed needs a whole number";
+    const std::string& t = w[1];
+    auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), c.seed);
+    if (ec != std::errc() || p != t.data() + t.size()) return "seed needs a whole number from 0 to 2^64 - 1";
+    c.op = Op::Seed;
+  } else if (cmd == "start") {
+    if (st.started) return "'start' given twice";
+    if (!need(w, 0)) return "start takes no arguments";
+    st.started = true;
+    c.op = Op::Start;
+  } else {
+    handled = false;
+  }
+  return std::nullopt;
+}
+
+// The lines after `start`.
+LineError parse_play(const std::vector<std::string>& w, ScenarioCommand& c) {
+  const std::string& cmd = w[0];
+  if (cmd == "restart") {
+    c.op = Op::Restart;
+  } else if (cmd == "wait") {
+    if (!need(w, 1) || !to_number(w[1], c.a)) return "wait needs MS";
+    if (!number_in(w[1], 0, kMaxWaitMs, c.a)) return "wait needs MS from 0 to a day (86400000)";
+    c.op = Op::Wait;
+  } else if (cmd == "tap") {
+    if (!need(w, 2) || !point(w, 1, c)) return "tap needs X Y";
+    c.op = Op::Tap;
+  } else if (cmd == "down" || cmd == "move" || cmd == "up") {
+    if (!need(w, 3) || !to_id(w[1], 0, c.id) || !point(w, 2, c)) return cmd + " needs ID X Y";
+    c.op = cmd == "down" ? Op::Down : cmd == "move" ? Op::Move : Op::Up;
+  } else if (cmd == "cancel") {
+    if (!need(w, 1) || !to_id(w[1], 0, c.id)) return "cancel needs ID";
+    c.op = Op::Cancel;
+  } else if (cmd == "key") {
+    if (!need(w, 1)) return "key needs NAME";
+    c.op = Op::Key;
+    c.text = w[1];
+  } else if (cmd == "alert") {
+    if (!need(w, 1)) return "alert needs N or dismiss";
+    if (w[1] == "dismiss") {
+      c.op = Op::AlertDismiss;
+    } else {
+      if (!to_id(w[1], 1, c.id)) return "alert needs a button number from 1";
+      c.op = Op::Alert;
+    }
+  } else if (cmd == "suspend" || cmd == "resume") {
+    if (!need(w, 0)) return cmd + " takes no arguments";
+    c.op = cmd == "suspend" ? Op::Suspend : Op::Resume;
+  } else if (cmd == "resize") {
+    if (!need(w, 2) || !whole_in(w[1], 16, 8192, c.a) || !whole_in(w[2], 16, 8192, c.b))
+      return "resize needs W H in whole pixels from 16 to 8192";
+    c.op = Op::Resize;
+  } else if (cmd == "shot" || cmd == "dump") {
+    if (!need(w, 1)) return cmd + " needs NAME";
+    const std::string& n = w[1];
+    if (n.find('/') != std::string::npos || n.find("..") != std::string::npos) return "NAME must be a plain file name";
+    c.op = cmd == "shot" ? Op::Shot : Op::Dump;
+    c.text = n;
+  } else {
+    return "unknown command '" + cmd + "'";
+  }
+  return std::nullopt;
+}
+
+// One line's words, into C.
+LineError parse_line(const std::vector<std::string>& w, ParseState& st, const std::vector<std::string>& game_commands,
+                     ScenarioCommand& c) {
+  const std::string& cmd = w[0];
+  // Texts reach the game, its files and the dumps, which hold only UTF-8.
+  for (const auto& word : w)
+    if (!System::is_utf8(word)) return "the line is not UTF-8 text";
+  if (cmd == "setting" || cmd == "screen" || cmd == "documents" || cmd == "server" || cmd == "seed" ||
+      (cmd == "wallclock" && w.size() == 2 && w[1][0] != '+')) {
+    if (st.started) return "'" + cmd + "' must come before 'start'";
+  }
+  if (std::find(game_commands.begin(), game_commands.end(), cmd) != game_commands.end()) {
+    c.op = Op::Game;
+    c.words = w;
+    return std::nullopt;
+  }
+  bool handled = false;
+  if (LineError why = parse_setup(w, st, c, handled); why || handled) return why;
+  if (!st.started) return "'" + cmd + "' before 'start'";
+  return parse_play(w, c);
+}
+
 }  // namespace
 
 std::optional<Scenario> parse_scenario(const std::string& file, const std::string& text, ScenarioError& error,
                                        const std::vector<std::string>& game_commands) {
-  using Op = ScenarioCommand::Op;
   Scenario sc{file, {}};
   std::istringstream in(text);
   std::string raw;
   int line_no = 0;
-  bool started = false;
-  double wall_seconds = kDefaultScenarioWallclock;  // the latest clock the lines set, to bound the jumps
+  ParseState st;
   auto fail = [&](const std::string& why) {
     error.message = file + ":" + std::to_string(line_no) + ": " + why;
     return std::nullopt;
@@ -72,111 +207,11 @@ std::optional<Scenario> parse_scenario(const std::string& file, const std::strin
     std::vector<std::string> w;
     for (std::string t; ls >> t;) w.push_back(t);
     if (w.empty()) continue;
-    const std::string& cmd = w[0];
-    // Texts reach the game, its files and the dumps, which hold only UTF-8.
-    for (const auto& word : w)
-      if (!System::is_utf8(word)) return fail("the line is not UTF-8 text");
     ScenarioCommand c{Op::Start, line_no, "", "", 0, 0, 0, 0};
-    auto need = [&](size_t n) { return w.size() == n + 1; };
-    auto point = [&](size_t i) {
-      return number_in(w[i], -kMaxCoordinate, kMaxCoordinate, c.a) &&
-             number_in(w[i + 1], -kMaxCoordinate, kMaxCoordinate, c.b);
-    };
-    const bool before_start = !started;
-    if (cmd == "setting" || cmd == "screen" || cmd == "documents" || cmd == "server" || cmd == "seed" ||
-        (cmd == "wallclock" && w.size() == 2 && w[1][0] != '+')) {
-      if (!before_start) return fail("'" + cmd + "' must come before 'start'");
-    }
-    if (std::find(game_commands.begin(), game_commands.end(), cmd) != game_commands.end()) {
-      c.op = Op::Game;
-      c.words = w;
-    } else if (cmd == "setting") {
-      if (w.size() < 3) return fail("setting needs KEY VALUE");
-      c.op = Op::Setting;
-      c.text = w[1];
-      c.value = w[2];
-      for (size_t i = 3; i < w.size(); ++i) c.value += " " + w[i];
-    } else if (cmd == "screen") {
-      if (!need(2) || !whole_in(w[1], 16, 8192, c.a) || !whole_in(w[2], 16, 8192, c.b))
-        return fail("screen needs W H in whole pixels from 16 to 8192");
-      c.op = Op::Screen;
-    } else if (cmd == "wallclock") {
-      if (!need(1)) return fail("wallclock needs EPOCH_SECONDS or +SECONDS");
-      if (w[1][0] == '+') {
-        if (!started) return fail("'wallclock +SECONDS' must come after 'start'");
-        if (!whole_in(w[1], 0, kMaxEpochSeconds - wall_seconds, c.a))
-          return fail("bad seconds: a whole number that keeps the clock before the year 10000");
-        wall_seconds += c.a;
-        c.op = Op::WallclockJump;
-      } else {
-        if (!whole_in(w[1], 0, kMaxEpochSeconds, c.a)) return fail("bad epoch seconds");
-        wall_seconds = c.a;
-        c.op = Op::Wallclock;
-      }
-    } else if (cmd == "documents" || cmd == "server") {
-      if (!need(1)) return fail(cmd + " needs one argument");
-      c.op = cmd == "documents" ? Op::Documents : Op::Server;
-      c.text = w[1];
-    } else if (cmd == "seed") {
-      if (!need(1)) return fail("seed needs a whole number");
-      const std::string& t = w[1];
-      auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), c.seed);
-      if (ec != std::errc() || p != t.data() + t.size()) return fail("seed needs a whole number from 0 to 2^64 - 1");
-      c.op = Op::Seed;
-    } else if (cmd == "start") {
-      if (started) return fail("'start' given twice");
-      if (!need(0)) return fail("start takes no arguments");
-      started = true;
-      c.op = Op::Start;
-    } else if (!started) {
-      return fail("'" + cmd + "' before 'start'");
-    } else if (cmd == "restart") {
-      c.op = Op::Restart;
-    } else if (cmd == "wait") {
-      if (!need(1) || !to_number(w[1], c.a)) return fail("wait needs MS");
-      if (!number_in(w[1], 0, kMaxWaitMs, c.a)) return fail("wait needs MS from 0 to a day (86400000)");
-      c.op = Op::Wait;
-    } else if (cmd == "tap") {
-      if (!need(2) || !point(1)) return fail("tap needs X Y");
-      c.op = Op::Tap;
-    } else if (cmd == "down" || cmd == "move" || cmd == "up") {
-      if (!need(3) || !to_id(w[1], 0, c.id) || !point(2)) return fail(cmd + " needs ID X Y");
-      c.op = cmd == "down" ? Op::Down : cmd == "move" ? Op::Move : Op::Up;
-    } else if (cmd == "cancel") {
-      if (!need(1) || !to_id(w[1], 0, c.id)) return fail("cancel needs ID");
-      c.op = Op::Cancel;
-    } else if (cmd == "key") {
-      if (!need(1)) return fail("key needs NAME");
-      c.op = Op::Key;
-      c.text = w[1];
-    } else if (cmd == "alert") {
-      if (!need(1)) return fail("alert needs N or dismiss");
-      if (w[1] == "dismiss") {
-        c.op = Op::AlertDismiss;
-      } else {
-        if (!to_id(w[1], 1, c.id)) return fail("alert needs a button number from 1");
-        c.op = Op::Alert;
-      }
-    } else if (cmd == "suspend" || cmd == "resume") {
-      if (!need(0)) return fail(cmd + " takes no arguments");
-      c.op = cmd == "suspend" ? Op::Suspend : Op::Resume;
-    } else if (cmd == "resize") {
-      if (!need(2) || !whole_in(w[1], 16, 8192, c.a) || !whole_in(w[2], 16, 8192, c.b))
-        return fail("resize needs W H in whole pixels from 16 to 8192");
-      c.op = Op::Resize;
-    } else if (cmd == "shot" || cmd == "dump") {
-      if (!need(1)) return fail(cmd + " needs NAME");
-      const std::string& n = w[1];
-      if (n.find('/') != std::string::npos || n.find("..") != std::string::npos)
-        return fail("NAME must be a plain file name");
-      c.op = cmd == "shot" ? Op::Shot : Op::Dump;
-      c.text = n;
-    } else {
-      return fail("unknown command '" + cmd + "'");
-    }
+    if (const LineError why = parse_line(w, st, game_commands, c)) return fail(*why);
     sc.commands.push_back(std::move(c));
   }
-  if (!started) {
+  if (!st.started) {
     line_no = std::max(line_no, 1);
     return fail("no 'start' line");
   }

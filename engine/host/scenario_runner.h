@@ -1,10 +1,12 @@
 #pragma once
-#include "engine/host/host_state.h"
+#include "engine/host/backend.h"
 
 namespace eng::host {
 
 // Plays `h.options.scenario` headless and writes its dumps and shots into `h.options.out`.
-// Exit codes as run_host's.
-int run_scenario(HostState& h, const GameFactory& factory, const HostInfo& info);
+class ScenarioRunner : public Backend {
+ public:
+  int play(HostState& h, const GameFactory& factory, const HostInfo& info) override;
+};
 
 }  // namespace eng::host

@@ -53,14 +53,14 @@ bool System::is_utf8(const std::string& text) {
 
 void System::open_url(const std::string& url) {
   urls_.push_back(url);
-  if (open_url_fn) open_url_fn(url);
+  if (host_) host_->open_url(url);
 }
 
 void System::capture_to_photos(PhotoDone done, OwnerId owner) {
   auto answer = [done = std::move(done), owner](const std::optional<std::string>& path) {
     if (done && Lifetimes::instance().alive(owner)) done(path);
   };
-  if (photos_dir.empty() || !capture_screen_png || !writer) return answer(std::nullopt);
+  if (photos_dir.empty() || !host_ || !writer) return answer(std::nullopt);
   std::error_code ec;
   fs::create_directories(photos_dir, ec);
   for (int i = static_cast<int>(photos_.size()) + 1;; ++i) {
@@ -70,7 +70,7 @@ void System::capture_to_photos(PhotoDone done, OwnerId owner) {
     const std::string path = (fs::path(photos_dir) / name).string();
     // A photo still being written holds its name too.
     if (writer->exists(path)) continue;
-    FileWriter::Make encode = capture_screen_png();
+    FileWriter::Make encode = host_->capture_screen_png();
     if (!encode) {
       files::report_save_failure(path, "the screen could not be captured");
       return answer(std::nullopt);
@@ -95,7 +95,7 @@ void System::refuse_saving(const std::string& path, const std::string& reason) {
 }
 
 bool System::save_group_jpeg(Node& group, const std::string& path) {
-  return save_group_jpeg_fn && save_group_jpeg_fn(group, path);
+  return host_ && host_->save_group_jpeg(group, path);
 }
 
 }  // namespace eng

@@ -7,10 +7,9 @@
 
 #include "engine/core/lifetime.h"
 #include "engine/platform/file_writer.h"
+#include "engine/platform/host_services.h"
 
 namespace eng {
-
-class Node;  // a picture the renderer saves; the platform only passes it on
 
 // The user's pictures folder: what `xdg-user-dir PICTURES` printed (OUTPUT, its line end
 // included), unless that is empty, relative or the home folder itself (the tool's answer when
@@ -48,29 +47,18 @@ class System {
   void hide_status_bar() { status_bar_hidden_ = true; }
   bool status_bar_hidden() const { return status_bar_hidden_; }
 
-  // Set by the host that owns the renderer. Reads the screen back as it is now and returns
-  // what encodes those pixels as a PNG file's bytes, on any thread; empty when nothing could be
-  // read back.
-  std::function<FileWriter::Make()> capture_screen_png;
-  std::function<bool(Node& group, const std::string& path)> save_group_jpeg_fn;
-  std::function<void(const std::string& url)> open_url_fn;
-  std::function<void(const std::string& file)> forget_image_fn;
-  // Set by a host that can hand a saved file to the person (a web page offers it as a download).
-  std::function<void(const std::string& path)> offer_file_fn;
-  bool can_offer_files() const { return static_cast<bool>(offer_file_fn); }
+  // The host this run plays in; none (a test's bare engine): no screen, no browser, every
+  // package in.
+  void set_host(HostServices* host) { host_ = host; }
+  HostServices* host() const { return host_; }
+  bool can_offer_files() const { return host_ && host_->can_offer_files(); }
   void offer_file(const std::string& path) {
-    if (offer_file_fn) offer_file_fn(path);
+    if (host_) host_->offer_file(path);
   }
-
-  // Whether a package of resources is in yet: a page fetches what the menu needs first and the
-  // rest ("game": the steps' pictures, the sounds) after its first frame. Hosts that have every
-  // file from the start set nothing, and every package is in at once.
-  std::function<bool(const std::string& name)> package_ready_fn;
-  bool package_ready(const std::string& name) const { return !package_ready_fn || package_ready_fn(name); }
-
+  bool package_ready(const std::string& name) const { return !host_ || host_->package_ready(name); }
   // A picture file that was rewritten or is no longer shown: the renderer drops its copy.
   void forget_image(const std::string& file) {
-    if (forget_image_fn) forget_image_fn(file);
+    if (host_) host_->forget_image(file);
   }
 
   // Saves the screen into the photo library (on desktop: PNG files in photos_dir), written as
@@ -93,6 +81,7 @@ class System {
   std::set<std::string> refused_saves_;
   std::vector<std::string> urls_;
   std::vector<std::string> photos_;
+  HostServices* host_ = nullptr;
   bool exit_requested_ = false;
   bool status_bar_hidden_ = false;
 };

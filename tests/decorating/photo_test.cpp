@@ -9,6 +9,7 @@
 #include "ads/mirovak.h"
 #include "engine/platform/files.h"
 #include "tests/decorating/dish_fixture.h"
+#include "tests/support/host_double.h"
 
 namespace tavimo::dish_test {
 namespace {
@@ -56,6 +57,7 @@ class Photo : public ::testing::TestWithParam<PhotoCase> {};
 
 TEST_P(Photo, PictureHasTheLogoAndNoButtonsBannerOrFlashThenAllComesBack) {
   const auto dir = std::filesystem::temp_directory_path() / ("tavimo_photo_" + std::to_string(::getpid()));
+  testing::HostDouble host;
   Dish d({.window_width = 320, .window_height = 568, .photos_dir = dir.string()});
   auto plugin = std::make_shared<BannerPlugin>();
   auto ads = std::make_unique<LibAds>(plugin);
@@ -65,7 +67,8 @@ TEST_P(Photo, PictureHasTheLogoAndNoButtonsBannerOrFlashThenAllComesBack) {
   GameState& g = d.g();
   for (auto b : kButtons) (g.buttons.*b)->visible = true;
   AtCapture at;
-  d.engine->system.capture_screen_png = [&]() -> eng::FileWriter::Make {
+  d.engine->system.set_host(&host);
+  host.capture = [&]() -> eng::FileWriter::Make {
     at.captured = true;
     const auto logo = on_stage(d, "logo_small");
     at.logo_on_top = logo && d.engine->stage->children().back() == logo;
@@ -150,8 +153,10 @@ TEST(Photo, SuccessOnlyForAPhotoSavedWhole) {
     std::filesystem::remove_all(dir, ec);
     if (c.library_is_a_file) std::ofstream(dir.string()) << "in the way";
     {
+      testing::HostDouble host;
+      host.capture = [&] { return eng::FileWriter::Make([&] { return c.capture; }); };
       Dish d({.photos_dir = dir.string()});
-      d.engine->system.capture_screen_png = [&] { return eng::FileWriter::Make([&] { return c.capture; }); };
+      d.engine->system.set_host(&host);
       const size_t cameras = d.sounds_played("camera");
       save_photo(d.g());
       const eng::AlertRecord* alert = d.engine->alerts.top();

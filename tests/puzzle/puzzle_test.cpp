@@ -13,6 +13,7 @@
 
 #include "engine/context/engine.h"
 #include "tests/support/backdrop.h"
+#include "tests/support/host_double.h"
 #include "tests/support/run.h"
 
 namespace tavimo {
@@ -49,9 +50,10 @@ class PuzzleTest : public ::testing::Test {
                                                             .make_app = false,
                                                             .measure_text = false});
     engine = run_->engine.get();
-    engine->system.save_group_jpeg_fn = [window_w, window_h](eng::Node&, const std::string& path) {
+    host_.save_jpeg = [window_w, window_h](eng::Node&, const std::string& path) {
       return write_jpeg(path, window_w, window_h);
     };
+    engine->system.set_host(&host_);
     scene = eng::Group::create();
     engine->stage->insert(scene);
     parent = eng::Group::create();
@@ -190,6 +192,7 @@ class PuzzleTest : public ::testing::Test {
     return b;
   }
 
+  testing::HostDouble host_;  // before the run, which it serves
   std::unique_ptr<testing::Run> run_;
   eng::Engine* engine = nullptr;
   eng::GroupPtr scene, parent;
@@ -210,7 +213,7 @@ TEST_F(PuzzleTest, SnapshotIsSavedUnderTheTimeAndItsSizeIsKnown) {
 }
 
 TEST_F(PuzzleTest, WithoutACaptureThePuzzleHandsControlStraightBack) {
-  e().system.save_group_jpeg_fn = nullptr;
+  host_.save_jpeg = nullptr;
   EXPECT_FALSE(puzzle->takeSnapshot(*scene));
   EXPECT_TRUE(fs::is_empty(e().system.temp_dir));
   EXPECT_FALSE(puzzle->startGame(2, 3, 1, parent, [this] { ++done; }));

@@ -8,6 +8,7 @@
 #include "scenes/menu.h"
 #include "shell/shell.h"
 #include "shell/sound.h"
+#include "tests/support/host_double.h"
 #include "tests/support/run.h"
 
 namespace tavimo {
@@ -30,11 +31,12 @@ class LatePackage : public ::testing::Test {
                                .configure = [this](App&) {
                                  auto& s = eng::engine().system;
                                  s.resource_dir = resources_.path();
-                                 s.package_ready_fn = [this](const std::string& name) {
+                                 host_.package = [this](const std::string& name) {
                                    asked_ = name;
                                    ++asks_;
                                    return arrived_;
                                  };
+                                 s.set_host(&host_);
                                }}) {
     run_.frames(6);
     run_.engine->alerts.answer(1);  // the privacy notice
@@ -87,6 +89,7 @@ class LatePackage : public ::testing::Test {
   bool arrived_ = false;
   std::string asked_;
   int asks_ = 0;
+  testing::HostDouble host_;  // before the run, which it serves
   testing::Run run_;
 };
 

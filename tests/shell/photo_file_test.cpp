@@ -11,6 +11,7 @@
 #include "engine/platform/system.h"
 #include "tests/shell/file_faults.h"
 #include "tests/shell/shell_fixture.h"
+#include "tests/support/host_double.h"
 
 namespace tavimo {
 namespace {
@@ -27,9 +28,10 @@ class PhotoFile : public ::testing::TestWithParam<testing::FileStep> {
   PhotoFile() : run_(RunOptions{.start = false}) {
     library_ = (fs::path(run_.documents()) / "photos").string();
     run_.e().system.photos_dir = library_;
-    run_.e().system.capture_screen_png = [this] {
+    host_.capture = [this] {
       return eng::FileWriter::Make([png = screen_] { return std::optional<std::string>(png); });
     };
+    run_.e().system.set_host(&host_);
   }
   void TearDown() override { testing::disarm_file_faults(); }
   // A replay writes at once, so the answer is in before this returns.
@@ -47,6 +49,7 @@ class PhotoFile : public ::testing::TestWithParam<testing::FileStep> {
     std::sort(out.begin(), out.end());
     return out;
   }
+  testing::HostDouble host_;  // before the run, which it serves
   AppRun run_;
   std::string library_;
   std::string screen_ = picture('a');

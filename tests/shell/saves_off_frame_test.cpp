@@ -11,6 +11,7 @@
 #include "engine/platform/files.h"
 #include "shell/load_save.h"
 #include "shell/utils.h"
+#include "tests/support/host_double.h"
 #include "tests/support/run.h"
 #include "tests/support/writer_gate.h"
 
@@ -59,9 +60,11 @@ TEST(SavesOffTheFrame, AreWrittenBeforeTheGameStopsAndReadBackNewestFirst) {
 }
 
 TEST(SavesOffTheFrame, APhotoIsAnsweredInALaterFrame) {
+  testing::HostDouble host;
+  host.capture = [] { return eng::FileWriter::Make([] { return std::optional<std::string>("\x89PNG"); }); };
   testing::Run run(live());
   eng::System& s = run.engine->system;
-  s.capture_screen_png = [] { return eng::FileWriter::Make([] { return std::optional<std::string>("\x89PNG"); }); };
+  s.set_host(&host);
   std::optional<std::optional<std::string>> answer;
   s.capture_to_photos([&answer](const std::optional<std::string>& path) { answer = path; });
   EXPECT_FALSE(answer) << "answered before the frame";
