@@ -19,7 +19,7 @@ constexpr int kMaxRefreshes = 30;
 using crosspromo_feed::now_seconds;
 
 CrossPromo::CrossPromo() : suffix_(tavimo::suffix()) {
-  if (Shell* app = Shell::current()) {
+  if (Shell* app = run_shell()) {
     std::weak_ptr<CrossPromo*> alive = alive_;
     app->add_state_provider([alive](json& state) {
       if (auto self = alive.lock()) state["crosspromo"] = (*self)->state();

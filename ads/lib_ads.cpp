@@ -43,7 +43,7 @@ LibAds::LibAds()
 LibAds::LibAds(std::shared_ptr<Mirovak> plugin) : plugin_(std::move(plugin)) {
   eng::engine().locals.get<CurrentManager>().manager = this;
   test_mode = game().ads_test_mode;
-  if (Shell* app = Shell::current()) {
+  if (Shell* app = run_shell()) {
     // The app may outlive this manager (tests make many): the provider checks that it still exists.
     std::weak_ptr<LibAds*> alive = alive_;
     app->add_state_provider([alive](json& state) {
@@ -62,7 +62,7 @@ LibAds::~LibAds() {
       current->manager = nullptr;
 }
 
-LibAds* LibAds::current() {
+LibAds* run_ads() {
   if (!eng::Engine::exists()) return nullptr;
   const auto* current = eng::engine().locals.find<CurrentManager>();
   return current ? current->manager : nullptr;
@@ -275,25 +275,25 @@ namespace lib_ads {
 std::unique_ptr<LibAds> load() { return std::make_unique<LibAds>(); }
 
 bool show_interstitial(const std::string& placement, bool force) {
-  LibAds* ads = LibAds::current();
+  LibAds* ads = run_ads();
   return ads && ads->show_interstitial(placement, force);
 }
 
 void show_admob_banner(bool visible) {
-  if (LibAds* ads = LibAds::current()) ads->show_admob_banner(visible);
+  if (LibAds* ads = run_ads()) ads->show_admob_banner(visible);
 }
 
 void remove_banner() {
-  if (LibAds* ads = LibAds::current()) ads->remove_banner();
+  if (LibAds* ads = run_ads()) ads->remove_banner();
 }
 
 bool keep_banner_hidden() {
-  LibAds* ads = LibAds::current();
+  LibAds* ads = run_ads();
   return ads && ads->keep_banner_hidden;
 }
 
 void set_keep_banner_hidden(bool hidden) {
-  if (LibAds* ads = LibAds::current()) ads->keep_banner_hidden = hidden;
+  if (LibAds* ads = run_ads()) ads->keep_banner_hidden = hidden;
 }
 
 }  // namespace lib_ads

@@ -35,10 +35,6 @@ class LibAds {
   LibAds(const LibAds&) = delete;
   LibAds& operator=(const LibAds&) = delete;
 
-  // The current run's manager, nullptr when none. It is run state: a manager that outlives
-  // its engine is no later run's.
-  static LibAds* current();
-
   // Runs once, while not initialized and `showAds` is true.
   void init();
   // True when an ad was requested from the plug-in. force skips the pacing rules.
@@ -121,6 +117,10 @@ class LibAds {
   bool amazon_first_success_ = false;
   bool amazon_listening_ = false;
 };
+
+// The current run's manager (kept in the run's bag), nullptr when none: a manager that outlives
+// its run is no later run's.
+LibAds* run_ads();
 
 // The run's ad manager as a global service. Every call does nothing (or gives false) when no
 // manager is loaded.

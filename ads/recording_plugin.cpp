@@ -15,7 +15,7 @@ void RecordingPlugin::record(const char* call, const PluginArgs& args) {
 void register_recording_plugin() { register_mirovak(std::make_shared<RecordingPlugin>()); }
 
 bool ad_report(const std::vector<std::string>& words) {
-  LibAds* ads = LibAds::current();
+  LibAds* ads = run_ads();
   Mirovak* plugin = ads ? ads->plugin() : nullptr;
   if (!plugin) return false;
   if (words.size() == 3 && words[0] == "interstitial") {

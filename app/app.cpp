@@ -37,7 +37,7 @@ void App::start_music() {
   if (paused) e.audio->pause(kMusicChannel);
 }
 
-App* App::current() { return dynamic_cast<App*>(Shell::current()); }
+App* run_app() { return dynamic_cast<App*>(run_shell()); }
 
 void App::apply_setting(const std::string& key, const std::string& value) {
   if (!settings.apply(key, value))

@@ -21,9 +21,6 @@ class App : public eng::Game, public Shell {
   App();
   ~App() override;
 
-  // The current run's App, nullptr when none.
-  static App* current();
-
   void apply_setting(const std::string& key, const std::string& value) override;
   void set_server(const std::string& url) override;
   // Start-up: status bar, settings, utilities, ad manager, error handler and console, image
@@ -53,5 +50,8 @@ std::unique_ptr<eng::Game> create_app();
 // What the host is told of the game before a run: its names, and the settings a window needs
 // before it opens, read from the game's settings file.
 eng::HostInfo host_info();
+
+// The current run's App, nullptr when none.
+App* run_app();
 
 }  // namespace tavimo

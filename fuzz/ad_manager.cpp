@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // saved settings, saved state, the server's answer, then the player's choices
   auto& run = fuzz::Run::get();
   fuzz::Input in(run, data, size);
-  auto& s = tavimo::App::current()->settings;
+  auto& s = tavimo::run_app()->settings;
   s.showAds = (in.setup & 0x40) == 0;
   s.derive();
   if (!in.parts[0].empty()) run.write_document(tavimo::kAdSettingsFile, in.parts[0]);

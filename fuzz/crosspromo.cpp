@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // saved list, saved version, the server's list, then the player's choices
   auto& run = fuzz::Run::get();
   fuzz::Input in(run, data, size);
-  tavimo::App::current()->settings.derive();
+  tavimo::run_app()->settings.derive();
   if (!in.parts[0].empty()) run.write_document(tavimo::kCrossPromoFile, run.with_server(in.parts[0]));
   if (!in.parts[1].empty()) run.write_document(tavimo::kCrossPromoVersionFile, run.with_server(in.parts[1]));
   run.answer(tavimo::kCrossPromoListPath, run.with_server(in.parts[2]));

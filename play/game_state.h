@@ -6,13 +6,13 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <typeindex>
 #include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/core/lifetime.h"
+#include "engine/core/type_bag.h"
 #include "engine/scene/node.h"
 #include "engine/scene/timers.h"
 #include "engine/scene/tweens.h"
@@ -189,17 +189,12 @@ struct GameState {
   // destroyed with the scene's state, newest first.
   template <typename T, typename... Args>
   T& add_part(Args&&... args) {
-    auto made = std::make_shared<T>(std::forward<Args>(args)...);
-    T& ref = *made;
-    parts_.emplace_back(std::type_index(typeid(T)), std::move(made));
-    return ref;
+    return parts_.add<T>(std::forward<Args>(args)...);
   }
   // The module's state, nullptr when the module was not installed.
   template <typename T>
   T* part() const {
-    for (const auto& [type, value] : parts_)
-      if (type == std::type_index(typeid(T))) return static_cast<T*>(value.get());
-    return nullptr;
+    return parts_.find<T>();
   }
 
   // Placing's dish handler lives on back_group as its touch handler; installing twice installs
@@ -236,16 +231,8 @@ struct GameState {
   // Each step adds its own keys to the dumped state (pot_stage, heater_on, puzzle, ...).
   std::vector<std::function<void(nlohmann::json&)>> state_writers;
 
-  ~GameState() {
-    while (!parts_.empty()) {
-      auto last = std::move(parts_.back().second);
-      parts_.pop_back();
-      last.reset();
-    }
-  }
-
  private:
-  std::vector<std::pair<std::type_index, std::shared_ptr<void>>> parts_;
+  eng::TypeBag parts_;
 };
 
 }  // namespace tavimo

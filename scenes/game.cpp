@@ -36,7 +36,7 @@ GameScene::GameScene() : state_(std::make_unique<GameState>(*this)) {}
 
 GameScene::~GameScene() {
   if (state_provider_)
-    if (Shell* app = Shell::current()) app->remove_state_provider(state_provider_);
+    if (Shell* app = run_shell()) app->remove_state_provider(state_provider_);
 }
 
 void GameScene::create(eng::Group& view) {
@@ -63,7 +63,7 @@ void GameScene::create(eng::Group& view) {
   create_selector_bar(g);
   update_nav_buttons();
 
-  if (Shell* app = Shell::current())
+  if (Shell* app = run_shell())
     state_provider_ = app->add_state_provider([this](nlohmann::json& j) { j.update(dump_state()); });
 }
 
@@ -293,7 +293,7 @@ void GameScene::destroy() {
   if (app_listener_ && eng::Engine::exists()) E().app_listeners.remove(app_listener_);
   app_listener_ = {};
   if (state_provider_)
-    if (Shell* app = Shell::current()) app->remove_state_provider(state_provider_);
+    if (Shell* app = run_shell()) app->remove_state_provider(state_provider_);
   state_provider_ = 0;
 }
 

@@ -297,7 +297,7 @@ class MenuScene : public eng::Scene {
 MenuState* menu_state() { return eng::Engine::exists() ? &eng::engine().locals.get<MenuState>() : nullptr; }
 
 void register_menu_scene(eng::Scenes& scenes) {
-  if (Shell* shell = Shell::current())
+  if (Shell* shell = run_shell())
     shell->add_state_provider([](nlohmann::json& j) {
       const MenuState* m = menu_state();
       if (!m) return;

@@ -82,7 +82,7 @@ void Console::print(const std::string& text, std::optional<eng::Color> color) {
 }
 
 Console* console() {
-  Shell* app = Shell::current();
+  Shell* app = run_shell();
   return app ? app->console.get() : nullptr;
 }
 

@@ -205,7 +205,7 @@ WindowKeys read_window_keys(const std::string& resource_dir,
 }
 
 const Settings& settings() {
-  if (Shell* app = Shell::current()) return app->settings;
+  if (Shell* app = run_shell()) return app->settings;
   static const Settings defaults = [] {
     Settings s;
     s.derive();

@@ -16,15 +16,13 @@
 
 namespace tavimo {
 
+// The run's services: one per run, kept in the run's bag while it lives.
 class Shell {
  public:
   explicit Shell(Settings loaded);
   virtual ~Shell();
   Shell(const Shell&) = delete;
   Shell& operator=(const Shell&) = delete;
-
-  // The current run's services, nullptr when none.
-  static Shell* current();
 
   // Other modules add their keys to the dumped state; the id removes the provider.
   using StateProvider = std::function<void(nlohmann::json& state)>;
@@ -50,6 +48,9 @@ class Shell {
 
 // "" below a scale factor of 1.75 (rounded to 10 places), "-hd" from it up.
 std::string suffix_for_scale(double scale_factor);
+// The current run's services, nullptr outside a run or while it has none.
+Shell* run_shell();
+
 // The current run's image suffix ("" without a running app).
 std::string suffix();
 

@@ -118,7 +118,7 @@ void SoundService::resumeSound(int channel) {
 }
 
 SoundService* sound_service() {
-  Shell* app = Shell::current();
+  Shell* app = run_shell();
   return app && eng::Engine::exists() ? &app->sound : nullptr;
 }
 

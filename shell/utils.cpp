@@ -232,7 +232,7 @@ void print_r(const json& value, const std::optional<std::string>& indent) {
 }
 
 void handleErrors(bool remove) {
-  Shell* app = Shell::current();
+  Shell* app = run_shell();
   if (!app) return;
   if (!app->console) {
     app->console = std::make_unique<Console>();
@@ -249,7 +249,7 @@ void handleErrors(bool remove) {
 
 bool on_unhandled_error(const eng::RuntimeError& error) {
   if (!settings().debug) return true;
-  Shell* app = Shell::current();
+  Shell* app = run_shell();
   if (!app) return false;
   int& budget = app->utils.error_budget;
   if (Console* c = app->console.get()) {

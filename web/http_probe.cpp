@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/clock.h"
+#include "engine/core/run_context.h"
 #include "engine/net/http.h"
 
 namespace {
@@ -52,6 +53,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* tavimo_probe_results() {
 }
 
 int main() {
+  // The page is one run: the requests' owners and errors have a place, as long as the page lives.
+  [[maybe_unused]] auto* run = new eng::RunContext;
   http = new eng::Http(clock_, eng::Http::Mode::Async);  // lives as long as the page
   EM_ASM({ Module.tavimo.firstFrame(); });
   emscripten_set_main_loop(frame, 0, 0);

@@ -7,10 +7,6 @@
 
 namespace eng {
 
-namespace {
-Engine* g_engine = nullptr;
-}
-
 const char* to_string(AppEvent e) {
   switch (e) {
     case AppEvent::Start:
@@ -26,7 +22,8 @@ const char* to_string(AppEvent e) {
 }
 
 Engine::Engine(const EngineOptions& o)
-    : random(o.seed),
+    : RunContext(),
+      random(o.seed),
       writer(o.simulated ? FileWriter::Mode::Immediate : FileWriter::Mode::Thread),
       letterbox(o.letterbox),
       stage(Group::create()),
@@ -37,8 +34,8 @@ Engine::Engine(const EngineOptions& o)
       http(std::make_unique<Http>(clock, o.simulated ? Http::Mode::Replay : Http::Mode::Async)),
       particles(random),
       simulated_(o.simulated) {
-  if (g_engine) throw std::logic_error("one engine per run");
-  g_engine = this;
+  if (previous_ && previous_->engine_running_) throw std::logic_error("one engine at a time");
+  engine_running_ = true;
   // Only a replay dumps the sounds it played; a live session keeps no log of them.
   audio->keep_log(o.simulated);
   stage->name = "stage";
@@ -63,17 +60,21 @@ Engine::~Engine() {
   stage->clear();
   physics.stop();
   particles.remove_all();
-  // Modules' run state goes while the engine is still current, after the scenes that use it.
+  // Modules' run state goes while the engine still serves it, after the scenes that use it.
   locals.clear();
-  g_engine = nullptr;
+  engine_running_ = false;
 }
 
 Engine& Engine::get() {
-  if (!g_engine) throw std::logic_error("no engine running");
-  return *g_engine;
+  RunContext* run = RunContext::find();
+  if (!run || !run->engine_running_) throw std::logic_error("no engine running");
+  return static_cast<Engine&>(*run);
 }
 
-bool Engine::exists() { return g_engine != nullptr; }
+bool Engine::exists() {
+  const RunContext* run = RunContext::find();
+  return run && run->engine_running_;
+}
 
 void Engine::send_app_event(AppEvent e) {
   if (e == AppEvent::Suspend) {

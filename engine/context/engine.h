@@ -9,7 +9,7 @@
 #include "engine/core/clock.h"
 #include "engine/core/errors.h"
 #include "engine/core/listeners.h"
-#include "engine/core/run_locals.h"
+#include "engine/core/run_context.h"
 #include "engine/net/http.h"
 #include "engine/particles/particles.h"
 #include "engine/physics/physics.h"
@@ -64,9 +64,11 @@ struct EngineOptions {
   std::string photos_dir;
 };
 
-// One instance per run: every service of the platform, one clock, one random generator.
+// One instance per run: the run's context (its errors, owners and modules' state, current from
+// before the first service is made until after the last has gone) and every service of the
+// platform, one clock, one random generator.
 // Frames run in a fixed order: input, timers, transitions, physics, particles, sound, frame listeners.
-class Engine {
+class Engine : public RunContext {
  public:
   explicit Engine(const EngineOptions& options);
   ~Engine();
@@ -75,11 +77,6 @@ class Engine {
 
   static Engine& get();  // the current run's engine
   static bool exists();
-
-  // The run's errors, current from before the first member is made until after the last has
-  // gone, so whatever they report while they come and go lands in this run.
-  Errors errors;
-  Errors::Current errors_are_current{errors};
 
   Clock clock;
   Random random;
@@ -127,9 +124,6 @@ class Engine {
   // Runs one frame at the clock's current time (the caller advances the clock).
   void run_frame(double dt_seconds);
   bool simulated() const { return simulated_; }
-
-  // Modules' own state for this run, destroyed with the engine after its scenes.
-  RunLocals locals;
 
  private:
   bool simulated_;

@@ -1,23 +1,11 @@
 #include "engine/core/errors.h"
 
+#include "engine/core/run_context.h"
+
 #include <exception>
 #include <iostream>
 
 namespace eng {
-
-namespace {
-Errors* g_current = nullptr;
-}
-
-Errors& Errors::instance() {
-  if (g_current) return *g_current;
-  static Errors outside_a_run;
-  return outside_a_run;
-}
-
-Errors::Current::Current(Errors& errors) : previous_(g_current) { g_current = &errors; }
-
-Errors::Current::~Current() { g_current = previous_; }
 
 void Errors::report(const RuntimeError& error) {
   bool handled = false;
@@ -36,6 +24,10 @@ void Errors::report(const RuntimeError& error) {
 }
 
 void guarded(const char* where, const std::function<void()>& fn) {
+  if (!RunContext::find()) {
+    fn();
+    return;
+  }
   try {
     fn();
   } catch (const std::exception& e) {

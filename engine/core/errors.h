@@ -11,25 +11,13 @@ struct RuntimeError {
   std::string stack;  // where it was caught: "touch", "timer", ...
 };
 
-// Each engine owns the errors of its run (its handler, whether the run failed), so nothing of
-// them outlives the run; code that runs with no engine at all reports to one of its own.
+// Each run owns its errors (its handler, whether the run failed), so nothing of them outlives
+// the run.
 class Errors {
  public:
   using Handler = std::function<bool(const RuntimeError&)>;
-  // The current run's errors.
+  // The current run's errors (RunContext); throws std::logic_error outside a run.
   static Errors& instance();
-
-  // While one lives, `errors` are the current ones; the errors current before come back after.
-  class Current {
-   public:
-    explicit Current(Errors& errors);
-    ~Current();
-    Current(const Current&) = delete;
-    Current& operator=(const Current&) = delete;
-
-   private:
-    Errors* previous_;
-  };
 
   void set_handler(Handler h) { handler_ = std::move(h); }
   void clear_handler() { handler_ = nullptr; }
@@ -47,7 +35,8 @@ class Errors {
   std::string failure_;
 };
 
-// Runs fn; an exception it throws goes to Errors instead of unwinding the frame loop.
+// Runs fn; an exception it throws goes to the run's Errors instead of unwinding the frame loop.
+// Outside a run there is no one to report to: the exception goes on to the caller.
 void guarded(const char* where, const std::function<void()>& fn);
 
 }  // namespace eng

@@ -1,16 +1,17 @@
 #include "engine/core/lifetime.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace eng {
 
-Lifetimes& Lifetimes::instance() {
-  static Lifetimes lifetimes;
-  return lifetimes;
-}
+namespace {
+// A counter, not state: it only makes sure no two owners of the program share an id.
+std::atomic<uint64_t> g_last_owner{0};
+}  // namespace
 
 OwnerId Lifetimes::next_id() {
-  const OwnerId id{++last_id_};
+  const OwnerId id{++g_last_owner};
   alive_.insert(id);
   return id;
 }

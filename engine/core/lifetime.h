@@ -14,9 +14,12 @@ using OwnerId = Id<struct OwnerTag>;
 // A service's subscription to releases.
 using SubscriptionId = Id<struct SubscriptionTag>;
 
+// A run's owners (RunContext::lifetimes). Ids come from one counter for the whole program, so
+// an id of a run that has gone never names an owner of a later one.
 class Lifetimes {
  public:
   using Listener = std::function<void(OwnerId)>;
+  // The current run's; throws std::logic_error outside a run.
   static Lifetimes& instance();
 
   // A new owner, alive until retired.
@@ -28,11 +31,13 @@ class Lifetimes {
   void release(OwnerId id);
   // The owner is gone: everything keyed by it is cancelled, and nothing new may key by it.
   void retire(OwnerId id);
+  // Retires the id in the current run; an owner that outlives its run (or was made in another)
+  // has nothing left to cancel there.
+  static void retire_in_run(OwnerId id);
   // False for an owner that is gone; services refuse to start work for it. 0 (no owner) is alive.
   bool alive(OwnerId id) const { return !id || alive_.contains(id); }
 
  private:
-  uint64_t last_id_ = 0;
   std::unordered_set<OwnerId> alive_;
   uint64_t last_token_ = 0;
   std::vector<std::pair<SubscriptionId, Listener>> listeners_;
@@ -43,7 +48,7 @@ class Lifetimes {
 class Owner {
  public:
   Owner() : id_(Lifetimes::instance().next_id()) {}
-  ~Owner() { Lifetimes::instance().retire(id_); }
+  ~Owner() { Lifetimes::retire_in_run(id_); }
   Owner(const Owner&) = delete;
   Owner& operator=(const Owner&) = delete;
   OwnerId id() const { return id_; }

@@ -11,6 +11,7 @@
 #include <numbers>
 
 #include "engine/core/identity.h"
+#include "engine/core/run_context.h"
 #include "engine/platform/files.h"
 
 namespace eng {
@@ -128,14 +129,28 @@ Renderer::Renderer(RendererPtr renderer, bool custom_blend)
     placeholder_.reset(SDL_CreateTextureFromSurface(renderer_.get(), checker_.get()));
     if (placeholder_) SDL_SetTextureScaleMode(placeholder_.get(), SDL_ScaleModeNearest);
   }
-  lifetime_token_ = Lifetimes::instance().subscribe([this](OwnerId id) { forget(id); });
   vertices_.reserve(4096);
   indices_.reserve(6144);
 }
 
 Renderer::~Renderer() {
   // What was made with the SDL renderer goes before it (the members after it, in reverse).
-  Lifetimes::instance().unsubscribe(lifetime_token_);
+  if (RunContext* run = RunContext::find(run_serial_)) run->lifetimes.unsubscribe(lifetime_token_);
+}
+
+void Renderer::follow_run() {
+  RunContext* current = RunContext::find();
+  if (!current || current->serial() == run_serial_) return;
+  RunContext& run = *current;
+  if (RunContext* old = RunContext::find(run_serial_)) old->lifetimes.unsubscribe(lifetime_token_);
+  // Whatever was kept for the owners of another run is no owner's of this one.
+  std::vector<OwnerId> kept;
+  for (const auto& [id, text] : texts_) kept.push_back(id);
+  for (const auto& [id, canvas] : canvases_) kept.push_back(id);
+  for (OwnerId id : kept) forget(id);
+  gone_.clear();
+  run_serial_ = run.serial();
+  lifetime_token_ = run.lifetimes.subscribe([this](OwnerId id) { forget(id); });
 }
 
 void Renderer::forget(OwnerId id) {
@@ -253,6 +268,7 @@ void Renderer::draw(Node& root) {
 }
 
 void Renderer::draw_tree(Node& root, SDL_Texture* target) {
+  follow_run();
   SDL_SetRenderTarget(renderer_.get(), target);
   const Affine parent = root.parent() ? root.parent()->world_transform() : Affine{};
   images_->begin_drawing();

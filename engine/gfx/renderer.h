@@ -130,6 +130,9 @@ class Renderer : private NodePainter, private CpuSources {
   std::unordered_map<OwnerId, std::unique_ptr<CanvasTexture>> canvases_;
   std::unique_ptr<CanvasTexture> spare_canvas_;
   std::vector<OwnerId> gone_;
+  // The renderer outlives runs: it listens to the owners of the run it draws in.
+  void follow_run();
+  uint64_t run_serial_ = 0;
   SubscriptionId lifetime_token_;
   std::weak_ptr<Node> last_root_;
 

@@ -38,7 +38,7 @@ std::optional<Affine> Affine::inverse() const {
 Node::Node(NodeType type) : type_(type), id_(Lifetimes::instance().next_id()) {}
 
 Node::~Node() {
-  if (!removed_) Lifetimes::instance().retire(id_);
+  if (!removed_) Lifetimes::retire_in_run(id_);
 }
 
 void Node::set_reference_point(RefPoint ref) {
@@ -137,7 +137,7 @@ void Node::mark_removed() {
   if (removed_) return;
   removed_ = true;
   on_touch = nullptr;
-  Lifetimes::instance().retire(id_);
+  Lifetimes::retire_in_run(id_);
 }
 
 std::shared_ptr<Group> Group::create() { return std::shared_ptr<Group>(new Group()); }

@@ -508,7 +508,7 @@ TEST(LibAdsLoad, TheLoadedManagerIsTheRunsGlobalService) {
   tavimo::register_recording_plugin();
   auto ads = tavimo::lib_ads::load();
   EXPECT_FALSE(tavimo::mirovak_registered()) << "the run took the registered plug-in";
-  ASSERT_EQ(LibAds::current(), ads.get());
+  ASSERT_EQ(tavimo::run_ads(), ads.get());
   ASSERT_NE(dynamic_cast<RecordingPlugin*>(ads->plugin()), nullptr);
   EXPECT_TRUE(tavimo::ad_report({"interstitial", "admob", "loaded"}));
   EXPECT_TRUE(tavimo::ad_report({"amazon", "success"}));
@@ -521,7 +521,7 @@ TEST(LibAdsLoad, TheLoadedManagerIsTheRunsGlobalService) {
   EXPECT_EQ(run.app->state()["lib_ads"]["last_ad_time"], kEpoch);
   EXPECT_TRUE(run.app->state()["lib_ads"]["cached"]["admob"].get<bool>());
   ads.reset();
-  EXPECT_EQ(LibAds::current(), nullptr);
+  EXPECT_EQ(tavimo::run_ads(), nullptr);
   EXPECT_FALSE(tavimo::lib_ads::show_interstitial("free"));
   EXPECT_FALSE(run.app->state().contains("lib_ads"));
 }
@@ -532,22 +532,22 @@ TEST(LibAdsLoad, NothingOfAManagerOrAPlugInReachesTheNextRun) {
   {
     GameRun first(fresh_dir("run-one"));
     outlived = tavimo::lib_ads::load();
-    ASSERT_EQ(LibAds::current(), outlived.get());
+    ASSERT_EQ(tavimo::run_ads(), outlived.get());
     // Registered but never taken: no manager of this run loads after it.
     tavimo::register_recording_plugin();
     ASSERT_TRUE(tavimo::mirovak_registered());
   }
-  EXPECT_EQ(LibAds::current(), nullptr) << "no run, no manager";
+  EXPECT_EQ(tavimo::run_ads(), nullptr) << "no run, no manager";
   {
     GameRun second(fresh_dir("run-two"));
-    EXPECT_EQ(LibAds::current(), nullptr) << "the first run's manager is not this run's";
+    EXPECT_EQ(tavimo::run_ads(), nullptr) << "the first run's manager is not this run's";
     EXPECT_FALSE(tavimo::mirovak_registered()) << "the first run's plug-in went with it";
     EXPECT_FALSE(tavimo::lib_ads::show_interstitial("free"));
     auto ads = tavimo::lib_ads::load();
     EXPECT_EQ(dynamic_cast<RecordingPlugin*>(ads->plugin()), nullptr);
   }
   outlived.reset();
-  EXPECT_EQ(LibAds::current(), nullptr);
+  EXPECT_EQ(tavimo::run_ads(), nullptr);
 }
 
 }  // namespace

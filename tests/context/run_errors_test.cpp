@@ -42,13 +42,21 @@ TEST(RunErrors, AHandlerGoesWithItsRun) {
   EXPECT_TRUE(next.errors.failed());
 }
 
-TEST(RunErrors, WithNoEngineErrorsStillHaveAPlace) {
-  Errors& outside = Errors::instance();
+TEST(RunErrors, AnEngineIsARunOfItsOwnUntilItGoes) {
+  Errors& before = Errors::instance();
   {
     Engine run{EngineOptions{}};
-    EXPECT_NE(&Errors::instance(), &outside);
+    EXPECT_EQ(&Errors::instance(), &run.errors);
+    EXPECT_NE(&Errors::instance(), &before);
+    EXPECT_TRUE(run.locals.empty()) << "nothing of the run around it";
   }
-  EXPECT_EQ(&Errors::instance(), &outside);
+  EXPECT_EQ(&Errors::instance(), &before);
+}
+
+TEST(RunErrors, OneEngineAtATime) {
+  Engine run{EngineOptions{}};
+  EXPECT_THROW(Engine{EngineOptions{}}, std::logic_error);
+  EXPECT_EQ(&Engine::get(), &run);
 }
 
 }  // namespace
