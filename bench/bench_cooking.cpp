@@ -53,7 +53,6 @@ struct Game {
     if (!renderer) return;
     renderer->set_resource_dir(TAVIMO_RESOURCE_DIR);
     renderer->set_font_dir(eng::default_font_dir());
-    eng::install_text_measurer();
     dir = (std::filesystem::temp_directory_path() / "tavimo_bench_cooking").string();
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
@@ -61,6 +60,7 @@ struct Game {
     eo.wallclock = 1767225600;
     eo.documents_dir = eo.temp_dir = eo.photos_dir = dir;
     engine = std::make_unique<eng::Engine>(eo);
+    eng::install_text_measurer();
     renderer->set_letterbox(engine->letterbox);
     app = std::make_unique<tavimo::App>();
     app->apply_setting("showAds", "false");

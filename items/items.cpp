@@ -2,6 +2,8 @@
 
 #include <cassert>
 
+#include "engine/core/run_context.h"
+
 namespace tavimo {
 namespace {
 
@@ -241,20 +243,31 @@ std::vector<int> rows_where(int step, const std::string& parent) {
   return out;
 }
 
-const std::vector<Item>* g_override = nullptr;
+// A run's catalogue in place of the game's, while a CatalogueOverride lives.
+struct RunCatalogue {
+  const std::vector<Item>* rows = nullptr;
+};
 
 }  // namespace
 
 const std::vector<Item>& items() {
   static const std::vector<Item> catalogue = build();
-  return g_override ? *g_override : catalogue;
+  for (const eng::RunContext* run = eng::RunContext::find(); run; run = run->outer())
+    if (const auto* in_use = run->locals.find<RunCatalogue>(); in_use && in_use->rows) return *in_use->rows;
+  return catalogue;
 }
 
-CatalogueOverride::CatalogueOverride(std::vector<Item> rows) : rows_(std::move(rows)), previous_(g_override) {
-  g_override = &rows_;
+CatalogueOverride::CatalogueOverride(std::vector<Item> rows)
+    : rows_(std::move(rows)), run_(eng::RunContext::get().serial()) {
+  RunCatalogue& in_use = eng::RunContext::get().locals.get<RunCatalogue>();
+  previous_ = in_use.rows;
+  in_use.rows = &rows_;
 }
 
-CatalogueOverride::~CatalogueOverride() { g_override = previous_; }
+CatalogueOverride::~CatalogueOverride() {
+  if (eng::RunContext* run = eng::RunContext::find(run_))
+    if (auto* in_use = run->locals.find<RunCatalogue>()) in_use->rows = previous_;
+}
 
 const Item& item_at(int index) {
   assert(index >= 1 && static_cast<std::size_t>(index) <= items().size());

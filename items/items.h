@@ -11,6 +11,7 @@
 //   41..    plates (step 3), decoration categories (step 4), their items,
 //           and the four toys last.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -80,9 +81,9 @@ std::vector<int> bar_rows(int step);
 // parent equals the entry's name.
 std::vector<int> menu_rows(int step, const std::string& parent_name);
 
-// Puts another catalogue in place of the game's for as long as it lives, so
-// that tests can reach row kinds the game's own catalogue does not use.
-// Nesting is allowed; each restores what it replaced.
+// Puts another catalogue in place of the game's for as long as it lives, in the current run
+// and the runs made inside it, so that tests can reach row kinds the game's own catalogue does
+// not use. Nesting is allowed; each restores what it replaced.
 class CatalogueOverride {
  public:
   explicit CatalogueOverride(std::vector<Item> rows);
@@ -93,6 +94,7 @@ class CatalogueOverride {
  private:
   std::vector<Item> rows_;
   const std::vector<Item>* previous_;
+  uint64_t run_;
 };
 
 }  // namespace tavimo

@@ -24,6 +24,8 @@ class RunContext {
   static RunContext& get();
   // The run with this serial while it lives (the current one or one it stands in for), else nullptr.
   static RunContext* find(uint64_t serial);
+  // The run this one stands in for, nullptr for the outermost.
+  RunContext* outer() const { return previous_; }
 
   // Never the same for two runs of the program, never 0.
   uint64_t serial() const { return serial_; }

@@ -78,9 +78,10 @@ void start_run(HostState& h, Run& run, RunScreen& services, const GameFactory& f
   eo.documents_dir = h.documents;
   eo.temp_dir = h.temp;
   eo.photos_dir = h.photos;
-  run.measurer = std::make_unique<Text::MeasurerScope>(text_measurer(files::font_dir()));
   run.engine = std::make_unique<Engine>(eo);
   Engine& e = *run.engine;
+  // Texts measure with this run's faces, which go with the run.
+  Text::set_measurer(text_measurer(files::font_dir()));
   // A stop signal does not wait for a pending answer (a replay waits for each one).
   e.http->stop_waiting_when([] { return stop_signal != 0; });
   // A replay reaches only the server its scenario names (and loopback test servers).

@@ -23,8 +23,6 @@ extern volatile std::sig_atomic_t stop_signal;
 
 // One run of the game on one engine.
 struct Run {
-  // Texts measure with this run's faces until everything of the run has gone.
-  std::unique_ptr<Text::MeasurerScope> measurer;
   std::unique_ptr<Engine> engine;
   std::unique_ptr<Game> game;
   GroupPtr overlay;
@@ -39,7 +37,6 @@ struct Run {
     overlay.reset();
     root.reset();
     engine.reset();
-    measurer.reset();
   }
 };
 

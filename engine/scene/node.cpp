@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "engine/core/run_context.h"
+
 namespace eng {
 
 const char* to_string(TouchPhase phase) {
@@ -278,9 +280,16 @@ std::shared_ptr<Image> Image::create(const std::string& file, float w, float h) 
 }
 
 namespace {
-Text::Measurer& measurer() {
-  // Until a font module is installed: a rough estimate, enough for logic without a renderer.
-  static Text::Measurer m = [](const std::string& text, float size, float wrap, bool) {
+// A run's measurer lives in its bag, so the faces it opened go with the run.
+struct RunMeasurer {
+  Text::Measurer measure;
+};
+
+const Text::Measurer& measurer() {
+  for (const RunContext* run = RunContext::find(); run; run = run->outer())
+    if (const auto* m = run->locals.find<RunMeasurer>(); m && m->measure) return m->measure;
+  // No font module in any run: a rough estimate, enough for logic without a renderer.
+  static const Text::Measurer estimate = [](const std::string& text, float size, float wrap, bool) {
     float w = 0.55f * size * static_cast<float>(text.size());
     float lines = 1;
     if (wrap > 0 && w > wrap) {
@@ -289,15 +298,11 @@ Text::Measurer& measurer() {
     }
     return Point{w, lines * size * 1.2f};
   };
-  return m;
+  return estimate;
 }
 }  // namespace
 
-void Text::set_measurer(Measurer m) { measurer() = std::move(m); }
-
-Text::MeasurerScope::MeasurerScope(Measurer m) : previous_(std::move(measurer())) { measurer() = std::move(m); }
-
-Text::MeasurerScope::~MeasurerScope() { measurer() = std::move(previous_); }
+void Text::set_measurer(Measurer m) { RunContext::get().locals.get<RunMeasurer>().measure = std::move(m); }
 
 std::shared_ptr<Text> Text::create(const std::string& text, float font_size, Color color, float wrap_width, bool bold) {
   auto t = std::shared_ptr<Text>(new Text());

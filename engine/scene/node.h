@@ -189,19 +189,9 @@ class Text : public Node {
 
   // Measures text in content points; installed by the renderer's font module.
   using Measurer = std::function<Point(const std::string& text, float size, float wrap, bool bold)>;
+  // The current run's measurer (throws outside a run): it goes with the run, and so do the
+  // faces it opened. A run with none measures with the nearest outer run's, else a rough estimate.
   static void set_measurer(Measurer m);
-  // While one lives, texts measure with `m`; the measurer before it comes back after. A host
-  // holds one per run, so the faces it opened go with the run.
-  class MeasurerScope {
-   public:
-    explicit MeasurerScope(Measurer m);
-    ~MeasurerScope();
-    MeasurerScope(const MeasurerScope&) = delete;
-    MeasurerScope& operator=(const MeasurerScope&) = delete;
-
-   private:
-    Measurer previous_;
-  };
 
  private:
   Text() : Node(NodeType::Text) {}

@@ -46,7 +46,6 @@ struct RunSetup {
 class Run {
  public:
   explicit Run(RunSetup setup = {}) : setup_(std::move(setup)) {
-    if (setup_.measure_text) install_measurer_once();
     if (setup_.root.empty()) {
       own_root_ = std::make_unique<TempDir>();
       root_ = own_root_->path();
@@ -72,6 +71,7 @@ class Run {
     eo.temp_dir = folder(setup_.temp, true);
     eo.photos_dir = folder(setup_.photos, false);
     engine = std::make_unique<eng::Engine>(eo);
+    if (setup_.measure_text) eng::install_text_measurer();
     if (!setup_.make_app) return;
     app = std::make_unique<App>();
     for (const auto& [k, v] : setup_.settings) app->apply_setting(k, v);
@@ -100,13 +100,6 @@ class Run {
   std::unique_ptr<App> app;
 
  private:
-  static void install_measurer_once() {
-    static const bool installed = [] {
-      eng::install_text_measurer();
-      return true;
-    }();
-    (void)installed;
-  }
   std::string folder(const std::optional<std::string>& f, bool create) const {
     if (!f) return {};
     const std::filesystem::path p(*f);
