@@ -107,6 +107,7 @@ TEST_F(GateTest, QuestionsAreTwoDigitSumsWithFiveAnswersInRandomOrder) {
 // differs from the right one (0: all right), `with` what is chosen there.
 enum class With { Wrong, Cancel, Dismiss };
 struct Try {
+  const char* name;
   int stop;
   With with;
   bool passes, shuts;
@@ -140,11 +141,14 @@ TEST_P(GateTry, EndsAsAnswered) {
   EXPECT_EQ(shut_notice_open(), t.shuts);
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, GateTry,
-                         ::testing::Values(Try{0, With::Wrong, true, false}, Try{1, With::Wrong, false, true},
-                                           Try{2, With::Wrong, false, true}, Try{3, With::Wrong, false, true},
-                                           Try{1, With::Cancel, false, false}, Try{3, With::Cancel, false, false},
-                                           Try{2, With::Dismiss, false, false}));
+INSTANTIATE_TEST_SUITE_P(
+    Answers, GateTry,
+    ::testing::Values(Try{"all_right", 0, With::Wrong, true, false}, Try{"wrong_first", 1, With::Wrong, false, true},
+                      Try{"wrong_second", 2, With::Wrong, false, true}, Try{"wrong_third", 3, With::Wrong, false, true},
+                      Try{"cancel_first", 1, With::Cancel, false, false},
+                      Try{"cancel_third", 3, With::Cancel, false, false},
+                      Try{"dismissed_second", 2, With::Dismiss, false, false}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(GateTest, AWrongAnswerShutsTheGateForAMinuteOfTheGamesClock) {
   set_debug(false, true);
