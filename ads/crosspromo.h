@@ -133,7 +133,8 @@ class CrossPromo {
   double start_x_ = 0;  // the first icon's distance from the visible left edge
   std::optional<size_t> anchor_;
   double velocity_ = 0;
-  double touch_start_x_ = 0, touch_start_ms_ = 0;
+  double touch_start_x_ = 0, touch_start_y_ = 0, touch_start_ms_ = 0;
+  bool touch_strayed_ = false;  // the finger went a drag's distance from where it touched
   double grab_x_ = 0;
   std::optional<size_t> touching_;  // the icon holding the finger
   lib_object::LayeredObjectPtr dots_;

@@ -147,7 +147,9 @@ bool CrossPromo::on_icon_touch(size_t index, const eng::TouchEvent& ev) {
       const auto local = icon.to_local({ev.x, ev.y});
       grab_x_ = local ? local->x : 0;
       touch_start_x_ = ev.x;
+      touch_start_y_ = ev.y;
       touch_start_ms_ = e.now_ms();
+      touch_strayed_ = false;
       anchor_ = index;
       velocity_ = 0;
       touching_ = index;
@@ -155,6 +157,7 @@ bool CrossPromo::on_icon_touch(size_t index, const eng::TouchEvent& ev) {
     }
     case eng::TouchPhase::Moved: {
       if (touching_ != index) break;
+      if (std::hypot(ev.x - touch_start_x_, ev.y - touch_start_y_) >= kTapDistance) touch_strayed_ = true;
       const double middle = e.letterbox.content_width / 2.0;
       set_screen_x(icon, ev.x - grab_x_);
       layout(index);
@@ -173,7 +176,9 @@ bool CrossPromo::on_icon_touch(size_t index, const eng::TouchEvent& ev) {
       e.touch.clear_focus(ev.finger);
       touching_.reset();
       const double dx = ev.x - touch_start_x_;
-      if (icon.hit(ev.x, ev.y) && std::fabs(dx) < kTapDistance) {
+      const double held_ms = e.now_ms() - touch_start_ms_;
+      const bool still = !touch_strayed_ && std::hypot(dx, ev.y - touch_start_y_) < kTapDistance;
+      if (icon.hit(ev.x, ev.y) && still && held_ms <= kTapMaxMs) {
         playSound("button");
         velocity_ = 0;
         if (item_callback_) {
@@ -181,7 +186,7 @@ bool CrossPromo::on_icon_touch(size_t index, const eng::TouchEvent& ev) {
           callback(std::stoi(icon.tag));
         }
       } else {
-        const double duration = std::max(e.now_ms() - touch_start_ms_, kMinFlickMs);
+        const double duration = std::max(held_ms, kMinFlickMs);
         velocity_ = dx / duration;
         start_glide();
       }

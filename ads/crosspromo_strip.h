@@ -26,7 +26,10 @@ inline constexpr double kGlideStep = 30;        // points per frame at a velocit
 inline constexpr double kFriction = 0.9;        // velocity kept from one frame to the next
 inline constexpr double kStopBelow = 0.01;      // a glide slower than this stops
 inline constexpr double kSpringVelocity = 0.2;  // an end that passed the middle glides back
-inline constexpr double kTapDistance = 10;      // a shorter drag is a tap
+// A tap is a deliberate touch: lifted on the icon before kTapMaxMs, never farther than
+// kTapDistance from where it touched, so the end of a drag that came back is no tap.
+inline constexpr double kTapDistance = 10;
+inline constexpr double kTapMaxMs = 500;
 inline constexpr float kIconAnchorY = 0.72f;
 // A lift in the same frame as the touch has no measurable duration: one frame stands for it.
 inline constexpr double kMinFlickMs = 1000.0 / 60.0;

@@ -84,6 +84,8 @@ class WindowSession {
   void resume(Engine& e);
   // Whether the adults' key combination has been held long enough to leave a kiosk.
   bool kiosk_leaves(Engine& e);
+  // Shows a kiosk's window again, fullscreen and in front, when it was minimised or hidden.
+  void kiosk_to_front();
   // Holds the loop back to 60 frames a second of real time, less time spent suspended.
   void pace(Engine& e) const;
   bool is_fullscreen() const { return (SDL_GetWindowFlags(h_.window.get()) & SDL_WINDOW_FULLSCREEN) != 0; }
@@ -102,7 +104,7 @@ class WindowSession {
   FingerNumbers fingers_;
   bool mouse_down_ = false;
   bool quit_ = false;
-  int kiosk_exit_held_ = 0;  // frames Ctrl+Alt+Q has been held
+  KioskExitHold kiosk_exit_;
   bool kiosk_exit_told_ = false;
   int64_t next_frame_ = 0;  // the frame the events being handled go to
   Uint64 freq_ = 0, t0_ = 0;
@@ -217,6 +219,8 @@ int WindowSession::run(const GameFactory& factory) {
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) handle_event(e, ev);
     if (kiosk_ && kiosk_leaves(e)) break;
+    // A window manager may iconify it without an event that reached us.
+    if (kiosk_ && (SDL_GetWindowFlags(h_.window.get()) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN))) kiosk_to_front();
     if (e.suspended()) {
       // Frozen: no frame, no drawing; sleep until the next event.
       SDL_WaitEventTimeout(nullptr, 250);
@@ -257,13 +261,22 @@ bool WindowSession::kiosk_leaves(Engine& e) {
   const SDL_Keymod mod = SDL_GetModState();
   // The key that types "q" in the user's layout, wherever it sits.
   const bool held = keys[SDL_GetScancodeFromKey(SDLK_q)] && (mod & KMOD_CTRL) && (mod & KMOD_ALT);
-  kiosk_exit_held_ = held ? kiosk_exit_held_ + 1 : 0;
-  if (kiosk_exit_held_ >= kKioskExitFrames) return true;
+  const double now_s = static_cast<double>(SDL_GetPerformanceCounter()) / static_cast<double>(freq_);
+  if (kiosk_exit_.leaves(held, now_s)) return true;
   if (e.system.exit_requested() && !kiosk_exit_told_) {
     kiosk_exit_told_ = true;
     std::cerr << "kiosk: the game asked to close; hold Ctrl+Alt+Q for two seconds to leave\n";
   }
   return false;
+}
+
+void WindowSession::kiosk_to_front() {
+  SDL_Window* w = h_.window.get();
+  const Uint32 flags = SDL_GetWindowFlags(w);
+  if (flags & SDL_WINDOW_HIDDEN) SDL_ShowWindow(w);
+  if (flags & SDL_WINDOW_MINIMIZED) SDL_RestoreWindow(w);
+  if (!is_fullscreen()) SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  SDL_RaiseWindow(w);
 }
 
 void WindowSession::suspend(Engine& e) {
@@ -370,7 +383,11 @@ void WindowSession::window_event(Engine& e, const SDL_WindowEvent& ev) {
     h_.renderer->set_letterbox(letterbox_for(w, hh));
     e.set_letterbox(letterbox_for(w, hh));
   } else if (ev.event == SDL_WINDOWEVENT_MINIMIZED || ev.event == SDL_WINDOWEVENT_HIDDEN) {
-    suspend(e);
+    // A kiosk is not left by iconifying it (Alt+Tab under a window manager): it comes back.
+    if (kiosk_)
+      kiosk_to_front();
+    else
+      suspend(e);
   } else if (ev.event == SDL_WINDOWEVENT_RESTORED || ev.event == SDL_WINDOWEVENT_MAXIMIZED ||
              ev.event == SDL_WINDOWEVENT_SHOWN) {
     // A minimised window may come back maximised, or only as shown again.

@@ -345,19 +345,27 @@ TEST_F(Strip, ATouchStopsARunningGlide) {
 
 struct TapCase {
   const char* name;
-  float dx, dy;
+  std::vector<std::pair<float, float>> path;  // the finger's moves from where it touched; it lifts at the last
+  int held_frames;                             // from touch to lift
   bool tap;
 };
 
 class Tap : public Strip, public ::testing::WithParamInterface<TapCase> {};
 
-TEST_P(Tap, OnlyALiftInsideTheIconWithinTenPointsIsATap) {
+// Only a deliberate tap opens a game: lifted inside the icon, soon, never a drag's distance away.
+TEST_P(Tap, OnlyAShortStillTouchLiftedInsideTheIconIsATap) {
   save_list(games(3));
   init();
   const float x = x_of(1), y = 0;
   touch(eng::TouchPhase::Began, x, y);
-  touch(eng::TouchPhase::Moved, x + GetParam().dx, y + GetParam().dy);
-  touch(eng::TouchPhase::Ended, x + GetParam().dx, y + GetParam().dy);
+  float lift_x = x, lift_y = y;
+  for (const auto& [dx, dy] : GetParam().path) {
+    lift_x = x + dx;
+    lift_y = y + dy;
+    touch(eng::TouchPhase::Moved, lift_x, lift_y);
+  }
+  run_->frames(GetParam().held_frames);
+  touch(eng::TouchPhase::Ended, lift_x, lift_y);
   if (GetParam().tap) {
     EXPECT_THAT(tapped_, ElementsAre(2));
     EXPECT_EQ(strip_->velocity(), 0);
@@ -366,11 +374,15 @@ TEST_P(Tap, OnlyALiftInsideTheIconWithinTenPointsIsATap) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Moves, Tap,
-                         ::testing::Values(TapCase{"still", 0, 0, true}, TapCase{"nine_right", 9, 0, true},
-                                           TapCase{"nine_left", -9, 0, true}, TapCase{"ten_right", 10, 0, false},
-                                           TapCase{"ten_left", -10, 0, false}, TapCase{"lifted_outside", 0, 60, false}),
-                         [](const auto& param_info) { return std::string(param_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Moves, Tap,
+    ::testing::Values(TapCase{"still", {}, 0, true}, TapCase{"nine_right", {{9, 0}}, 0, true},
+                      TapCase{"nine_left", {{-9, 0}}, 0, true}, TapCase{"ten_right", {{10, 0}}, 0, false},
+                      TapCase{"ten_left", {{-10, 0}}, 0, false}, TapCase{"lifted_outside", {{0, 60}}, 0, false},
+                      TapCase{"dragged_and_back", {{40, 0}, {0, 0}}, 0, false},
+                      TapCase{"slid_up_and_back", {{0, 12}, {2, 0}}, 0, false},
+                      TapCase{"held_briefly", {}, 24, true}, TapCase{"held_a_second", {}, 60, false}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(Strip, TheOfferAlertShowsOncePerRunWhenTheNoticeWasClosed) {
   acknowledge_notice();

@@ -1,5 +1,6 @@
 // The file that carries the window's size from one run to the next.
 #include "engine/host/window_size.h"
+#include "engine/host/window_host.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -7,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -73,3 +76,41 @@ TEST(WindowSize, AFileWithOtherKeysStillGivesItsSize) {
 }
 
 }  // namespace
+
+// The kiosk's Ctrl+Alt+Q is held for two seconds of wall time, however few or many frames that
+// is: a slow machine that runs three frames in two seconds leaves on the third, and six hundred
+// quick frames in 1.9 seconds do not leave.
+namespace kiosk {
+
+struct HoldCase {
+  const char* name;
+  std::vector<std::pair<bool, double>> frames;  // keys held, wall seconds
+  bool leaves;
+};
+
+class KioskHold : public ::testing::TestWithParam<HoldCase> {};
+
+TEST_P(KioskHold, LeavesAfterTwoSecondsOfWallTime) {
+  eng::host::KioskExitHold hold;
+  bool left = false;
+  for (const auto& [held, at] : GetParam().frames) left = hold.leaves(held, at);
+  EXPECT_EQ(left, GetParam().leaves);
+}
+
+std::vector<std::pair<bool, double>> quick_frames(double from, double to, int n) {
+  std::vector<std::pair<bool, double>> out;
+  for (int i = 0; i < n; ++i) out.push_back({true, from + (to - from) * i / (n - 1)});
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, KioskHold,
+    ::testing::Values(HoldCase{"three_slow_frames", {{true, 100.0}, {true, 101.0}, {true, 102.0}}, true},
+                      HoldCase{"many_quick_frames_short_of_two_seconds", quick_frames(100.0, 101.9, 600), false},
+                      HoldCase{"let_go_starts_again", {{true, 100.0}, {true, 101.5}, {false, 101.6}, {true, 101.7},
+                                                       {true, 103.0}},
+                               false},
+                      HoldCase{"never_held", {{false, 100.0}, {false, 103.0}}, false}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+}  // namespace kiosk

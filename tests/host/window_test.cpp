@@ -294,6 +294,23 @@ TEST_F(WindowTest, AKioskIgnoresTheKeysThatLeaveItExceptTheLongCtrlAltQ) {
   EXPECT_NE(s.recording.find("\nscreen 640 960\n"), std::string::npos) << s.recording;
 }
 
+// A kiosk's window that is hidden (as a window manager does when it iconifies it on Alt+Tab)
+// shows itself again at once, fullscreen and in front, and the game goes on.
+TEST_F(WindowTest, AHiddenKioskComesBackAtOnce) {
+  if (std::system("command -v xdotool > /dev/null 2>&1 && command -v xwininfo > /dev/null 2>&1") != 0)
+    GTEST_SKIP() << "no xdotool or xwininfo (apt-get install xdotool x11-utils)";
+  const fs::path state = dir_ / "state";
+  const std::string map_state = "xwininfo -id $w | grep -E \"Map State\" | tr -d \" \" | tr \"\\n\" \" \"";
+  const std::string actions = kFindWindow + "for k in 1 2 3; do xdotool windowunmap $w; sleep 0.5; " + map_state +
+                              " >> \"" + state.string() + "\"; echo >> \"" + state.string() + "\"; done; ";
+  const Session s = run_window(dir_, "--kiosk", actions);
+  EXPECT_EQ(s.exit_code, 143) << s.log;
+  EXPECT_EQ(read(state), "MapState:IsViewable \nMapState:IsViewable \nMapState:IsViewable \n") << s.log;
+  // Fullscreen on the whole screen (the X window itself keeps its size with no window manager).
+  EXPECT_NE(s.recording.find("\nscreen 640 960\n"), std::string::npos) << s.recording;
+  EXPECT_EQ(s.recording.find("\nsuspend"), std::string::npos) << "a kiosk is not suspended by hiding it\n" << s.recording;
+}
+
 // The kiosk setting of the build does what --kiosk does.
 TEST_F(WindowTest, TheKioskSettingStartsAKiosk) {
   if (std::system("command -v xdotool > /dev/null 2>&1") != 0) GTEST_SKIP() << "no xdotool";

@@ -3,6 +3,7 @@
 // offer's "Yes".
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 
 #include "ads/crosspromo.h"
@@ -12,6 +13,7 @@
 #include "shell/database.h"
 #include "shell/load_save.h"
 #include "tests/shell/shell_fixture.h"
+#include "ui/parental_gate.h"
 
 namespace tavimo {
 namespace {
@@ -128,24 +130,33 @@ class LeavingTheApp : public ::testing::TestWithParam<Case> {
     EXPECT_EQ(top()->title, title);
   }
 
-  // Answers the adult question; false when none is open.
-  bool answer_gate(Answer answer) {
+  // The open question's right button, 0 when none is open.
+  int right_button() {
     const eng::AlertRecord* gate = top();
-    if (!gate || gate->title != "Adult Verification") return false;
+    if (!gate || gate->title != "Adult Verification") return 0;
     std::smatch m;
     const std::string message = gate->message;
-    if (!std::regex_match(message, m, std::regex(R"((\d+) \+ (\d+) = \?)"))) return false;
+    if (!std::regex_match(message, m, std::regex(R"((\d+) \+ (\d+) = \?)"))) return 0;
     const std::string sum = std::to_string(std::stoi(m[1]) + std::stoi(m[2]));
-    const int right = gate->buttons.at(0) == sum ? 1 : 2;
+    const auto at = std::find(gate->buttons.begin(), gate->buttons.end(), sum);
+    return at == gate->buttons.end() ? 0 : static_cast<int>(at - gate->buttons.begin()) + 1;
+  }
+
+  // Answers the adult questions (every one right, or the first as asked); false when none is open.
+  bool answer_gate(Answer answer) {
+    const int right = right_button();
+    if (!right) return false;
+    const int cancel = static_cast<int>(top()->buttons.size());
     switch (answer) {
       case Answer::Right:
-        e().alerts.answer(right);
+        for (int q = 0; q < parental_gate::kQuestions; ++q)
+          if (!e().alerts.answer(right_button())) return false;
         break;
       case Answer::Wrong:
-        e().alerts.answer(3 - right);
+        e().alerts.answer(right % (cancel - 1) + 1);
         break;
       case Answer::Cancel:
-        e().alerts.answer(3);
+        e().alerts.answer(cancel);
         break;
       case Answer::Dismiss:
         e().alerts.dismiss();

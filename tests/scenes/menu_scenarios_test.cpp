@@ -1,6 +1,8 @@
 // The menu and the privacy notice as a player meets them, through the game binary.
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "tests/scenes/scenario_run.h"
 
 namespace tavimo {
@@ -239,6 +241,41 @@ TEST(PrivacyLink, WithTheGateOnTheAdultQuestionComesFirst) {
   ASSERT_FALSE(gate["open_alert"].is_null());
   EXPECT_NE(gate["open_alert"]["title"], "Confirm");
   EXPECT_EQ(alert_titles(gate).size(), 2u);
+}
+
+// Three sums of five answers each; the scenario's first answer (button 1) is wrong, which shuts
+// the gate for a minute; after it three right answers lead on to the page.
+TEST(PrivacyLink, AWrongAnswerShutsTheGateForAMinuteAndTheRightAnswersOpenThePage) {
+  ScenarioRun run("gate_odds");
+  ASSERT_EQ(run.exit_code(), 0) << run.log();
+  const auto sum_of = [](const json& alert) {
+    std::smatch m;
+    const std::string message = alert["message"];
+    return std::regex_match(message, m, std::regex(R"((\d+) \+ (\d+) = \?)"))
+               ? std::to_string(std::stoi(m[1]) + std::stoi(m[2]))
+               : std::string();
+  };
+  for (const char* name : {"first", "q1", "q2", "q3"}) {
+    const json alert = run.dump(name)["open_alert"];
+    ASSERT_FALSE(alert.is_null()) << name;
+    EXPECT_EQ(alert["title"], "Adult Verification") << name;
+    ASSERT_FALSE(sum_of(alert).empty()) << name << ": " << alert["message"];
+    ASSERT_EQ(alert["buttons"].size(), 6u) << name;
+    EXPECT_EQ(alert["buttons"][5], "Cancel") << name;
+    EXPECT_TRUE(run.dump(name)["urls"].empty()) << name;
+  }
+  EXPECT_NE(run.dump("first")["open_alert"]["buttons"][0], sum_of(run.dump("first")["open_alert"]))
+      << "the scenario's first answer is a wrong one";
+  for (const char* name : {"shut", "still_shut"}) {
+    const json alert = run.dump(name)["open_alert"];
+    ASSERT_FALSE(alert.is_null()) << name;
+    EXPECT_EQ(alert["message"], "Please ask a grown-up to help you.") << name;
+    EXPECT_EQ(alert["buttons"], (json{"OK"})) << name;
+  }
+  EXPECT_EQ(run.dump("confirm")["open_alert"]["title"], "Confirm");
+  const json opened = run.dump("opened");
+  ASSERT_EQ(opened["urls"].size(), 1u);
+  EXPECT_TRUE(opened["urls"][0].get<std::string>().ends_with("/privacy-policy.shtml"));
 }
 
 TEST(ImageSuffix, FromTheScreen) {

@@ -168,12 +168,19 @@ describe('the page', () => {
     assert.deepEqual(saved.open_alert.buttons, ['OK', 'Download']);
     assert.equal(saved.photos.length, 1);
     await touch.tap(...saved.alert_buttons[1]);
-    const gate = await waitForState(page, (s) => s.open_alert && s.open_alert.title === 'Adult Verification');
-    assert.deepEqual(await page.evaluate(() => Module.tavimo.offered), [], 'nothing offered before the answer');
-    const [a, b] = gate.open_alert.message.match(/\d+/g).map(Number);
-    const right = gate.open_alert.buttons.indexOf(String(a + b));
-    const download = page.waitForEvent('download');
-    await touch.tap(...gate.alert_buttons[right]);
+    // Three questions in a row; the download comes after the last right answer.
+    let asked = 0;
+    let download;
+    for (let q = 0; q < 3; ++q) {
+      const gate = await waitForState(page, (s) => s.open_alert && s.open_alert.title === 'Adult Verification' &&
+                                                   s.alerts.length > asked);
+      asked = gate.alerts.length;
+      assert.deepEqual(await page.evaluate(() => Module.tavimo.offered), [], 'nothing offered before the answers');
+      const [a, b] = gate.open_alert.message.match(/\d+/g).map(Number);
+      const right = gate.open_alert.buttons.indexOf(String(a + b));
+      if (q === 2) download = page.waitForEvent('download');
+      await touch.tap(...gate.alert_buttons[right]);
+    }
     const file = await download;
     assert.match(file.suggestedFilename(), /^Tavimo \d{4}\.png$/);
     const png = await page.evaluate(async (url) => new Uint8Array(await (await fetch(url)).arrayBuffer()).slice(0, 8).join(','), file.url());
