@@ -7,6 +7,7 @@
 #include "ads/eu_policy.h"
 #include "ads/lib_ads.h"
 #include "ads/recording_plugin.h"
+#include "engine/core/translations.h"
 #include "engine/context/engine.h"
 #include "engine/core/errors.h"
 #include "engine/platform/files.h"
@@ -119,7 +120,7 @@ bool handle_back_key(const eng::KeyEvent& event) {
   } else if (e.scenes.current_name() != "menu") {
     e.scenes.go_to("menu");
   } else {
-    e.show_alert("Confirmation", "Do you really want to exit?", {"Yes", "No"}, [](int index) {
+    e.show_alert(eng::tr("Confirmation"), eng::tr("Do you really want to exit?"), {eng::tr("Yes"), eng::tr("No")}, [](int index) {
       if (index == 1) eng::engine().system.request_exit();
     });
   }

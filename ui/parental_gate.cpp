@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/translations.h"
 #include "engine/context/engine.h"
 #include "ui/run_local.h"
 #include "ui/ui_config.h"
@@ -55,10 +56,10 @@ void show_dialog(const DialogOptions& options) {
     if (remaining[k] == correct) correct_button = static_cast<int>(buttons.size());
     remaining.erase(remaining.begin() + k);
   }
-  buttons.push_back("Cancel");
+  buttons.push_back(eng::tr("Cancel"));
 
   const std::string question = std::to_string(a) + " + " + std::to_string(b) + " = ?";
-  e.show_alert("Adult Verification", question, buttons, [options, correct_button](int chosen) {
+  e.show_alert(eng::tr("Adult Verification"), question, buttons, [options, correct_button](int chosen) {
     if (chosen == correct_button) {
       if (options.success_callback) options.success_callback();
     } else if (options.fail_callback) {
