@@ -11,6 +11,7 @@
 #include "engine/context/engine.h"
 #include "engine/core/errors.h"
 #include "engine/platform/files.h"
+#include "engine/platform/languages.h"
 #include "engine/scene/letterbox.h"
 #include "scenes/game.h"
 #include "scenes/menu.h"
@@ -51,6 +52,15 @@ void App::set_server(const std::string& url) {
   settings.server_url = base;
 }
 
+void App::load_language() {
+  auto found = eng::files::load_catalogue(settings.language);
+  const auto names = eng::catalogue_names(settings.language);
+  if (!found && !settings.language.empty() && (names.empty() || names.front() != "en"))
+    std::fprintf(stderr, "setting language: no catalogue for \"%s\"; the texts stay English\n",
+                 settings.language.c_str());
+  eng::set_run_catalogue(found ? std::optional<eng::Catalogue>(std::move(found->catalogue)) : std::nullopt);
+}
+
 void App::start() {
   auto& e = eng::engine();
   // 1. Status bar.
@@ -58,6 +68,7 @@ void App::start() {
   // 2. Settings: loaded with the App and overridden by the host; the derived keys follow the
   // final values.
   settings.derive();
+  load_language();
   set_toolkit_config({.debug = [] { return tavimo::settings().debug; },
                       .parental_gate = [] { return tavimo::settings().parental_gate; },
                       .print = [](const std::string& line) { debug_print(line); }});
@@ -143,7 +154,7 @@ eng::HostInfo host_info() {
   info.identity = game_identity();
   info.window_settings = [](const eng::Overrides& overrides) {
     const WindowKeys k = read_window_keys(eng::files::resource_dir(), overrides);
-    return eng::WindowSettings{.maker = k.maker, .kiosk = k.kiosk};
+    return eng::WindowSettings{.maker = k.maker, .kiosk = k.kiosk, .language = k.language};
   };
   return info;
 }
