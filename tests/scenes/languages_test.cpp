@@ -72,7 +72,7 @@ TEST_P(EveryLanguage, TheNoticeTheExitQuestionAndTheAdultQuestionAreInIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Catalogues, EveryLanguage, ::testing::ValuesIn(languages()),
-                         [](const auto& info) { return testing::param_name(info.param); });
+                         [](const auto& param_info) { return testing::param_name(param_info.param); });
 
 TEST(NoLanguage, TheTextsAreTheEnglishOnesCharacterForCharacter) {
   // The runner takes no language from the system: these variables change nothing.
