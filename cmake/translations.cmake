@@ -50,8 +50,9 @@ if(NOT EMSCRIPTEN)
     add_test(NAME catalogue_check_${lang} COMMAND ${TAVIMO_MSGFMT} --check -o /dev/null ${po})
     add_test(NAME catalogue_complete_${lang} COMMAND ${TAVIMO_MSGCMP} ${po} ${CMAKE_SOURCE_DIR}/po/tavimo.pot)
   endforeach()
+  # The same messages both ways (their places in the sources may move).
   add_test(NAME catalogue_template_current
-    COMMAND sh -c "'${CMAKE_SOURCE_DIR}/po/make_pot.sh' '${CMAKE_BINARY_DIR}/tavimo.pot' && diff -u '${CMAKE_SOURCE_DIR}/po/tavimo.pot' '${CMAKE_BINARY_DIR}/tavimo.pot'")
+    COMMAND sh -c "'${CMAKE_SOURCE_DIR}/po/make_pot.sh' '${CMAKE_BINARY_DIR}/tavimo.pot' && '${TAVIMO_MSGCMP}' --use-untranslated '${CMAKE_SOURCE_DIR}/po/tavimo.pot' '${CMAKE_BINARY_DIR}/tavimo.pot' && '${TAVIMO_MSGCMP}' --use-untranslated '${CMAKE_BINARY_DIR}/tavimo.pot' '${CMAKE_SOURCE_DIR}/po/tavimo.pot'")
   add_test(NAME desktop_entry_valid COMMAND desktop-file-validate ${TAVIMO_DESKTOP_FILE})
   add_test(NAME metainfo_valid COMMAND appstreamcli validate --no-net --pedantic ${TAVIMO_METAINFO_FILE})
 endif()
