@@ -8,6 +8,7 @@
 
 #include "ads/crosspromo.h"
 #include "ads/server_version.h"
+#include "engine/core/translations.h"
 #include "engine/context/engine.h"
 #include "engine/core/json_text.h"
 #include "engine/gfx/picture_decode.h"
@@ -241,7 +242,7 @@ bool CrossPromo::all_icons_present(const std::vector<CrossPromoGame>& games) con
 void CrossPromo::request_list(bool afresh) {
   auto& e = eng::engine();
   if (!testNetworkConnection()) {
-    e.show_alert("More games", "You need working internet connection to see other games!", {"OK"}, nullptr);
+    e.show_alert(eng::tr("More games"), eng::tr("You need working internet connection to see other games!"), {eng::tr("OK")}, nullptr);
     return;
   }
   if (afresh) write_version(0, 0);

@@ -6,6 +6,7 @@
 #include "ads/crosspromo.h"
 #include "ads/crosspromo_feed.h"
 #include "ads/eu_policy.h"
+#include "engine/core/translations.h"
 #include "engine/context/engine.h"
 #include "engine/platform/files.h"
 #include "shell/load_save.h"
@@ -269,7 +270,8 @@ void CrossPromo::offer_chance() {
     used[game.app_id] = true;
     Save(used, kCrossPromoUsedFile);
   }
-  e.show_alert(game.app_name, "FREE for a limited time!\nTry it now?", {"Cancel", "Yes"}, [address](int button) {
+  // TRANSLATORS: the title is the other game's name; the line break stays.
+  e.show_alert(game.app_name, eng::tr("FREE for a limited time!\nTry it now?"), {eng::tr("Cancel"), eng::tr("Yes")}, [address](int button) {
     if (button == 2 && address)  // the store page leaves the app: behind the gate
       parental_gate::show_dialog(
           parental_gate::DialogOptions{.success_callback = [address] { eng::engine().system.open_url(*address); }});

@@ -1,5 +1,6 @@
 #include "ads/eu_policy.h"
 
+#include "engine/core/translations.h"
 #include "engine/context/engine.h"
 #include "shell/load_save.h"
 #include "shell/settings.h"
@@ -10,17 +11,17 @@ namespace tavimo::eu_policy {
 
 namespace {
 
-constexpr const char* kCoppaMessage =
+constexpr const char* kCoppaMessage = eng::N_(
     "We use device identifiers to deliver ads. We also share such identifiers and other information from your "
-    "device with our advertising partners.";
-constexpr const char* kFullMessage =
+    "device with our advertising partners.");
+constexpr const char* kFullMessage = eng::N_(
     "We use device identifiers to personalise content and ads, to provide social media features and to analyse "
     "our traffic. We also share such identifiers and other information from your device with our social media, "
-    "advertising and analytics partners.";
+    "advertising and analytics partners.");
 
 }  // namespace
 
-std::string message() { return settings().coppa ? kCoppaMessage : kFullMessage; }
+std::string message() { return eng::tr(settings().coppa ? kCoppaMessage : kFullMessage); }
 
 std::string details_url() { return settings().privacy_site + "/eu-policy.shtml"; }
 
@@ -35,7 +36,7 @@ int load_eu_privacy() {
 void show() {
   if (settings().debug) debug_print("EU POLICY: -- show eu_policy");
   if (load_eu_privacy() != 1) return;
-  eng::engine().show_alert("Notice", message(), {"Close message", "See details"}, [](int index) {
+  eng::engine().show_alert(eng::tr("Notice"), message(), {eng::tr("Close message"), eng::tr("See details")}, [](int index) {
     if (index == 1)
       Save({{"is_first_run", 0}}, kPolicyFile);
     else if (index == 2)  // the page leaves the app: behind the gate

@@ -7,9 +7,11 @@
 #include "ads/eu_policy.h"
 #include "ads/lib_ads.h"
 #include "ads/recording_plugin.h"
+#include "engine/core/translations.h"
 #include "engine/context/engine.h"
 #include "engine/core/errors.h"
 #include "engine/platform/files.h"
+#include "engine/platform/languages.h"
 #include "engine/scene/letterbox.h"
 #include "scenes/game.h"
 #include "scenes/menu.h"
@@ -50,6 +52,15 @@ void App::set_server(const std::string& url) {
   settings.server_url = base;
 }
 
+void App::load_language() {
+  auto found = eng::files::load_catalogue(settings.language);
+  const auto names = eng::catalogue_names(settings.language);
+  if (!found && !settings.language.empty() && (names.empty() || names.front() != "en"))
+    std::fprintf(stderr, "setting language: no catalogue for \"%s\"; the texts stay English\n",
+                 settings.language.c_str());
+  eng::set_run_catalogue(found ? std::optional<eng::Catalogue>(std::move(found->catalogue)) : std::nullopt);
+}
+
 void App::start() {
   auto& e = eng::engine();
   // 1. Status bar.
@@ -57,6 +68,7 @@ void App::start() {
   // 2. Settings: loaded with the App and overridden by the host; the derived keys follow the
   // final values.
   settings.derive();
+  load_language();
   set_toolkit_config({.debug = [] { return tavimo::settings().debug; },
                       .parental_gate = [] { return tavimo::settings().parental_gate; },
                       .print = [](const std::string& line) { debug_print(line); }});
@@ -119,7 +131,7 @@ bool handle_back_key(const eng::KeyEvent& event) {
   } else if (e.scenes.current_name() != "menu") {
     e.scenes.go_to("menu");
   } else {
-    e.show_alert("Confirmation", "Do you really want to exit?", {"Yes", "No"}, [](int index) {
+    e.show_alert(eng::tr("Confirmation"), eng::tr("Do you really want to exit?"), {eng::tr("Yes"), eng::tr("No")}, [](int index) {
       if (index == 1) eng::engine().system.request_exit();
     });
   }
@@ -142,7 +154,7 @@ eng::HostInfo host_info() {
   info.identity = game_identity();
   info.window_settings = [](const eng::Overrides& overrides) {
     const WindowKeys k = read_window_keys(eng::files::resource_dir(), overrides);
-    return eng::WindowSettings{.maker = k.maker, .kiosk = k.kiosk};
+    return eng::WindowSettings{.maker = k.maker, .kiosk = k.kiosk, .language = k.language};
   };
   return info;
 }

@@ -37,6 +37,8 @@ class App : public eng::Game, public Shell {
  private:
   // Music on channel 1, looping for the whole run, paused when the game paused the channel.
   void start_music();
+  // The run's catalogue from the `language` setting (English when it names none there is).
+  void load_language();
   eng::ListenerId key_listener_;
   eng::Relayout::Id relayout_;        // the suffix follows the screen's density
   eng::ListenerId package_listener_;  // waits for the steps' package, where a host fetches it late

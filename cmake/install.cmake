@@ -11,7 +11,6 @@ set(TAVIMO_INSTALL_BINDIR games CACHE STRING "Folder of the installed program, u
 # whose share/fonts holds them, as /usr does).
 option(TAVIMO_LINK_SYSTEM_FONTS "Install the fonts as links to PREFIX/share/fonts/truetype/dejavu" OFF)
 
-set(TAVIMO_APP_ID com.mirovak.tavimo)
 set(TAVIMO_VERSION 1.0.7)
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
@@ -19,6 +18,7 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 install(TARGETS tavimo RUNTIME DESTINATION ${TAVIMO_INSTALL_BINDIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/resources/ DESTINATION share/tavimo/resources)
 install(FILES ${CMAKE_SOURCE_DIR}/scenarios/demo.scn DESTINATION share/tavimo/scenarios)
+install(FILES ${TAVIMO_MO_FILES} DESTINATION share/tavimo/locale)
 set(TAVIMO_FONTS DejaVuSans.ttf DejaVuSans-Bold.ttf)
 if(TAVIMO_LINK_SYSTEM_FONTS)
   set(links ${CMAKE_BINARY_DIR}/packaging/font-links)
@@ -36,8 +36,8 @@ endif()
 
 # The desktop's side: entry, AppStream metainfo, icons, manual page.
 set(pkg ${CMAKE_SOURCE_DIR}/packaging)
-install(FILES ${pkg}/${TAVIMO_APP_ID}.desktop DESTINATION share/applications)
-install(FILES ${pkg}/${TAVIMO_APP_ID}.metainfo.xml DESTINATION share/metainfo)
+install(FILES ${TAVIMO_DESKTOP_FILE} DESTINATION share/applications)
+install(FILES ${TAVIMO_METAINFO_FILE} DESTINATION share/metainfo)
 install(DIRECTORY ${pkg}/icons/ DESTINATION share/icons)
 # Manual and changelog compressed the way Debian ships them (no name or time in the gzip header).
 set(TAVIMO_GZ_DIR ${CMAKE_BINARY_DIR}/packaging)
@@ -47,6 +47,7 @@ add_custom_command(OUTPUT ${TAVIMO_GZ_DIR}/tavimo.6.gz ${TAVIMO_GZ_DIR}/changelo
   COMMAND sh -c "gzip -9n < '${pkg}/changelog' > '${TAVIMO_GZ_DIR}/changelog.gz'"
   DEPENDS ${pkg}/tavimo.6 ${pkg}/changelog VERBATIM)
 add_custom_target(tavimo_packaging_files ALL DEPENDS ${TAVIMO_GZ_DIR}/tavimo.6.gz ${TAVIMO_GZ_DIR}/changelog.gz)
+add_dependencies(tavimo_packaging_files tavimo_catalogues tavimo_desktop_files)
 install(FILES ${TAVIMO_GZ_DIR}/tavimo.6.gz DESTINATION share/man/man6)
 install(FILES ${TAVIMO_GZ_DIR}/changelog.gz ${pkg}/copyright DESTINATION share/doc/tavimo)
 

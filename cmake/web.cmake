@@ -40,15 +40,16 @@ file(GLOB_RECURSE web_data_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources
   ${CMAKE_SOURCE_DIR}/tests/web/data/*)
 set(web_data_mounts
   # The page's data folder is its root (engine/platform/files): resources, fonts, scenarios.
-  ${CMAKE_SOURCE_DIR}/resources@/resources ${web_fonts_dir}@/fonts ${CMAKE_SOURCE_DIR}/scenarios@/scenarios
+  ${CMAKE_SOURCE_DIR}/resources@/resources ${web_fonts_dir}@/fonts ${TAVIMO_LOCALE_DIR}@/locale ${CMAKE_SOURCE_DIR}/scenarios@/scenarios
   ${CMAKE_SOURCE_DIR}/tests/web/data@/scenarios/web
   ${CMAKE_SOURCE_DIR}/tests/decorating/data/serve_decorate_eat.scn@/scenarios/decorating/serve_decorate_eat.scn)
 add_custom_command(OUTPUT ${TAVIMO_WEB_OUTPUT_DIR}/packages.json
   COMMAND ${TAVIMO_PYTHON3} ${CMAKE_SOURCE_DIR}/web/pack_data.py ${TAVIMO_WEB_OUTPUT_DIR} ${web_data_mounts}
-  DEPENDS ${CMAKE_SOURCE_DIR}/web/pack_data.py ${web_fonts} ${web_data_files}
+  DEPENDS ${CMAKE_SOURCE_DIR}/web/pack_data.py ${web_fonts} ${web_data_files} ${TAVIMO_MO_FILES}
     ${CMAKE_SOURCE_DIR}/tests/decorating/data/serve_decorate_eat.scn
   VERBATIM)
 add_custom_target(tavimo_web_data ALL DEPENDS ${TAVIMO_WEB_OUTPUT_DIR}/packages.json)
+add_dependencies(tavimo_web_data tavimo_catalogues)
 add_dependencies(tavimo tavimo_web_data)
 target_link_options(tavimo PRIVATE ${TAVIMO_WEB_LINK_OPTIONS} -sFETCH=1 -lidbfs.js
   "SHELL:--shell-file ${CMAKE_SOURCE_DIR}/web/shell.html" "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/packages.js")

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/core/translations.h"
 #include "engine/context/engine.h"
 #include "shell/settings.h"
 #include "shell/sound.h"
@@ -18,15 +19,15 @@ void show_photo_result(const std::optional<std::string>& photo) {
   if (photo && e.system.can_offer_files()) {
     // Where there is no photo library (a web page) the saved picture is also offered as a file,
     // past the parental gate: the download leads out of the app.
-    e.show_alert("Success", settings().gallery_save_message, {"OK", "Download"}, [path = *photo](int button) {
+    e.show_alert(eng::tr("Success"), eng::tr(settings().gallery_save_message), {eng::tr("OK"), eng::tr("Download")}, [path = *photo](int button) {
       if (button != 2) return;
       parental_gate::show_dialog(
           parental_gate::DialogOptions{.success_callback = [path] { eng::engine().system.offer_file(path); }});
     });
   } else if (photo) {
-    e.show_alert("Success", settings().gallery_save_message, {"OK"}, [](int) {});
+    e.show_alert(eng::tr("Success"), eng::tr(settings().gallery_save_message), {eng::tr("OK")}, [](int) {});
   } else
-    e.show_alert("Photo not saved", "The photo could not be saved.", {"OK"}, [](int) {});
+    e.show_alert(eng::tr("Photo not saved"), eng::tr("The photo could not be saved."), {eng::tr("OK")}, [](int) {});
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "ads/crosspromo.h"
 #include "ads/lib_ads.h"
+#include "engine/core/translations.h"
 #include "engine/context/engine.h"
 #include "shell/database.h"
 #include "shell/settings.h"
@@ -248,7 +249,7 @@ class MenuScene : public eng::Scene {
         .success_callback =
             [] {
               eng::engine().show_alert(
-                  "Confirm", "Would you like to visit our Privacy Policy webpage?", {"No", "Yes"}, [](int index) {
+                  eng::tr("Confirm"), eng::tr("Would you like to visit our Privacy Policy webpage?"), {eng::tr("No"), eng::tr("Yes")}, [](int index) {
                     if (index == 2) eng::engine().system.open_url(settings().privacy_site + "/privacy-policy.shtml");
                   });
             },
@@ -266,7 +267,7 @@ class MenuScene : public eng::Scene {
     if (static_cast<double>(*rate.date) + kSecondsPerDay * settings().rate_after_days > static_cast<double>(now))
       return;
     const Settings& s = settings();
-    e.show_alert(s.rate_dialog_title, s.rate_dialog_message, {"Rate", "Remind me later"}, [](int index) {
+    e.show_alert(eng::tr(s.rate_dialog_title), eng::tr(s.rate_dialog_message), {eng::tr("Rate"), eng::tr("Remind me later")}, [](int index) {
       if (index == 1) {
         // The store page leaves the app: behind the gate. A failed gate stores nothing, as any
         // other way of closing the reminder.

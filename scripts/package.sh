@@ -25,8 +25,8 @@ cp "$shots/run/menu.png" packaging/screenshots/menu.png
 cp "$shots/run/step_covered.png" packaging/screenshots/cooking.png
 cp "$shots/run/decorated.png" packaging/screenshots/decorated.png
 
-desktop-file-validate packaging/com.mirovak.tavimo.desktop
-appstreamcli validate --no-net --pedantic packaging/com.mirovak.tavimo.metainfo.xml >/dev/null
+desktop-file-validate "$out/packaging/com.mirovak.tavimo.desktop"
+appstreamcli validate --no-net --pedantic "$out/packaging/com.mirovak.tavimo.metainfo.xml" >/dev/null
 
 rm -f "$out"/tavimo_*.deb
 (cd "$out" && cpack -G DEB >/dev/null)

@@ -32,6 +32,7 @@ const std::map<std::string, Field>& fields() {
       {"more_games_app_id", &Settings::more_games_app_id},
       {"gallery_save_message", &Settings::gallery_save_message},
       {"rate_after_days", &Settings::rate_after_days},
+      {"language", &Settings::language},
       {"rate_dialog_title", &Settings::rate_dialog_title},
       {"rate_dialog_message", &Settings::rate_dialog_message},
       {"server_url", &Settings::server_url},
@@ -194,10 +195,12 @@ WindowKeys read_window_keys(const std::string& resource_dir,
   if (file.is_object()) {
     if (auto it = file.find("maker"); it != file.end() && it->is_string()) k.maker = it->get<std::string>();
     if (auto it = file.find("kiosk"); it != file.end()) k.kiosk = is_true(*it);
+    if (auto it = file.find("language"); it != file.end() && it->is_string()) k.language = it->get<std::string>();
   }
   for (const auto& [key, value] : overrides) {
     if (key == "maker") k.maker = value;
     if (key == "kiosk") k.kiosk = is_true(value);
+    if (key == "language") k.language = value;
   }
   // One folder name: a slash would move the saved files somewhere else entirely.
   if (!eng::files::is_plain_name(k.maker)) k.maker.clear();

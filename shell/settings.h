@@ -10,6 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/translations.h"
+
 namespace tavimo {
 
 struct Settings {
@@ -21,12 +23,15 @@ struct Settings {
   bool debug = false;
   bool coppa = true;
   std::string more_games_app_id = "tavimo";
-  std::string gallery_save_message = "Image of your painting was saved to Photo library";
+  std::string gallery_save_message = eng::N_("Image of your painting was saved to Photo library");
   double rate_after_days = 2;
-  std::string rate_dialog_title = "Rate Tavimo";
-  std::string rate_dialog_message =
+  // The language of the texts a parent reads ("de", "pt_BR"); empty: the system's (the host
+  // gives it as this setting), English when it has no catalogue.
+  std::string language;
+  std::string rate_dialog_title = eng::N_("Rate Tavimo");
+  std::string rate_dialog_message = eng::N_(
       "If you enjoy using Tavimo, would you mind taking a moment to rate it? It wouldn't take more than a "
-      "minute. Thanks for your support!";
+      "minute. Thanks for your support!");
 
   // The build's addresses and ids come from the settings file alone.
   // The maker's web server (ad settings, games list, Nook redirect) and the site of the privacy
@@ -84,6 +89,7 @@ Settings load_settings(const std::string& resource_dir);
 struct WindowKeys {
   std::string maker;
   bool kiosk = false;
+  std::string language;
 };
 WindowKeys read_window_keys(const std::string& resource_dir,
                             const std::vector<std::pair<std::string, std::string>>& overrides);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/translations.h"
 #include "engine/context/engine.h"
 #include "ui/run_local.h"
 #include "ui/ui_config.h"
@@ -66,7 +67,7 @@ Question draw_question(eng::Engine& e) {
     if (answers[static_cast<size_t>(k)] == correct) q.correct_button = static_cast<int>(q.buttons.size());
     answers.erase(answers.begin() + k);
   }
-  q.buttons.push_back("Cancel");
+  q.buttons.push_back(eng::tr("Cancel"));
   return q;
 }
 
@@ -80,7 +81,7 @@ void ask(const std::shared_ptr<const DialogOptions>& options, int number) {
   Question q = draw_question(e);
   const int correct_button = q.correct_button;
   const int answers = static_cast<int>(q.buttons.size()) - 1;
-  e.show_alert("Adult Verification", q.text, std::move(q.buttons), [options, number, correct_button,
+  e.show_alert(eng::tr("Adult Verification"), q.text, std::move(q.buttons), [options, number, correct_button,
                                                                     answers](int chosen) {
     if (chosen == correct_button) {
       if (number < kQuestions) {
@@ -105,7 +106,7 @@ void show_dialog(const DialogOptions& options) {
   }
   auto& e = eng::engine();
   if (e.now_ms() < state().shut_until_ms) {
-    e.show_alert("Adult Verification", "Please ask a grown-up to help you.", {"OK"},
+    e.show_alert(eng::tr("Adult Verification"), eng::tr("Please ask a grown-up to help you."), {eng::tr("OK")},
                  [options](int) { fail(options); });
     return;
   }

@@ -12,6 +12,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <string_view>
 
 #include "engine/core/errors.h"
 #include "engine/core/identity.h"
@@ -77,6 +78,7 @@ struct Page : PageState, RunScreen {
   bool package_ready(const std::string& name) const override { return page_package_ready(name.c_str()) != 0; }
 
   GameFactory factory;
+  HostInfo info;
   std::unique_ptr<Run> run;
   FingerNumbers fingers;
   bool mouse_down = false;
@@ -123,6 +125,17 @@ void start(Page& p) {
   fit_canvas(p, true);
   int ow = 0, oh = 0;
   SDL_GetRendererOutputSize(h.renderer->sdl(), &ow, &oh);
+  // The page speaks the browser's languages (navigator.languages), as its loading screen did.
+  std::vector<std::string> wanted;
+  if (const char* tags = emscripten_run_script_string(
+          "(navigator.languages && navigator.languages.length ? navigator.languages : [navigator.language || '']).join(',')")) {
+    std::string_view rest = tags;
+    for (size_t at; !rest.empty(); rest = at == std::string_view::npos ? std::string_view{} : rest.substr(at + 1)) {
+      at = rest.find(',');
+      if (!rest.substr(0, at).empty()) wanted.emplace_back(rest.substr(0, at));
+    }
+  }
+  add_system_language(h, p.info, wanted);
   p.run = std::make_unique<Run>();
   // (Served before the game starts: it asks at once whether the steps' package is in, and loads
   // the sounds that are not there when it arrives.)
@@ -295,7 +308,7 @@ void prepare_page_platform() {
 
 // Starts the game in the page's canvas and returns at once; the browser's animation callback
 // runs every frame from then on, on the same fixed 60 Hz step as the window.
-void run_browser(HostState& h, const GameFactory& factory) {
+void run_browser(HostState& h, const GameFactory& factory, const HostInfo& info) {
   // Touches arrive as fingers; the mouse is finger 0, never a touch's echo.
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
@@ -305,6 +318,7 @@ void run_browser(HostState& h, const GameFactory& factory) {
   the_page = page;
   page->h = std::move(h);
   page->factory = factory;
+  page->info = info;
   if (!init_video(page->h, false)) {
     std::cerr << "no renderer in this browser: " << SDL_GetError() << "\n";
     return;
@@ -329,7 +343,7 @@ class BrowserBackend : public Backend {
       return rc;
     }
     // The game runs on from the browser's frames after main has returned.
-    run_browser(h, factory);
+    run_browser(h, factory, info);
     return 0;
   }
 };

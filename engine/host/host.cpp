@@ -15,6 +15,7 @@
 #include "engine/host/backend.h"
 #include "engine/host/host_state.h"
 #include "engine/platform/files.h"
+#include "engine/platform/languages.h"
 
 namespace eng {
 
@@ -134,6 +135,12 @@ bool init_video(HostState& h, bool headless) {
   if (!h.renderer) return false;
   h.renderer->set_resource_dir(files::resource_dir());
   return true;
+}
+
+void add_system_language(HostState& h, const HostInfo& info, const std::vector<std::string>& wanted) {
+  if (info.window_settings && !info.window_settings(h.options.settings).language.empty()) return;
+  if (const std::string name = files::choose_catalogue(wanted); !name.empty())
+    h.options.settings.emplace_back("language", name);
 }
 
 Letterbox letterbox_for(int w, int hgt) {

@@ -33,6 +33,7 @@ using GameFactory = std::function<std::unique_ptr<Game>()>;
 struct WindowSettings {
   std::string maker;   // the first folder of the saved files' path; empty: none
   bool kiosk = false;  // as --kiosk
+  std::string language;  // the game's `language` setting; empty: the system's is given as one
 };
 using Overrides = std::vector<std::pair<std::string, std::string>>;
 

@@ -75,5 +75,8 @@ void draw(HostState& h, Run& run);
 // Opens the window (hidden when headless) and its renderer; false with SDL's error set.
 bool init_video(HostState& h, bool headless);
 Letterbox letterbox_for(int w, int hgt);
+// When the game's settings name no language: the first of WANTED (the system's) that has a
+// catalogue, added to H's settings as `language`, so a recording plays it again.
+void add_system_language(HostState& h, const HostInfo& info, const std::vector<std::string>& wanted);
 
 }  // namespace eng::host

@@ -16,6 +16,7 @@
 
 #include "engine/core/errors.h"
 #include "engine/core/identity.h"
+#include "engine/core/translations.h"
 #include "engine/host/folder_lock.h"
 #include "engine/host/scenario_runner.h"
 #include "engine/host/scenario.h"
@@ -113,6 +114,8 @@ class WindowSession {
 };
 
 std::optional<int> WindowSession::open_saves() {
+  // A window speaks the desktop's language; the runner and a replay only a scenario's.
+  add_system_language(h_, info_, wanted_languages([](const char* name) -> const char* { return std::getenv(name); }));
   WindowSettings ws = info_.window_settings ? info_.window_settings(h_.options.settings) : WindowSettings{};
   // One folder name: a slash would move the saved files somewhere else entirely.
   if (!files::is_plain_name(ws.maker)) ws.maker.clear();

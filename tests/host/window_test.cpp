@@ -38,8 +38,10 @@ struct Session {
 
 // Starts the game with ARGS and --record on its own Xvfb (640x960) with its saved files under
 // DIR/xdg, waits until the recording begins, runs the shell commands ACTIONS there (DISPLAY set,
-// $p the game's process) and ends it with SIGTERM (when it still runs).
-Session run_window(const fs::path& dir, const std::string& args, const std::string& actions = "") {
+// $p the game's process) and ends it with SIGTERM (when it still runs). The desktop's language is
+// LANG alone (English unless given), whatever the machine's is.
+Session run_window(const fs::path& dir, const std::string& args, const std::string& actions = "",
+                   const std::string& lang = "C.UTF-8") {
   const fs::path recording = dir / "session.scn", rc = dir / "rc", log = dir / "window.log", dn = dir / "display",
                  started = dir / "started";
   fs::remove(recording);
@@ -51,7 +53,7 @@ Session run_window(const fs::path& dir, const std::string& args, const std::stri
   const std::string script =
       "Xvfb -displayfd 3 -nolisten tcp -screen 0 640x960x24 3> \"" + dn.string() + "\" > /dev/null 2>&1 & x=$!; " +
       "for i in $(seq 100); do [ -s \"" + dn.string() + "\" ] && break; sleep 0.1; done; " +
-      "env -u SDL_VIDEODRIVER -u WAYLAND_DISPLAY DISPLAY=:$(cat \"" + dn.string() + "\") XDG_DATA_HOME=\"" +
+      "env -u SDL_VIDEODRIVER -u WAYLAND_DISPLAY -u LANGUAGE -u LC_ALL -u LC_MESSAGES LANG=" + lang + " DISPLAY=:$(cat \"" + dn.string() + "\") XDG_DATA_HOME=\"" +
       (dir / "xdg").string() + "\" timeout --foreground -s KILL 60 \"" TAVIMO_BINARY_DIR "/tavimo\" " + args +
       " --record \"" + recording.string() + "\" > \"" + log.string() +
       "\" 2>&1 & p=$!; t0=$(date +%s.%N); for i in $(seq 600); do [ -s \"" + recording.string() +
@@ -263,6 +265,28 @@ TEST_F(WindowTest, AMouseSessionLooksAsItsScenarioAndClosingTheWindowKeepsTheSav
   ASSERT_TRUE(fs::is_directory(saves));
   EXPECT_EQ(saved_files(saves), saved_files(r.path("documents")));
   EXPECT_TRUE(nlohmann::json::accept(read(saves / "lib_ads_data.json")));
+}
+
+// The desktop's language opens the notice in it, and the recording names it for its replay.
+TEST_F(WindowTest, TheDesktopsGermanOpensTheNoticeInGerman) {
+  if (std::system("command -v xdotool > /dev/null 2>&1 && command -v import > /dev/null 2>&1") != 0)
+    GTEST_SKIP() << "no xdotool or import (apt-get install xdotool imagemagick)";
+  const fs::path notice = dir_ / "notice.png";
+  const Session s = run_window(dir_, "--size 320x480",
+                               kFindWindow + "sleep 0.2; import -window $w \"" + notice.string() + "\"; ",
+                               "de_DE.UTF-8");
+  EXPECT_EQ(s.exit_code, 143) << s.log;
+  EXPECT_NE(s.recording.find("\nsetting language de\n"), std::string::npos) << s.recording;
+  const fs::path scenario = dir_ / "german.scn", english = dir_ / "english.scn";
+  std::ofstream(scenario) << "screen 320 480\nsetting language de\nstart\nwait 700\nshot notice\n";
+  std::ofstream(english) << "screen 320 480\nstart\nwait 700\nshot notice\n";
+  const tavimo::testing::Played de = tavimo::testing::play_scenario(scenario, dir_ / "german");
+  const tavimo::testing::Played en = tavimo::testing::play_scenario(english, dir_ / "english");
+  ASSERT_EQ(de.exit_code(), 0) << de.log();
+  ASSERT_EQ(en.exit_code(), 0) << en.log();
+  EXPECT_LT(differing_share(notice, de.path("notice.png")), 0.03) << "the German notice";
+  EXPECT_GT(differing_share(notice, en.path("notice.png")), differing_share(notice, de.path("notice.png")))
+      << "closer to the German notice than to the English one";
 }
 
 // The maker's name of the build's settings heads the saved files' path.
