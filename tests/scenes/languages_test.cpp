@@ -54,12 +54,16 @@ TEST_P(EveryLanguage, TheNoticeTheExitQuestionAndTheAdultQuestionAreInIt) {
   ASSERT_TRUE(bytes) << "the build compiles every catalogue";
   const auto catalogue = eng::Catalogue::parse(*bytes);
   ASSERT_TRUE(catalogue);
+  // Some words are the same in a language ("No" in Spanish): each text is the catalogue's entry,
+  // and each alert as a whole reads otherwise than the English.
   auto translated = [&](const std::string& id) {
     const std::string* t = catalogue->find(id);
-    EXPECT_TRUE(t && *t != id) << GetParam() << " shows \"" << id << "\" in English";
+    EXPECT_TRUE(t) << GetParam() << " has no entry for \"" << id << "\"";
     return t ? *t : id;
   };
   const json alerts = play_alerts("setting language " + GetParam() + "\n", GetParam());
+  const json english = play_alerts("", "english_for_" + GetParam());
+  for (const char* name : {"notice", "exit", "gate"}) EXPECT_NE(alerts[name], english[name]) << name;
   EXPECT_EQ(alerts["notice"]["title"], translated("Notice"));
   EXPECT_EQ(alerts["notice"]["message"], translated(kNotice));
   EXPECT_EQ(alerts["notice"]["buttons"], json({translated("Close message"), translated("See details")}));
@@ -67,8 +71,9 @@ TEST_P(EveryLanguage, TheNoticeTheExitQuestionAndTheAdultQuestionAreInIt) {
   EXPECT_EQ(alerts["exit"]["message"], translated("Do you really want to exit?"));
   EXPECT_EQ(alerts["exit"]["buttons"], json({translated("Yes"), translated("No")}));
   EXPECT_EQ(alerts["gate"]["title"], translated("Adult Verification"));
-  ASSERT_EQ(alerts["gate"]["buttons"].size(), 3u);
-  EXPECT_EQ(alerts["gate"]["buttons"][2], translated("Cancel"));
+  // Five answers, then "Cancel".
+  ASSERT_EQ(alerts["gate"]["buttons"].size(), 6u);
+  EXPECT_EQ(alerts["gate"]["buttons"].back(), translated("Cancel"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Catalogues, EveryLanguage, ::testing::ValuesIn(languages()),
@@ -85,7 +90,8 @@ TEST(NoLanguage, TheTextsAreTheEnglishOnesCharacterForCharacter) {
   EXPECT_EQ(alerts["exit"],
             json({{"title", "Confirmation"}, {"message", "Do you really want to exit?"}, {"buttons", {"Yes", "No"}}}));
   EXPECT_EQ(alerts["gate"]["title"], "Adult Verification");
-  EXPECT_EQ(alerts["gate"]["buttons"][2], "Cancel");
+  ASSERT_EQ(alerts["gate"]["buttons"].size(), 6u);
+  EXPECT_EQ(alerts["gate"]["buttons"].back(), "Cancel");
 }
 
 TEST(UnknownLanguage, LeavesTheTextsEnglish) {
