@@ -82,7 +82,7 @@ const std::vector<std::string> kLoadedSounds = {
     "sfx/eat",          "sfx/popcorn_pop1", "sfx/popcorn_pop2", "sfx/popcorn_pop3", "sfx/boil_slow", "sfx/fire_start",
     "sfx/fire_burning", "sfx/oil",          "sfx/popcorn_fall", "sfx/cover",        "sfx/corn1",     "sfx/corn2",
     "sfx/corn3",        "sfx/cooking_end",  "sfx/toy_duck",     "sfx/toy_car",      "sfx/toy_bike",  "sfx/toy_tower",
-    "sfx/win",          "sfx/slide_short"};
+    "sfx/win",          "sfx/slide_short",  "sfx/cheer"};
 
 const std::vector<std::string> kTargets = {"play", "amazon", "itunes", "windows", "nook"};
 
