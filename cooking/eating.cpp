@@ -160,7 +160,8 @@ void start_celebration(GameState& state, float x, float y, const char* emitter =
 // The heap as a grid of points inside its circle, in screen points.
 std::vector<eng::Point> food_points(const eng::Image& heap) {
   const eng::Point c = heap.to_content({0, 0});
-  const float r = kFoodRadiusShare * std::min(heap.width * std::abs(heap.x_scale), heap.height * std::abs(heap.y_scale));
+  const float r =
+      kFoodRadiusShare * std::min(heap.width * std::abs(heap.x_scale), heap.height * std::abs(heap.y_scale));
   std::vector<eng::Point> out;
   for (float dy = -r; dy <= r; dy += kFoodStep)
     for (float dx = -r; dx <= r; dx += kFoodStep)
@@ -172,9 +173,12 @@ constexpr const char* kMascotImage = "images/mascot_happy.png";
 constexpr float kMascotWidth = 96, kMascotHeight = 110;
 constexpr double kPulseAfterMs = 1200;
 
+// Where the mascot stands: the corner the next button leaves free in step 5.
+float mascot_y() { return static_cast<float>(calcYBottom(400)); }
+
 // The heap is gone: a cheer, a burst of stars and confetti over the dish, the mascot beaming
 // from the corner the next button leaves free, then the home button pulses until eating ends.
-// Bites go on as before.
+// Bites go on as before. The mascot stands with the buttons, so the puzzle covers it.
 void celebrate_eaten(Eating& m) {
   GameState& state = m.state;
   auto& e = eng::engine();
@@ -186,9 +190,9 @@ void celebrate_eaten(Eating& m) {
   auto mascot = eng::Image::create(kMascotImage, kMascotWidth, kMascotHeight);
   mascot->name = "mascot";
   mascot->x = e.letterbox.content_width / 2 + 100;
-  mascot->y = static_cast<float>(calcYBottom(400));
+  mascot->y = mascot_y();
   mascot->x_scale = mascot->y_scale = 0.001f;
-  top_layer(state)->insert(mascot);
+  state.layers.interface_group->insert(mascot);
   m.mascot = mascot;
   ui_effects::BounceParams pop;
   pop.name = "pop_in";
@@ -446,6 +450,7 @@ void install_eating(GameState& state) {
       s->snapshot->height = e.letterbox.actual_height();
       s->snapshot->redraw();
     }
+    if (auto m = w.lock(); m && m->mascot) m->mascot->y = mascot_y();
     if (auto banner = mmm_banner(*s)) {
       banner->y = static_cast<float>(calcYBottom(0.4 * e.letterbox.content_height));
       // Its burst goes with it.

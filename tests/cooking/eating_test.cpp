@@ -244,7 +244,6 @@ TEST(Eating, TheDumpTellsTheCanvasTheBitesAndTheBanner) {
   EXPECT_EQ(j["eating"]["banner"], false);
 }
 
-
 // Bites row by row over the heap, a finger's width apart, until the dish counts as eaten or
 // the heap has been covered; the number of bites taken.
 int eat_up(Dish& d, float step = 24) {
@@ -297,7 +296,7 @@ TEST(EatingEnd, TheLastBiteCheersOnceThenTheHomeButtonPulsesAndEatingGoesOn) {
   EXPECT_EQ(d.sounds_played("cheer"), 1u);
   const auto mascot = eaten_mascot(d.g());
   ASSERT_TRUE(mascot);
-  EXPECT_EQ(mascot->parent(), d.g().view.get()) << "above the dish and the buttons";
+  EXPECT_EQ(mascot->parent(), d.g().layers.interface_group.get()) << "above the dish, under a puzzle";
   d.wait(300);
   EXPECT_GT(d.engine->particles.live_count("EatenEmitter"), 20u) << "stars and confetti";
   d.wait(300);
