@@ -1,5 +1,7 @@
 #include "cooking/eating.h"
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,6 +13,7 @@
 #include "shell/utils.h"
 #include "ui/remove.h"
 #include "ui/touch_module.h"
+#include "ui/ui_effects.h"
 
 namespace tavimo {
 
@@ -20,6 +23,18 @@ constexpr const char* kParticleType = "Eat";
 constexpr const char* kEmitter = "EatEmmiter";
 constexpr const char* kCelebrationType = "Celebration";
 constexpr const char* kCelebrationEmitter = "CelebrationEmitter";
+constexpr const char* kEndingEmitter = "EatenEmitter";
+constexpr const char* kHomePulse = "home_pulse";
+
+// The dish counts as eaten once bites cover this share of the heap: a child need not hunt down
+// the last crumb under the plate's rim.
+constexpr double kEatenShare = 0.85;
+// The heap is sampled on a grid this fine, inside a circle a little smaller than its picture
+// (its pieces stop short of the corners, and the circle holds however the heap is turned).
+constexpr float kFoodStep = 8;
+constexpr float kFoodRadiusShare = 0.42f;
+// What of a bite mark surely cuts: its teeth leave the rim ragged.
+constexpr float kBiteCutRx = 17, kBiteCutRy = 14;
 
 struct Eating : std::enable_shared_from_this<Eating> {
   GameState& state;
@@ -29,6 +44,13 @@ struct Eating : std::enable_shared_from_this<Eating> {
   // The tap hints that follow the banner belong to this stretch of eating, not to the banner
   // (which is gone by then), so leaving eating cancels the ones still pending.
   std::unique_ptr<eng::Owner> hints = std::make_unique<eng::Owner>();
+  // The heap's sample points (screen points) not bitten yet, and how many it had.
+  std::vector<eng::Point> food;
+  size_t food_total = 0;
+  bool eaten = false;
+  // The ending: the mascot and the pulse that follows it, gone when eating ends.
+  eng::NodePtr mascot;
+  std::unique_ptr<eng::Owner> ending = std::make_unique<eng::Owner>();
 
   explicit Eating(GameState& s) : state(s) {}
 };
@@ -104,7 +126,7 @@ void banner_step(const std::weak_ptr<Eating>& module, const std::weak_ptr<eng::I
 // A short burst of stars and confetti from behind the banner as it pops in. The emitter's
 // marker goes in before the banner, so the pieces fly out from beneath it; it removes itself
 // once the last piece has faded, and the scene's layers take it with them when they go.
-void start_celebration(GameState& state, float x, float y) {
+void start_celebration(GameState& state, float x, float y, const char* emitter = kCelebrationEmitter) {
   auto& e = eng::engine();
   const eng::ParticleType t{.images = {"images/confetti_1.png", "images/confetti_2.png", "images/confetti_3.png",
                                        "images/confetti_4.png", "images/confetti_5.png"},
@@ -130,9 +152,93 @@ void start_celebration(GameState& state, float x, float y) {
   def.radius = 45;
   def.auto_remove = true;
   eng::Group* layer = top_layer(state);
-  e.particles.create_emitter(kCelebrationEmitter, def, std::static_pointer_cast<eng::Group>(layer->ptr()));
-  e.particles.attach(kCelebrationEmitter, kCelebrationType, 120, 350, 0);
-  e.particles.start(kCelebrationEmitter);
+  e.particles.create_emitter(emitter, def, std::static_pointer_cast<eng::Group>(layer->ptr()));
+  e.particles.attach(emitter, kCelebrationType, 120, 350, 0);
+  e.particles.start(emitter);
+}
+
+// The heap as a grid of points inside its circle, in screen points.
+std::vector<eng::Point> food_points(const eng::Image& heap) {
+  const eng::Point c = heap.to_content({0, 0});
+  const float r =
+      kFoodRadiusShare * std::min(heap.width * std::abs(heap.x_scale), heap.height * std::abs(heap.y_scale));
+  std::vector<eng::Point> out;
+  for (float dy = -r; dy <= r; dy += kFoodStep)
+    for (float dx = -r; dx <= r; dx += kFoodStep)
+      if (dx * dx + dy * dy <= r * r) out.push_back({c.x + dx, c.y + dy});
+  return out;
+}
+
+constexpr const char* kMascotImage = "images/mascot_happy.png";
+constexpr float kMascotWidth = 96, kMascotHeight = 110;
+constexpr double kPulseAfterMs = 1200;
+
+// Where the mascot stands: the corner the next button leaves free in step 5.
+float mascot_y() { return static_cast<float>(calcYBottom(400)); }
+
+// The heap is gone: a cheer, a burst of stars and confetti over the dish, the mascot beaming
+// from the corner the next button leaves free, then the home button pulses until eating ends.
+// Bites go on as before. The mascot stands with the buttons, so the puzzle covers it.
+void celebrate_eaten(Eating& m) {
+  GameState& state = m.state;
+  auto& e = eng::engine();
+  playSound("cheer");
+  if (auto heap = state.plate_scene.popcorn) {
+    const eng::Point c = heap->to_content({0, 0});
+    start_celebration(state, c.x, c.y, kEndingEmitter);
+  }
+  auto mascot = eng::Image::create(kMascotImage, kMascotWidth, kMascotHeight);
+  mascot->name = "mascot";
+  mascot->x = e.letterbox.content_width / 2 + 100;
+  mascot->y = mascot_y();
+  mascot->x_scale = mascot->y_scale = 0.001f;
+  state.layers.interface_group->insert(mascot);
+  m.mascot = mascot;
+  ui_effects::BounceParams pop;
+  pop.name = "pop_in";
+  pop.times = {300, 100, 80};
+  pop.scales = {1.15f, 0.95f, 1.0f};
+  ui_effects::bounce(mascot, pop);
+  const eng::NodePtr home = state.buttons.home;
+  e.timers.after(
+      kPulseAfterMs,
+      [home] {
+        if (!home || home->removed()) return;
+        ui_effects::BounceParams pulse;
+        pulse.name = kHomePulse;
+        pulse.times = {400, 400};
+        pulse.scales = {1.18f, 1.0f};
+        pulse.start_scale_x = pulse.start_scale_y = 1.0f;
+        pulse.loop = true;
+        ui_effects::bounce(home, pulse);
+      },
+      m.ending->id());
+}
+
+// Leaving eating takes the ending with it: the mascot goes, the home button stands still.
+void clear_ending(Eating& m) {
+  m.ending = std::make_unique<eng::Owner>();
+  ui::remove_object(m.mascot);
+  if (const eng::NodePtr& home = m.state.buttons.home) {
+    ui_effects::cancel(*home, kHomePulse);
+    home->x_scale = home->y_scale = 1;
+  }
+  m.food.clear();
+  m.food_total = 0;
+  m.eaten = false;
+}
+
+// Counts a bite at the point; the one that leaves too little of the heap ends the dish.
+void count_bite(Eating& m, float x, float y) {
+  if (m.eaten || m.food_total == 0) return;
+  std::erase_if(m.food, [x, y](const eng::Point& p) {
+    const float u = (p.x - x) / kBiteCutRx, v = (p.y - y) / kBiteCutRy;
+    return u * u + v * v <= 1;
+  });
+  const double share = 1.0 - static_cast<double>(m.food.size()) / static_cast<double>(m.food_total);
+  if (share < kEatenShare) return;
+  m.eaten = true;
+  celebrate_eaten(m);
 }
 
 void show_mmm_banner(Eating& m) {
@@ -255,6 +361,7 @@ void end_eating(Eating& m) {
   // The banner and the hints after it belong to eating too: leaving it early leaves neither.
   remove_mmm_banner(m);
   m.hints = std::make_unique<eng::Owner>();
+  clear_ending(m);
   if (auto canvas = state.snapshot) {
     canvas->on_touch = nullptr;
     eng::Group& inner = canvas->inner();
@@ -320,6 +427,7 @@ bool touch_bite(GameState& state, const eng::TouchEvent& event) {
   mark->tag = kBiteTag;
   canvas->inner().insert(mark);
   canvas->redraw_added();
+  if (Eating* m = state.part<Eating>()) count_bite(*m, event.x, event.y);
   auto& e = eng::engine();
   if (e.particles.has_emitter(kEmitter)) {
     e.particles.set_emitter_position(kEmitter, event.x, event.y);
@@ -342,6 +450,7 @@ void install_eating(GameState& state) {
       s->snapshot->height = e.letterbox.actual_height();
       s->snapshot->redraw();
     }
+    if (auto m = w.lock(); m && m->mascot) m->mascot->y = mascot_y();
     if (auto banner = mmm_banner(*s)) {
       banner->y = static_cast<float>(calcYBottom(0.4 * e.letterbox.content_height));
       // Its burst goes with it.
@@ -354,6 +463,8 @@ void install_eating(GameState& state) {
       for (const auto& c : s->snapshot->inner().children())
         if (c->tag == kBiteTag) ++bites;
     j["eating"] = {{"canvas", s->snapshot != nullptr}, {"bites", bites}, {"banner", mmm_banner(*s) != nullptr}};
+    // Only once it is true, so the dumps of a dish still being eaten read as they did.
+    if (dish_eaten(*s)) j["eating"]["eaten"] = true;
   });
 }
 
@@ -368,11 +479,28 @@ eng::NodePtr mmm_banner(const GameState& state) {
   const Eating* m = state.part<Eating>();
   return m ? m->mmm : nullptr;
 }
+bool dish_eaten(const GameState& state) {
+  const Eating* m = state.part<Eating>();
+  return m && m->eaten;
+}
+eng::NodePtr eaten_mascot(const GameState& state) {
+  const Eating* m = state.part<Eating>();
+  return m ? m->mascot : nullptr;
+}
 void create_eat_particles(GameState& state) {
   if (state.part<Eating>()) make_eat_particles(state);
 }
 void start_eating(GameState& state) {
-  if (state.part<Eating>()) take_dish_to_canvas(state);
+  Eating* m = state.part<Eating>();
+  if (!m) return;
+  take_dish_to_canvas(state);
+  clear_ending(*m);
+  // Only a heap in the canvas can be eaten up.
+  const auto& heap = state.plate_scene.popcorn;
+  if (state.snapshot && heap && heap->parent() == &state.snapshot->inner()) {
+    m->food = food_points(*heap);
+    m->food_total = m->food.size();
+  }
 }
 void stop_item_animations(GameState& state) {
   if (state.part<Eating>()) stop_copies(state);

@@ -19,6 +19,10 @@ void show_mmm_banner(GameState& state);
 void remove_mmm_banner(GameState& state);
 // The "mmm" banner while it shows, else nullptr.
 eng::NodePtr mmm_banner(const GameState& state);
+// Whether bites have taken the heap (then the ending has played and the home button pulses).
+bool dish_eaten(const GameState& state);
+// The mascot that cheers the eaten dish while it shows, else nullptr.
+eng::NodePtr eaten_mascot(const GameState& state);
 void create_eat_particles(GameState& state);
 // Moves the edible part of the dish into the canvas and lets the toys play.
 void start_eating(GameState& state);

@@ -92,6 +92,12 @@ Item toy(std::string name, std::string icon, std::string out, double w, double h
   return it;
 }
 
+// Each kind of decoration sounds like itself as it lands: a sauce squelches, a candy plops, a
+// sticker pats down, a toy makes its own noise.
+constexpr const char* kSauceSound = "sfx/sauce";
+constexpr const char* kCandySound = "sfx/candy_drop";
+constexpr const char* kStickerSound = "sfx/sticker";
+
 std::vector<Item> build() {
   std::vector<Item> v;
 
@@ -166,11 +172,16 @@ std::vector<Item> build() {
 
   // Sauces: free, a drizzle with drips poured where the finger lands. None is
   // fixed, so no choice ever takes away what the child placed before it.
-  v.push_back(scaled(menu_row("sauce-1", "sauce", "menu_sauce_1.png", {"sauce_1.png"}, 92, 84), 0.8, 1.2));
-  v.push_back(scaled(menu_row("sauce-2", "sauce", "menu_sauce_2.png", {"sauce_2.png"}, 92, 84), 0.8, 1.2));
-  v.push_back(scaled(menu_row("sauce-3", "sauce", "menu_sauce_3.png", {"sauce_3.png"}, 92, 84), 0.8, 1.2));
-  v.push_back(scaled(menu_row("sauce-4", "sauce", "menu_sauce_4.png", {"sauce_4.png"}, 76, 64), 0.8, 1.1));
-  v.push_back(scaled(menu_row("sauce-5", "sauce", "menu_sauce_5.png", {"sauce_5.png"}, 92, 84), 0.8, 1.2));
+  v.push_back(with_sound(scaled(menu_row("sauce-1", "sauce", "menu_sauce_1.png", {"sauce_1.png"}, 92, 84), 0.8, 1.2),
+                         kSauceSound));
+  v.push_back(with_sound(scaled(menu_row("sauce-2", "sauce", "menu_sauce_2.png", {"sauce_2.png"}, 92, 84), 0.8, 1.2),
+                         kSauceSound));
+  v.push_back(with_sound(scaled(menu_row("sauce-3", "sauce", "menu_sauce_3.png", {"sauce_3.png"}, 92, 84), 0.8, 1.2),
+                         kSauceSound));
+  v.push_back(with_sound(scaled(menu_row("sauce-4", "sauce", "menu_sauce_4.png", {"sauce_4.png"}, 76, 64), 0.8, 1.1),
+                         kSauceSound));
+  v.push_back(with_sound(scaled(menu_row("sauce-5", "sauce", "menu_sauce_5.png", {"sauce_5.png"}, 92, 84), 0.8, 1.2),
+                         kSauceSound));
 
   // Sprinkles: free, scattered by touch, each touch a different pinch.
   v.push_back(with_sound(
@@ -192,21 +203,30 @@ std::vector<Item> build() {
                        "top_center"));
 
   // Candies: nine, so the menu runs to three pages.
-  v.push_back(with_sound(rotating(menu_row("candy-1", "candy", "menu_candy_1.png", {"candy_1.png"}, 44, 70)),
-                         "sfx/candy_drop"));
-  v.push_back(scaled(rotating(menu_row("candy-2", "candy", "menu_candy_2.png", {"candy_2.png"}, 60, 34)), 0.8, 1.2));
+  v.push_back(
+      with_sound(rotating(menu_row("candy-1", "candy", "menu_candy_1.png", {"candy_1.png"}, 44, 70)), kCandySound));
+  v.push_back(
+      with_sound(scaled(rotating(menu_row("candy-2", "candy", "menu_candy_2.png", {"candy_2.png"}, 60, 34)), 0.8, 1.2),
+                 kCandySound));
   // The gummy bear and the candy cane stay upright and are only mirrored.
-  v.push_back(with_sound(rotating(menu_row("candy-3", "candy", "menu_candy_3.png", {"candy_3.png"}, 40, 48)),
-                         "sfx/candy_drop"));
-  v.push_back(rotating(menu_row("candy-4", "candy", "menu_candy_4.png", {"candy_4.png"}, 34, 64)));
-  v.push_back(scaled(rotating(menu_row("candy-5", "candy", "menu_candy_5.png", {"candy_5.png"}, 40, 36)), 0.8, 1.4));
-  v.push_back(rotating(menu_row("candy-6", "candy", "menu_candy_6.png", {"candy_6.png"}, 46, 46)));
-  v.push_back(with_ref(menu_row("candy-7", "candy", "menu_candy_7.png", {"candy_7.png"}, 40, 50), "bottom_center"));
+  v.push_back(
+      with_sound(rotating(menu_row("candy-3", "candy", "menu_candy_3.png", {"candy_3.png"}, 40, 48)), kCandySound));
+  v.push_back(
+      with_sound(rotating(menu_row("candy-4", "candy", "menu_candy_4.png", {"candy_4.png"}, 34, 64)), kCandySound));
+  v.push_back(
+      with_sound(scaled(rotating(menu_row("candy-5", "candy", "menu_candy_5.png", {"candy_5.png"}, 40, 36)), 0.8, 1.4),
+                 kCandySound));
+  v.push_back(
+      with_sound(rotating(menu_row("candy-6", "candy", "menu_candy_6.png", {"candy_6.png"}, 46, 46)), kCandySound));
+  v.push_back(
+      with_sound(with_ref(menu_row("candy-7", "candy", "menu_candy_7.png", {"candy_7.png"}, 40, 50), "bottom_center"),
+                 kCandySound));
   v.push_back(with_sound(rotating(random_pick(menu_row("candy-8", "candy", "menu_candy_8.png",
                                                        {"candy_8a.png", "candy_8b.png", "candy_8c.png"}, 50, 40))),
-                         "sfx/candy_drop"));
+                         kCandySound));
   Item fish = menu_row("candy-9", "candy", "menu_candy_9.png", {"candy_9.png"}, 56, 36);
   fish.generate_menu = true;  // swims the other way from its icon
+  fish.fx_sound = kCandySound;
   v.push_back(std::move(fish));
 
   // Stickers, the gift's content: stuck on upright, big or small.
@@ -221,15 +241,15 @@ std::vector<Item> build() {
     v.push_back(with_sound(
         scaled(menu_row("sticker-" + n, "surprise", "menu_sticker_" + n + ".png", {"sticker_" + n + ".png"}, k.w, k.h),
                0.8, k.most),
-        "sfx/sprinkle"));
+        kStickerSound));
   }
 
   // The toys, last. The tricycle and the duck are drawn from the side, so they stand upright;
   // the car, seen from behind and above, faces any way and drives where it faces.
-  v.push_back(toy("toy-1", "menu_toy_1.png", "toy_1.png", 86, 85, false));
-  v.push_back(toy("toy-2", "menu_toy_2.png", "toy_2.png", 33, 71, true));
-  v.push_back(toy("toy-3", "menu_toy_3.png", "toy_3.png", 40, 82, false));
-  v.push_back(toy("toy-4", "menu_toy_4.png", "toy_41.png", 73, 73, false));
+  v.push_back(with_sound(toy("toy-1", "menu_toy_1.png", "toy_1.png", 86, 85, false), "sfx/toy_bike"));
+  v.push_back(with_sound(toy("toy-2", "menu_toy_2.png", "toy_2.png", 33, 71, true), "sfx/toy_car"));
+  v.push_back(with_sound(toy("toy-3", "menu_toy_3.png", "toy_3.png", 40, 82, false), "sfx/toy_duck"));
+  v.push_back(with_sound(toy("toy-4", "menu_toy_4.png", "toy_41.png", 73, 73, false), "sfx/toy_tower"));
   return v;
 }
 

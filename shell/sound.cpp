@@ -20,6 +20,7 @@ const std::vector<SoundEntry>& sound_table() {
       {"success_2", "sfx/success_2", 1},
       {"wrong", "sfx/wrong2", 0.2},
       {"eat", "sfx/eat", 1},
+      {"cheer", "sfx/cheer", 1},
       {"popcorn_1", "sfx/popcorn_pop1", 1},
       {"popcorn_2", "sfx/popcorn_pop2", 1},
       {"popcorn_3", "sfx/popcorn_pop3", 1},

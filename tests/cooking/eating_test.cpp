@@ -244,5 +244,100 @@ TEST(Eating, TheDumpTellsTheCanvasTheBitesAndTheBanner) {
   EXPECT_EQ(j["eating"]["banner"], false);
 }
 
+// Bites row by row over the heap, a finger's width apart, until the dish counts as eaten or
+// the heap has been covered; the number of bites taken.
+int eat_up(Dish& d, float step = 24) {
+  const eng::Point c = d.g().plate_scene.popcorn->to_content({0, 0});
+  int bites = 0;
+  for (float y = c.y - 96; y <= c.y + 96; y += step)
+    for (float x = c.x - 96; x <= c.x + 96; x += step) {
+      if (dish_eaten(d.g())) return bites;
+      d.tap(x, y);
+      d.frames(2);  // a quick child's pace, not all in one frame
+      ++bites;
+    }
+  return bites;
+}
+
+// The largest scale the home button reaches over that much time.
+float home_peak(Dish& d, double ms) {
+  float peak = 0;
+  for (double t = 0; t < ms; t += 50) {
+    d.wait(50);
+    peak = std::max(peak, d.g().buttons.home->x_scale);
+  }
+  return peak;
+}
+
+TEST(EatingEnd, BitesOnPartOfTheHeapDoNotEndTheDish) {
+  Dish d;
+  d.decorate();
+  d.begin_eating();
+  d.wait(1800);
+  const eng::Point c = d.g().plate_scene.popcorn->to_content({0, 0});
+  // The upper half, bitten through, and the table around the plate many times over.
+  for (float y = c.y - 96; y <= c.y - 10; y += 12)
+    for (float x = c.x - 96; x <= c.x + 96; x += 12) d.tap(x, y);
+  for (int i = 0; i < 40; ++i) d.tap(20, 470);
+  EXPECT_FALSE(dish_eaten(d.g()));
+  EXPECT_EQ(d.sounds_played("cheer"), 0u);
+  EXPECT_FALSE(eaten_mascot(d.g()));
+  EXPECT_LE(home_peak(d, 2000), 1.0f);
+}
+
+TEST(EatingEnd, TheLastBiteCheersOnceThenTheHomeButtonPulsesAndEatingGoesOn) {
+  Dish d;
+  d.decorate();
+  d.begin_eating();
+  d.wait(1800);
+  const int bites = eat_up(d);
+  ASSERT_TRUE(dish_eaten(d.g()));
+  EXPECT_GT(bites, 20) << "a heap takes many bites";
+  EXPECT_EQ(d.sounds_played("cheer"), 1u);
+  const auto mascot = eaten_mascot(d.g());
+  ASSERT_TRUE(mascot);
+  EXPECT_EQ(mascot->parent(), d.g().layers.interface_group.get()) << "above the dish, under a puzzle";
+  d.wait(300);
+  EXPECT_GT(d.engine->particles.live_count("EatenEmitter"), 20u) << "stars and confetti";
+  d.wait(300);
+  EXPECT_FLOAT_EQ(mascot->x_scale, 1.0f) << "popped in";
+  EXPECT_GT(home_peak(d, 1600), 1.1f) << "the way home pulses";
+  const size_t eats = d.sounds_played("eat");
+  for (int i = 0; i < 5; ++i) {
+    d.tap(160, 290);
+    d.frames(2);
+  }
+  EXPECT_EQ(d.sounds_played("eat"), eats + 5) << "the child may keep biting";
+  EXPECT_EQ(d.sounds_played("cheer"), 1u) << "the ending plays once";
+  EXPECT_GT(home_peak(d, 3000), 1.1f) << "and it keeps pulsing";
+  nlohmann::json j = nlohmann::json::object();
+  for (const auto& w : d.g().state_writers) w(j);
+  EXPECT_EQ(j["eating"]["eaten"], true);
+}
+
+// Leaving eating takes the ending with it, at any moment of it; the next visit can end again.
+TEST(EatingEnd, LeavingTakesTheMascotAndThePulseAndTheNextVisitEndsAfresh) {
+  for (double after_ms : {100.0, 2500.0}) {
+    SCOPED_TRACE(after_ms);
+    Dish d;
+    d.decorate();
+    d.begin_eating();
+    d.wait(1800);
+    eat_up(d);
+    ASSERT_TRUE(dish_eaten(d.g()));
+    d.wait(after_ms);
+    backToLobby(d.g());
+    EXPECT_FALSE(dish_eaten(d.g()));
+    EXPECT_FALSE(eaten_mascot(d.g()));
+    EXPECT_FLOAT_EQ(d.g().buttons.home->x_scale, 1.0f);
+    EXPECT_LE(home_peak(d, 2000), 1.0f) << "no pulse starts or goes on";
+    d.begin_eating();
+    d.wait(1800);
+    eat_up(d);
+    EXPECT_TRUE(dish_eaten(d.g()));
+    EXPECT_EQ(d.sounds_played("cheer"), 2u);
+  }
+}
+
 }  // namespace
 }  // namespace tavimo::dish_test

@@ -261,6 +261,33 @@ TEST(Placing, TheTowerCarriesSixRingsSmallestOnTop) {
   EXPECT_EQ(tower->group->at(tower->group->size() - 1), tower->top_images.at(7));
 }
 
+// A free copy sounds its row's own file as it lands, or the "button" sound without one; every
+// kind of decoration has a sound of its own but the last three sprinkles.
+TEST(Placing, EachCopyLandsWithItsRowsSoundOrTheButtonSound) {
+  struct Case {
+    const char* row;
+    const char* sound;
+  };
+  const Case cases[] = {{"sauce-1", "sfx/sauce"},      {"sauce-4", "sfx/sauce"},     {"candy-2", "sfx/candy_drop"},
+                        {"candy-9", "sfx/candy_drop"}, {"sticker-3", "sfx/sticker"}, {"sprinkles-1", "sfx/sprinkle"},
+                        {"sprinkles-3", "button"},     {"toy-1", "sfx/toy_bike"},    {"toy-2", "sfx/toy_car"},
+                        {"toy-3", "sfx/toy_duck"},     {"toy-4", "sfx/toy_tower"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row);
+    Dish d;
+    d.decorate();
+    select_item(d.g(), row_named(c.row));
+    const size_t before = d.engine->audio->events().size();
+    d.tap(160, 300);
+    ASSERT_EQ(d.g().placed_items.size(), 1u);
+    std::vector<std::string> played;
+    const auto& events = d.engine->audio->events();
+    for (size_t i = before; i < events.size(); ++i)
+      if (events[i].op == "play") played.push_back(events[i].key);
+    EXPECT_EQ(played, std::vector<std::string>{c.sound});
+  }
+}
+
 TEST(Placing, RemovingFromTheEndTakesTheNewestFirst) {
   Dish d;
   d.decorate();

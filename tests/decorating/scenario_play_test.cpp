@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <filesystem>
@@ -98,6 +99,55 @@ class PlayedWithAdsOff : public Played {
  protected:
   PlayedWithAdsOff() : Played("ads_off_menus") {}
 };
+
+class PlayedPlacingAndEating : public Played {
+ protected:
+  PlayedPlacingAndEating() : Played("place_and_eat_up") {}
+
+  // The sound files played since the dump before, in order.
+  static std::vector<std::string> played_since(const json& before, const json& after) {
+    std::vector<std::string> out;
+    for (size_t i = before["sounds"].size(); i < after["sounds"].size(); ++i)
+      if (after["sounds"][i]["op"] == "play") out.push_back(after["sounds"][i].value("key", ""));
+    return out;
+  }
+  static json node_named(const json& d, const std::string& name) {
+    json found;
+    const std::function<void(const json&)> walk = [&](const json& node) {
+      if (node.value("name", "") == name) found = node;
+      if (node.contains("children"))
+        for (const auto& c : node["children"]) walk(c);
+    };
+    for (const auto& scene : d["display"]) walk(scene);
+    return found;
+  }
+};
+
+// Choosing plays "button"; the copy then lands with its row's sound.
+TEST_F(PlayedPlacingAndEating, EachKindOfDecorationLandsWithItsOwnSound) {
+  const char* dumps[] = {"step4", "sauce_placed", "sticker_placed", "toy_placed"};
+  const char* sounds[] = {"sfx/sauce", "sfx/sticker", "sfx/toy_bike"};
+  for (size_t i = 0; i < std::size(sounds); ++i) {
+    SCOPED_TRACE(dumps[i + 1]);
+    const json before = dump(dumps[i]), after = dump(dumps[i + 1]);
+    EXPECT_EQ(after["state"]["placed_items"].size(), i + 1);
+    const auto played = played_since(before, after);
+    ASSERT_FALSE(played.empty());
+    EXPECT_EQ(played.back(), sounds[i]);
+    EXPECT_EQ(std::count(played.begin(), played.end(), "button"), 2) << "the bar's icon and the menu's entry";
+  }
+}
+
+TEST_F(PlayedPlacingAndEating, TheEatenHeapCheersOnceThenHomePulsesAndBitesGoOn) {
+  const json eaten = dump("eaten"), later = dump("home_pulse"), bite = dump("bite_after");
+  EXPECT_EQ(eaten["state"]["eating"]["eaten"], true);
+  EXPECT_EQ(plays(eaten, "cheer"), 1u);
+  EXPECT_EQ(node_named(eaten, "mascot").value("file", ""), "images/mascot_happy.png");
+  EXPECT_NE(node_named(later, "button_home").value("xScale", 1.0), 1.0) << "the home button pulses";
+  EXPECT_EQ(plays(bite, "cheer"), 1u);
+  EXPECT_EQ(bite["state"]["eating"]["bites"].get<int>(), eaten["state"]["eating"]["bites"].get<int>() + 1);
+  EXPECT_EQ(plays(bite, "eat"), plays(eaten, "eat") + 1);
+}
 
 TEST_F(PlayedWithAdsOff, MenusPageThroughAndTheBandReachesUnderTheBar) {
   const json last = dump("candy_page3");

@@ -82,7 +82,7 @@ const std::vector<std::string> kLoadedSounds = {
     "sfx/eat",          "sfx/popcorn_pop1", "sfx/popcorn_pop2", "sfx/popcorn_pop3", "sfx/boil_slow", "sfx/fire_start",
     "sfx/fire_burning", "sfx/oil",          "sfx/popcorn_fall", "sfx/cover",        "sfx/corn1",     "sfx/corn2",
     "sfx/corn3",        "sfx/cooking_end",  "sfx/toy_duck",     "sfx/toy_car",      "sfx/toy_bike",  "sfx/toy_tower",
-    "sfx/win",          "sfx/slide_short"};
+    "sfx/win",          "sfx/slide_short",  "sfx/cheer"};
 
 const std::vector<std::string> kTargets = {"play", "amazon", "itunes", "windows", "nook"};
 
@@ -321,15 +321,15 @@ TEST(Catalogue, SaucesAndStickersAreFreeRowsOfOnePicture) {
     const char* sound;
   };
   const Row rows[] = {
-      {"sauce-1", "sauce", 92, 84, 0.8, 1.2, nullptr},
-      {"sauce-2", "sauce", 92, 84, 0.8, 1.2, nullptr},
-      {"sauce-3", "sauce", 92, 84, 0.8, 1.2, nullptr},
-      {"sauce-4", "sauce", 76, 64, 0.8, 1.1, nullptr},
-      {"sauce-5", "sauce", 92, 84, 0.8, 1.2, nullptr},
-      {"sticker-1", "surprise", 52, 52, 0.8, 1.3, "sfx/sprinkle"},
-      {"sticker-2", "surprise", 50, 46, 0.8, 1.3, "sfx/sprinkle"},
-      {"sticker-3", "surprise", 60, 60, 0.8, 1.2, "sfx/sprinkle"},
-      {"sticker-4", "surprise", 64, 40, 0.8, 1.2, "sfx/sprinkle"},
+      {"sauce-1", "sauce", 92, 84, 0.8, 1.2, "sfx/sauce"},
+      {"sauce-2", "sauce", 92, 84, 0.8, 1.2, "sfx/sauce"},
+      {"sauce-3", "sauce", 92, 84, 0.8, 1.2, "sfx/sauce"},
+      {"sauce-4", "sauce", 76, 64, 0.8, 1.1, "sfx/sauce"},
+      {"sauce-5", "sauce", 92, 84, 0.8, 1.2, "sfx/sauce"},
+      {"sticker-1", "surprise", 52, 52, 0.8, 1.3, "sfx/sticker"},
+      {"sticker-2", "surprise", 50, 46, 0.8, 1.3, "sfx/sticker"},
+      {"sticker-3", "surprise", 60, 60, 0.8, 1.2, "sfx/sticker"},
+      {"sticker-4", "surprise", 64, 40, 0.8, 1.2, "sfx/sticker"},
   };
   std::vector<std::string> expected;
   for (const Row& r : rows) {

@@ -11,7 +11,7 @@ using testing::AppRun;
 TEST(SoundService, StartUpLoadsTheTableAndLoopsTheMusicOnChannelOne) {
   AppRun run;
   EXPECT_EQ(sounds().size(), sound_table().size());
-  EXPECT_EQ(sounds().size(), 25u);
+  EXPECT_EQ(sounds().size(), 26u);  // with the cheer of the eaten dish
   EXPECT_EQ(volumes(), (std::map<std::string, double>{
                            {"wrong", 0.2}, {"boil", 0.7}, {"fire_burning", 0.5}, {"oil", 0.5}, {"popcorn_fall", 0.5}}));
   auto music = run.sound_events("play", 1);

@@ -592,31 +592,34 @@ def heater(svg):
 
 # The flames lie under the pot (radius 100): at scale 1 they stay hidden, and as they grow
 # (1.1 to 1.26) their blue tongues with yellow tips lick out all round it, as on a gas ring.
-@picture("images/flames.png", 235, 235, "a gas ring's flames: blue tongues with yellow tips, hidden by the pot at scale 1")
+@picture("images/flames.png", 235, 235,
+         "a gas ring's flames: fire tongues that end at the pot's rim at scale 1, so only their tips show when they grow")
 def flames(svg):
+    # The pot covers radius 100; burning, the flames stand at scale 1.1 to 1.26, so the last
+    # 10 to 26 points of every tongue show beyond it. Those tips carry the flame's shape and
+    # colour: a red-orange tongue, bending a little, with a yellow heart.
     c = 117.5
-    n = 30
-    for layer, (r0, r1, wid, cols) in enumerate([
-            (70, 101, 0.12, [(0, shade(NAV, 0.2)), (0.55, NAV), (0.86, light(NAV, 0.4)), (0.95, FIRE_Y), (1, FIRE_O)]),
-            (70, 97, 0.07, [(0, NAV), (0.6, light(NAV, 0.35)), (0.85, light(SKY, 0.6)), (1, light(FIRE_Y, 0.4))])]):
-        gid = svg.uid("gas")
-        stops = "".join('<stop offset="%s" stop-color="%s"/>' % (f(float(o)), col) for o, col in cols)
-        svg.defs.append('<radialGradient id="%s" gradientUnits="userSpaceOnUse" cx="%s" cy="%s" r="%s" fr="%s">%s'
-                        '</radialGradient>' % (gid, f(c), f(c), f(r1), f(r0 - 2), stops))
+    n = 26
+    # a warm glow around the ring, ending at the rim too
+    svg.add(el("circle", cx=c, cy=c, r=100, fill=svg.radial([(0, FIRE_O, 0), (0.84, FIRE_O, 0), (0.93, FIRE_Y, 0.5), (1, FIRE_O, 0)],
+                                                             0.5, 0.5, 0.5)))
+    for layer, (r0, tips, wid, fill, edge) in enumerate([
+            (64, (100, 97.5), 0.15, FIRE_O, FIRE_R),
+            (64, (96.5, 94), 0.075, FIRE_Y, FIRE_O)]):
         for i in range(n):
-            a = 2 * math.pi * (i + 0.5 * layer) / n
-            tip_r = r1 - (3 if i % 2 else 0)
-            tip = (c + tip_r * math.cos(a), c + tip_r * math.sin(a))
-            b1 = (c + r0 * math.cos(a - wid), c + r0 * math.sin(a - wid))
-            b2 = (c + r0 * math.cos(a + wid), c + r0 * math.sin(a + wid))
-            mr = r0 + (tip_r - r0) * 0.5
-            m1 = (c + mr * math.cos(a - wid * 1.3), c + mr * math.sin(a - wid * 1.3))
-            m2 = (c + mr * math.cos(a + wid * 1.3), c + mr * math.sin(a + wid * 1.3))
-            s1 = (c + tip_r * math.cos(a - wid * 0.7), c + tip_r * math.sin(a - wid * 0.7))
-            s2 = (c + tip_r * math.cos(a + wid * 0.7), c + tip_r * math.sin(a + wid * 0.7))
+            a = 2 * math.pi * (i + 0.5 * (i % 3 == 0)) / n
+            tip_r = tips[i % 2]
+            bend = 0.06 if i % 2 else -0.05
+            pt = lambda r, da: (c + r * math.cos(a + da), c + r * math.sin(a + da))
+            b1, b2 = pt(r0, -wid), pt(r0, wid)
+            m1, m2 = pt(tip_r - 16, -wid * 1.15 + bend * 0.3), pt(tip_r - 16, wid * 1.15 + bend * 0.3)
+            n1, n2 = pt(tip_r - 6, -wid * 0.55 + bend), pt(tip_r - 6, wid * 0.55 + bend)
+            tip = pt(tip_r, bend * 2)
             d = "M%s,%s C%s,%s %s,%s %s,%s C%s,%s %s,%s %s,%s Z" % tuple(
-                f(float(v)) for v in (*b1, *m1, *s1, *tip, *s2, *m2, *b2))
-            svg.add(el("path", d=d, fill="url(#%s)" % gid, opacity=0.95 if layer == 0 else 0.9))
+                f(float(v)) for v in (*b1, *m1, *n1, *tip, *n2, *m2, *b2))
+            svg.add(el("path", d=d, fill=svg.radial([(0, light(fill, 0.35)), (1, fill)], 0.5, 0.5, 0.6),
+                       stroke=line(edge) if layer == 0 else edge, stroke_width=1.6 if layer == 0 else 0.8,
+                       stroke_linejoin="round"))
     svg.add(el("circle", cx=c, cy=c, r=72, fill=shade(STEEL_DARK, 0.45)))
 
 
@@ -659,41 +662,48 @@ def small_bowl(svg, c, r, base):
                fill="none", stroke=WHITE, stroke_width=2.5, stroke_linecap="round", opacity=0.8))
 
 
-@picture("images/bowl_oil.png", 75, 75, "small glass bowl for the oil: it lies over its oil, so the well is see-through")
+# The oil jug, in its 75 x 75 box; the oil in it is a picture of its own (62 x 62, centred on
+# the jug, so offset 6.5) that goes when it is poured, leaving the jug empty.
+JUG_BODY = "M21 24 L50 24 Q54 24 55 29 L60 62 Q61 70 53 70 L18 70 Q10 70 11 62 L16 29 Q17 24 21 24 Z"
+JUG_OIL_TOP = 36
+
+
+@picture("images/bowl_oil.png", 75, 75, "a clear glass jug for the oil, with a spout and a handle: the oil lies under it")
 def bowl_oil(svg):
-    c, r = 37.5, 34
-    well = r * 0.84
-    base = CHERRY
-    # the shadow falls outside the well only: inside it would darken the oil under the bowl
-    outside = svg.clip('<path clip-rule="evenodd" d="M-10 -10 H85 V85 H-10 Z M%s %s a%s %s 0 1 0 %s 0 a%s %s 0 1 0 %s 0 Z"/>'
-                       % (f(c - well), f(c), f(well), f(well), f(2 * well), f(well), f(well), f(-2 * well)))
-    svg.add('<g clip-path="%s">' % outside)
-    svg.soft_shadow(c + 2, c + 3, r, r, 0.3, 2)
-    svg.add("</g>")
-    # the rim: a ring, so that the oil lying under the bowl shows in the well
-    ring_d = ("M%s %s a%s %s 0 1 0 %s 0 a%s %s 0 1 0 %s 0 Z M%s %s a%s %s 0 1 1 %s 0 a%s %s 0 1 1 %s 0 Z"
-              % (f(c - r), f(c), f(r), f(r), f(2 * r), f(r), f(r), f(-2 * r),
-                 f(c - well), f(c), f(well), f(well), f(2 * well), f(well), f(well), f(-2 * well)))
-    svg.add(el("path", d=ring_d, fill=svg.lit(base, 0.4, 0.12), fill_rule="evenodd", stroke=line(base),
-               stroke_width=2))
-    # a faint tint of glass over the well, its bottom ring, and the shine on top
-    svg.add(el("circle", cx=c, cy=c, r=well, fill=WHITE, fill_opacity=0.2, stroke=shade(base, 0.15),
-               stroke_width=1.5))
-    svg.add(el("circle", cx=c + 1.5, cy=c + 1.5, r=well * 0.55, fill="none", stroke=shade(base, 0.1),
-               stroke_width=1.2, opacity=0.35))
-    svg.add(el("path", d="M%s %s A %s %s 0 0 1 %s %s" % (f(c - r * 0.7), f(c - r * 0.5), f(r * 0.92), f(r * 0.92),
-                                                       f(c + r * 0.2), f(c - r * 0.85)),
-               fill="none", stroke=WHITE, stroke_width=2.5, stroke_linecap="round", opacity=0.8))
+    glass = STEEL
+    svg.soft_shadow(38, 71, 26, 3.5, 0.3, 1.5)
+    # the handle on the right, a loop of glass
+    svg.add(el("path", d="M55 32 Q70 32 69 46 Q68 58 58 60", fill="none", stroke=line(glass), stroke_width=7,
+               stroke_linecap="round"))
+    svg.add(el("path", d="M55 32 Q70 32 69 46 Q68 58 58 60", fill="none", stroke=light(glass, 0.55), stroke_width=4,
+               stroke_linecap="round"))
+    # the neck and its spout, pointing left where the jug pours
+    svg.add(el("path", d="M22 24 L23 12 Q23 9 20 8 L12 5 Q9 5 10 8 L16 13 L17 24 Z", fill=WHITE, fill_opacity=0.35,
+               stroke=line(glass), stroke_width=1.8, stroke_linejoin="round"))
+    svg.add(el("path", d="M23 12 L48 12 Q51 12 51 15 L50 24 L21 24 Z", fill=WHITE, fill_opacity=0.3,
+               stroke=line(glass), stroke_width=1.8, stroke_linejoin="round"))
+    # the body: clear, so the oil below shows; a faint tint and a hard shine
+    svg.add(el("path", d=JUG_BODY, fill=light(SKY, 0.6), fill_opacity=0.22, stroke=line(glass), stroke_width=2.2,
+               stroke_linejoin="round"))
+    svg.add(el("path", d="M20 30 L16.5 60", stroke=WHITE, stroke_width=3.2, stroke_linecap="round", opacity=0.85))
+    svg.add(el("path", d="M25 14 L40 14", stroke=WHITE, stroke_width=2, stroke_linecap="round", opacity=0.7))
+    svg.add(el("path", d="M53 34 L56.5 58", stroke=shade(glass, 0.1), stroke_width=1.4, stroke_linecap="round",
+               opacity=0.5))
 
 
-@picture("images/bowl_oil_oil.png", 62, 62, "the oil in its bowl, seen through the bowl's well")
+@picture("images/bowl_oil_oil.png", 62, 62, "the golden oil in the jug, seen through its glass")
 def bowl_oil_oil(svg):
-    svg.add(el("circle", cx=31, cy=31, r=29, fill=svg.radial([(0, light(SUN, 0.35)), (0.7, FIRE_Y), (1, CARAMEL)]),
-               stroke=shade(CARAMEL, 0.2), stroke_width=1.2))
-    svg.add(el("path", d="M14 36 Q31 48 48 36", fill="none", stroke=shade(FIRE_Y, 0.15), stroke_width=2,
-               stroke_linecap="round", opacity=0.5))
-    svg.gloss(22, 20, 10, 4, 0.7)
-    svg.add(el("circle", cx=38, cy=17, r=2, fill=WHITE, opacity=0.8))
+    # the jug's body, shifted into this picture, below the oil's surface
+    cl = svg.clip('<path transform="translate(-6.5 -6.5)" d="%s"/>' % JUG_BODY)
+    top = JUG_OIL_TOP - 6.5
+    svg.add('<g clip-path="%s">' % cl)
+    svg.add(el("rect", x=0, y=top, width=62, height=62 - top,
+               fill=svg.vgrad([(0, light(FIRE_Y, 0.3)), (0.6, FIRE_Y), (1, CARAMEL)])))
+    svg.add("</g>")
+    svg.add(el("ellipse", cx=28.5, cy=top, rx=20.5, ry=2.6, fill=light(SUN, 0.45), stroke=shade(FIRE_Y, 0.2),
+               stroke_width=1))
+    svg.add(el("circle", cx=36, cy=top + 12, r=2, fill=WHITE, opacity=0.7))
+    svg.add(el("circle", cx=30, cy=top + 22, r=1.4, fill=WHITE, opacity=0.6))
 
 
 @picture("images/bowl_corn.png", 98, 98, "bowl for the kernels")
@@ -1054,7 +1064,7 @@ def menu_bg_pic(svg):
 # its top 50 points: the popcorn sits lower in the box, so it shows below the strip.
 @picture("menu/logo.png", 154, 152, "title logo; its top 55 points carry nothing that must show")
 def logo(svg):
-    svg.add(el("circle", cx=80, cy=98, r=50, fill=WHITE, opacity=0.35))
+    svg.soft_shadow(80, 124, 26, 4, 0.25, 2)
     popcorn_bucket(svg, 77, 88, 56, 34, seed=9)
     svg.add('<g transform="rotate(-6 77 130)">')
     svg.label(77, 140, "Tavimo", 33, outline=CHERRY, sw=6.2)
@@ -1071,6 +1081,34 @@ def logo_small(svg):
     svg.add('<g transform="rotate(-6 51 74)">')
     svg.label(51, 78, "Tavimo", 24, outline=CHERRY, sw=4.5)
     svg.add("</g>")
+
+
+@picture("images/mascot_happy.png", 96, 110, "the popcorn bucket of the menu, beaming with its arms up: the dish is eaten")
+def mascot_happy(svg):
+    cx, top, w, h = 48, 50, 58, 52
+    svg.soft_shadow(cx + 2, top + h + 3, 28, 4, 0.3, 2)
+    # arms up, cheering, behind the bucket
+    for sgn in (-1, 1):
+        d = "M%s %s Q%s %s %s %s" % tuple(f(float(v)) for v in (cx + sgn * 24, top + 24, cx + sgn * 44, top + 14,
+                                                               cx + sgn * 40, top - 10))
+        svg.add(el("path", d=d, fill="none", stroke=line(CHERRY), stroke_width=6.5, stroke_linecap="round"))
+        svg.add(el("path", d=d, fill="none", stroke=WHITE, stroke_width=3.5, stroke_linecap="round"))
+        svg.add(el("circle", cx=cx + sgn * 40, cy=top - 12, r=5, fill=WHITE, stroke=line(CHERRY), stroke_width=1.8))
+    popcorn_bucket(svg, cx, top, w, h, seed=4)
+    # the happy face: eyes shut with joy, a wide open smile, pink cheeks
+    svg.add(el("ellipse", cx=cx, cy=top + 27, rx=19, ry=16, fill=WHITE, opacity=0.92))
+    for x in (cx - 8, cx + 8):
+        svg.add(el("path", d="M%s %s Q%s %s %s %s" % tuple(f(float(v)) for v in (x - 4.5, top + 23, x, top + 17,
+                                                                               x + 4.5, top + 23)),
+                   fill="none", stroke=CHOCO, stroke_width=2.6, stroke_linecap="round"))
+    mouth = "M%s %s Q%s %s %s %s Z" % tuple(f(float(v)) for v in (cx - 9, top + 28, cx, top + 44, cx + 9, top + 28))
+    svg.add(el("path", d=mouth, fill=shade(CHERRY, 0.35), stroke=CHOCO, stroke_width=2, stroke_linejoin="round"))
+    svg.add(el("ellipse", cx=cx, cy=top + 36, rx=4.5, ry=2.6, fill=PINK))
+    for x in (cx - 15, cx + 15):
+        svg.add(el("ellipse", cx=x, cy=top + 30, rx=4, ry=2.5, fill=PINK))
+    for x, y, r in ((12, 14, 6), (86, 20, 5), (84, 60, 4)):
+        svg.add(el("polygon", points=pts(star_points(x, y, r, r * 0.45)), fill=SUN, stroke=line(SUN),
+                   stroke_width=1.2, stroke_linejoin="round"))
 
 
 CONFETTI = [(1, "star", SUN), (2, "star", PINK), (3, "strip", SKY), (4, "strip", LIME), (5, "dot", LILAC)]
@@ -1102,34 +1140,59 @@ def mmm(svg):
 
 
 # ---------------------------------------------------------------------------
-# Toys: the tricycle and the duck from the side, the car from behind and above (it drives
-# the way its picture's top points), the tower from above and a little in front
+# Toys: the tricycle, the duck and the tower from the side, the car from behind and above (it
+# drives the way its picture's top points)
 
 TOWER_RINGS = [(42, 55, CHERRY), (43, 49, ACTION), (44, 43, SUN), (45, 37, LIME), (46, 31, SKY), (47, 25, BERRY)]
 
 
-def ring(svg, c, r, col):
-    # seen a little from the front: the ring's side shows below its top face
-    svg.add(el("circle", cx=c + 0.5, cy=c + 1.5, r=r - 1.8, fill=shade(col, 0.3)))
-    svg.add(el("circle", cx=c, cy=c - 0.5, r=r - 2.2, fill=svg.lit(col, 0.4, 0.12), stroke=line(col), stroke_width=2))
-    svg.add(el("circle", cx=c, cy=c, r=max(2.0, r * 0.32), fill=shade(col, 0.35)))
-    svg.gloss(c - r * 0.35, c - r * 0.5, r * 0.35, r * 0.14, 0.6)
+# The tower stands seen from the side. Every ring picture is a square centred on the base's
+# centre (so the rings can fly off one by one), and draws its ring at its own height in it:
+# the widest lowest, each next one a step higher, the smallest on top under the pole's knob.
+TOWER_C = 36.5
 
 
-@picture("images/toy_41.png", 73, 73, "stacking tower: the wooden base")
+def tower_ring_y(k):
+    """Height of the middle of ring k (its picture "toy_4<k>", 2 lowest) in the base's 73 x 73 box."""
+    return 60.5 - (k % 10 - 2) * 6.5
+
+
+def side_ring(svg, cx, cy, w, col, h=7.4):
+    svg.add(el("rect", x=cx - w / 2, y=cy - h / 2 + 0.8, width=w, height=h, rx=h / 2, fill=shade(col, 0.3)))
+    svg.add(el("rect", x=cx - w / 2, y=cy - h / 2, width=w, height=h, rx=h / 2, fill=svg.lit(col, 0.45, 0.15),
+               stroke=line(col), stroke_width=1.6))
+    svg.gloss(cx - w * 0.22, cy - h * 0.18, w * 0.18, h * 0.16, 0.6, rot=0)
+
+
+def tower_base_side(svg, ox=0, oy=0, s=1.0, rings=False):
+    svg.add('<g transform="translate(%s %s) scale(%s)">' % (f(ox), f(oy), f(s)))
+    c = TOWER_C
+    svg.soft_shadow(c + 2, 70, 32, 3, 0.3, 1.5)
+    svg.add(el("rect", x=c - 3, y=17, width=6, height=48, rx=3, fill=svg.lit(WOOD, 0.3, 0.1), stroke=line(WOOD),
+               stroke_width=1.4))
+    svg.add(el("circle", cx=c, cy=16, r=5.5, fill=svg.lit(WOOD_DARK, 0.35, 0.1), stroke=line(WOOD_DARK),
+               stroke_width=1.4))
+    svg.gloss(c - 1.8, 14, 1.8, 1.1, 0.7)
+    svg.add(el("path", d="M%s 64 L%s 64 Q%s 64 %s 68 L%s 70 Q%s 72 %s 72 L%s 72 Q%s 72 %s 70 L%s 68 Q%s 64 %s 64 Z"
+               % tuple(f(v) for v in (c - 30, c + 30, c + 33, c + 33.5, c + 33.5, c + 33.5, c + 31, c - 31, c - 33.5,
+                                      c - 33.5, c - 33.5, c - 33, c - 30)),
+               fill=svg.lit(WOOD, 0.3, 0.12), stroke=line(WOOD), stroke_width=1.8, stroke_linejoin="round"))
+    if rings:
+        for k, size, col in TOWER_RINGS:
+            side_ring(svg, c, tower_ring_y(k), size - 2, col)
+    svg.add("</g>")
+
+
+@picture("images/toy_41.png", 73, 73, "stacking tower from the side: the wooden base and its pole")
 def tower_base(svg):
-    c = 36.5
-    svg.soft_shadow(c + 2, c + 3, 33, 33, 0.3, 2)
-    svg.add(el("circle", cx=c + 0.5, cy=c + 2, r=34, fill=shade(WOOD, 0.3), stroke=line(WOOD), stroke_width=1.5))
-    svg.add(el("circle", cx=c, cy=c, r=34, fill=svg.lit(WOOD, 0.3, 0.12), stroke=line(WOOD), stroke_width=2))
-    svg.add(el("circle", cx=c, cy=c, r=27, fill="none", stroke=shade(WOOD, 0.15), stroke_width=1.5, opacity=0.7))
-    svg.add(el("circle", cx=c, cy=c, r=5, fill=svg.lit(WOOD_DARK, 0.3, 0.1), stroke=line(WOOD_DARK), stroke_width=1.5))
+    tower_base_side(svg)
 
 
 for _k, _s, _c in TOWER_RINGS:
-    @picture("images/toy_%d.png" % _k, _s, _s, "stacking tower ring")
-    def _ring(svg, col=_c):
-        ring(svg, svg.w / 2, svg.w / 2, col)
+    @picture("images/toy_%d.png" % _k, _s, _s, "stacking tower ring, from the side, at its height on the pole")
+    def _ring(svg, k=_k, col=_c):
+        # this square is centred on the base's centre: the base's height less half their difference
+        side_ring(svg, svg.w / 2, tower_ring_y(k) - (73 - svg.w) / 2, svg.w - 2, col)
 
 
 def wheel(svg, x, y, r, tyre=CHOCO, hub=STEEL_HI, spokes=True):
@@ -1271,13 +1334,7 @@ def menu_toy3(svg):
 @picture("images/menu_toy_4.png", 120, 120, "menu icon: stacking tower")
 def menu_toy4(svg):
     menu_icon_frame(svg)
-    c = 60
-    svg.add(el("circle", cx=c, cy=c - 2, r=40, fill=svg.lit(WOOD, 0.3, 0.12), stroke=line(WOOD), stroke_width=2))
-    for k, s, col in TOWER_RINGS:
-        rr = s * 40 / 73 * 1.05
-        svg.add(el("circle", cx=c, cy=c - 2, r=rr, fill=svg.lit(col, 0.4, 0.12), stroke=line(col), stroke_width=2))
-    svg.add(el("circle", cx=c, cy=c - 2, r=4, fill=WOOD_DARK))
-    svg.gloss(c - 16, c - 22, 12, 5, 0.55)
+    tower_base_side(svg, 60 - TOWER_C * 1.25, 96 - 72 * 1.25, 1.25, rings=True)
 
 
 # ---------------------------------------------------------------------------
@@ -1673,8 +1730,9 @@ def cat_sauce(svg):
                fill=svg.lit(CARAMEL, 0.35, 0.1), stroke=line(CARAMEL), stroke_width=2, stroke_linejoin="round"))
     svg.add(el("rect", x=19, y=4, width=10, height=11, rx=3, fill=svg.lit(CHERRY, 0.3, 0.1), stroke=line(CHERRY),
                stroke_width=1.5))
-    svg.add(el("rect", x=15, y=28, width=18, height=11, rx=3, fill=CREAM, stroke=line(CARAMEL), stroke_width=1))
-    svg.add(el("path", d="M19 33 q5 -5 10 0", fill="none", stroke=CHOCO, stroke_width=2, stroke_linecap="round"))
+    svg.add(el("rect", x=15, y=28, width=18, height=12, rx=2.5, fill=CREAM, stroke=line(CARAMEL), stroke_width=1))
+    svg.add(el("path", d="M24 30 Q28.5 35.5 24 38.2 Q19.5 35.5 24 30 Z", fill=CHERRY, stroke=line(CHERRY),
+               stroke_width=0.8, stroke_linejoin="round"))
     svg.gloss(18, 22, 2.5, 5, 0.7, rot=0)
 
 
@@ -1777,11 +1835,11 @@ SOUNDS = [
     "bg_music", "button", "camera", "success_1", "success_2", "wrong2", "eat",
     "popcorn_pop1", "popcorn_pop2", "popcorn_pop3", "boil_slow", "fire_start", "fire_burning",
     "oil", "popcorn_fall", "cover", "corn1", "corn2", "corn3", "cooking_end",
-    "toy_duck", "toy_car", "toy_bike", "toy_tower",
+    "toy_duck", "toy_car", "toy_bike", "toy_tower", "cheer",
     # loaded by the puzzle
     "win", "slide_short",
     # placing sounds of decorations (the catalogue's fx_sound)
-    "sprinkle", "candy_drop",
+    "sprinkle", "candy_drop", "sauce", "sticker",
 ]
 
 
