@@ -1,5 +1,6 @@
 #include "ui/touch_module.h"
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -118,6 +119,32 @@ void start(std::optional<float> x, std::optional<float> y, std::optional<float> 
 }
 
 void start_from_bottom(float x, float y) { start_hint(x, y, std::nullopt, std::nullopt, true); }
+
+eng::TimerId repeat_when_idle(eng::OwnerId owner, std::function<std::string()> progress,
+                              std::function<std::optional<eng::Point>()> next) {
+  struct Watch {
+    std::string last;
+    double since_ms = 0;
+  };
+  auto& e = eng::engine();
+  auto watch = std::make_shared<Watch>(Watch{progress(), e.now_ms()});
+  return e.timers.start(
+      kIdleCheckMs,
+      [watch, progress = std::move(progress), next = std::move(next)](const eng::TimerEvent&) {
+        const double now = eng::engine().now_ms();
+        std::string seen = progress();
+        const std::optional<eng::Point> at = next();
+        if (seen != watch->last || !at) {
+          watch->last = std::move(seen);
+          watch->since_ms = now;
+          return;
+        }
+        if (now - watch->since_ms < kIdleHintMs) return;
+        watch->since_ms = now;
+        start(at->x, at->y);
+      },
+      0, owner);
+}
 
 eng::GroupPtr hint_layer() {
   if (!eng::Engine::exists()) return nullptr;

@@ -306,9 +306,9 @@ TEST_F(Stove, SetUpLaysTheStepOutInItsStackingOrder) {
     if (!c->name.empty()) named.push_back(c->name);
     if (c->type() == eng::NodeType::Rect && !c->visible) ++walls;
   }
-  EXPECT_EQ(named,
-            (std::vector<std::string>{"scene_bg", "scene_bg_shelf", "cook_button", "cook_flame", "cook_pot", "cook_oil",
-                                      "corn_bowl", "cook_corn", "pot_cover", "oil_bowl", "pot_oil"}));
+  EXPECT_EQ(named, (std::vector<std::string>{"scene_bg", "scene_bg_shelf", "stove_panel", "cook_button", "cook_flame",
+                                             "cook_pot", "cook_oil", "corn_bowl", "cook_corn", "pot_cover", "oil_bowl",
+                                             "pot_oil"}));
   EXPECT_EQ(walls, 36u);
   // The progress bar lies above every layer.
   const auto& view = run.g().view->children();
