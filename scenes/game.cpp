@@ -10,6 +10,7 @@
 #include "decorating/placing.h"
 #include "decorating/plate.h"
 #include "decorating/selector.h"
+#include "items/items.h"
 #include "puzzle/puzzle.h"
 #include "shell/settings.h"
 #include "shell/shell.h"
@@ -23,6 +24,15 @@ namespace tavimo {
 namespace {
 
 eng::Engine& E() { return eng::engine(); }
+
+// An item of this step's menus is chosen and waits for a finger on the dish (the plate chosen
+// in step 3 stays selected until then, and a fixed item is placed at once).
+bool placeable_chosen(const GameState& g) {
+  const int chosen = g.selected_item;
+  if (chosen < 1 || static_cast<size_t>(chosen) > items().size()) return false;
+  const Item& row = item_at(chosen);
+  return row.step == g.current_step && !row.is_out_image_fixed && !row.out_image.empty();
+}
 
 struct ButtonFace {
   eng::NodePtr FrameButtons::*slot;
@@ -157,7 +167,7 @@ std::optional<eng::Point> GameScene::next_hint() const {
   if (e.scenes.current() != this || e.alerts.is_open() || g.overlay_busy || g.item_menu_open || g.current_step < 1 ||
       g.current_step >= GameState::step_count)
     return std::nullopt;
-  if (g.current_step == 4 && g.selected_item != 0)
+  if (placeable_chosen(g))
     if (const auto& dish = g.plate_scene.plate; dish && !dish->removed()) return eng::Point{dish->x, dish->y};
   if (const auto at = steps_.at(static_cast<size_t>(g.current_step - 1))->next_hint()) return at;
   if (const auto& next = g.buttons.next; next && next->visible_on_screen()) return eng::Point{next->x, next->y};
