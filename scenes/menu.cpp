@@ -26,6 +26,8 @@ constexpr double kSecondsPerDay = 86400;
 constexpr float kStripPanelWidth = 360;
 // Beside the picture on a screen with at least this much room at each side.
 constexpr float kWideSideRoom = 80;
+// Clear of the start button's ring.
+constexpr float kPrivacyX = 150;
 constexpr float kWideLogoLeft = 70, kWidePrivacyX = 352, kWideMusicX = -12;
 
 // The squash-and-stretch of a press.
@@ -56,7 +58,6 @@ class MenuScene : public eng::Scene {
 
     auto privacy = image(view, "privacy_link", "privacy.png", 93, 27);
     privacy->set_reference_point(eng::RefPoint::BottomCenter);
-    privacy->x = 160;
     privacy->on_touch = [](const eng::TouchEvent& ev) {
       if (ev.phase == eng::TouchPhase::Began) open_privacy_link();
       return true;
@@ -139,7 +140,7 @@ class MenuScene : public eng::Scene {
           // off the mascot's bucket into it, and the logo stays near the picture.
           const bool wide = -v.x_min >= kWideSideRoom;
           at(logo, wide ? -kWideLogoLeft : v.x_min - 1, v.y_min - 1);
-          at(privacy, wide ? kWidePrivacyX : 160, bottom - 109);
+          at(privacy, wide ? kWidePrivacyX : kPrivacyX, bottom - 109);
           at(music, wide ? kWideMusicX : 35, static_cast<float>(calcYBottom(460 - 118)));
           at(strip_bg, {}, bottom);
           // The "More games" panel reaches both sides of a wide screen.
