@@ -15,10 +15,6 @@ namespace tavimo::touch_module {
 void start(std::optional<float> x = std::nullopt, std::optional<float> y = std::nullopt,
            std::optional<float> size = std::nullopt, std::optional<eng::Color> colour = std::nullopt);
 
-// A hint at the default size and colour, placed at (x, y) against the bottom edge (y from
-// calcYBottom): while it shows, it keeps its distance from the visible bottom edge.
-void start_from_bottom(float x, float y);
-
 // How long nothing may move the game forward before the next thing to do is hinted again.
 inline constexpr double kIdleHintMs = 4000;
 // How often the watch of repeat_when_idle looks.
