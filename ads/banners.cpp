@@ -1,5 +1,7 @@
 #include "ads/banners.h"
 
+#include <algorithm>
+
 #include "ads/ad_settings.h"
 #include "ads/lib_ads.h"
 #include "engine/context/engine.h"
@@ -9,15 +11,25 @@ namespace tavimo {
 
 namespace banners {
 
+namespace {
+constexpr float kBandWidth = 570;
+}  // namespace
+
 eng::ImagePtr make_background() {
   auto& engine = eng::engine();
-  auto bg = eng::Image::create("border1.png", 570, 60);
+  auto bg = eng::Image::create("border1.png", kBandWidth, 60);
   bg->name = "banner_bg";
   bg->set_layer(eng::stage_layer::kBanner);
   bg->anchor_y = 0;
   bg->x = engine.letterbox.content_width / 2;
+  // Side to side on any screen: a wide one stretches the band rather than end it short.
   engine.relayout.place(bg->id(), [weak = std::weak_ptr<eng::Image>(bg)] {
-    if (auto b = weak.lock()) b->y = eng::engine().visible().y_min;
+    auto b = weak.lock();
+    if (!b) return;
+    const eng::Bounds v = eng::engine().visible();
+    b->x = (v.x_min + v.x_max) / 2;
+    b->x_scale = std::max(1.0f, v.width() / kBandWidth);
+    b->y = v.y_min;
   });
   bg->on_touch = [](const eng::TouchEvent&) { return true; };
   return bg;

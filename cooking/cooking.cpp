@@ -138,6 +138,9 @@ bool touch_pot(StoveStep& s, const eng::TouchEvent& ev) {
   if (ev.phase != eng::TouchPhase::Began) return false;
   auto pot = s.objects.pot;
   if (!pot || eng::distance_between({ev.x, ev.y}, {pot->x, pot->y}) >= kPotWidth - 138) return false;
+  // Before the corn is in there is nothing to pop: a tap then would pass numbers whose pieces
+  // never pop, and a hundred of them would end the cooking with an empty pot.
+  if (s.pot_stage < 2) return false;
   ++s.game.cook_progress;
   pop_corn(s, s.game.cook_progress);
   if (s.game.cook_progress == 100 && s.heater_on) finish_cooking(s);

@@ -17,7 +17,7 @@ void shuffle(std::vector<eng::ImagePtr>& list);
 void start_cooking(StoveStep& step);
 // One firing of the cooking timer.
 void cooking_tick(StoveStep& step);
-// The pot's touch handler while the heater burns.
+// The pot's touch handler while the heater burns; a tap counts once the corn is in.
 bool touch_pot(StoveStep& step, const eng::TouchEvent& event);
 // Pops piece n (from 1) of corn_pieces; nothing when there is none.
 void pop_corn(StoveStep& step, int n);

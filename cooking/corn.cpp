@@ -2,6 +2,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 #include "cooking/bowl_physics.h"
 #include "engine/context/engine.h"
@@ -33,6 +34,12 @@ struct CornStep final : Step, std::enable_shared_from_this<CornStep> {
   void set_up() override { setup(weak_from_this()); }
   void tear_down() override { clear(); }
   void next() override { clear(); }
+  // A kernel still on the cob, the lowest catalogue row first.
+  std::optional<eng::Point> next_hint() const override {
+    for (const auto& kernel : cob_kernels)
+      if (kernel && !kernel->removed()) return eng::Point{kernel->x, kernel->y};
+    return std::nullopt;
+  }
 
   GameState& game;
   // The step's objects; its backdrop is the shared one.
@@ -104,8 +111,9 @@ struct CornStep final : Step, std::enable_shared_from_this<CornStep> {
 
     game.kernels_left = cob_kernel_count;
 
-    // The later hints wait on the cob, so a tear-down before they are due cancels them.
-    const auto hint = [](float x, float y) { touch_module::start_from_bottom(x, static_cast<float>(calcYBottom(y))); };
+    // On the cob's kernels, which stand where the content puts them on every screen. The later
+    // hints wait on the cob, so a tear-down before they are due cancels them.
+    const auto hint = [](float x, float y) { touch_module::start(x, y); };
     hint(100, 150);
     E().timers.after(
         200, [hint] { hint(150, 170); }, corn->id());

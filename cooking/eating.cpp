@@ -80,8 +80,8 @@ void start_hints(Eating& m) {
   static constexpr Hint kHints[] = {{0, 100, 300}, {200, 140, 370}, {400, 220, 320}};
   auto& e = eng::engine();
   for (const Hint& h : kHints) {
-    // Placed when it shows: the screen may change its size meanwhile.
-    const auto hint = [x = h.x, y = h.y] { touch_module::start_from_bottom(x, static_cast<float>(calcYBottom(y))); };
+    // On the dish, which stands where the content puts it on every screen.
+    const auto hint = [x = h.x, y = h.y] { touch_module::start(x, y); };
     if (h.delay_ms <= 0)
       hint();
     else

@@ -1,5 +1,6 @@
 #include "cooking/stove.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -16,6 +17,10 @@ namespace {
 
 constexpr float kShelfBottom = 185;
 constexpr float kKnobOff = -30, kKnobOn = 120;
+constexpr float kKnobY = 460, kKnobSize = 71;
+constexpr float kBarHeight = 5, kKnobMargin = 2;
+// The front panel's picture: its top lies 35 above the knob's centre.
+constexpr float kPanelWidth = 1068, kPanelHeight = 171, kPanelTopAboveKnob = 35;
 constexpr float kCoverRestScale = 0.43f;
 constexpr float kWallRadius = 82;
 constexpr int kWallSegments = 36;
@@ -30,8 +35,9 @@ using Objects = StoveStep::Objects;
 void remove_step_objects(StoveStep& s) {
   Objects& o = s.objects;
   ui::remove_object(s.game.backdrop);
-  for (auto member : {&Objects::shelf, &Objects::knob, &Objects::flame, &Objects::pot, &Objects::oil_bowl,
-                      &Objects::oil, &Objects::corn_bowl, &Objects::corn, &Objects::cover, &Objects::pot_oil})
+  for (auto member :
+       {&Objects::panel, &Objects::shelf, &Objects::knob, &Objects::flame, &Objects::pot, &Objects::oil_bowl,
+        &Objects::oil, &Objects::corn_bowl, &Objects::corn, &Objects::cover, &Objects::pot_oil})
     ui::remove_object(o.*member);
   ui::remove_object(o.progress_bar_bg);
   ui::remove_object(o.progress_bar);
@@ -50,7 +56,7 @@ eng::ImagePtr make_image(eng::ImagePtr& slot, const char* name, const std::strin
 }
 
 eng::RectPtr make_bar(GameState& game, eng::RectPtr& slot, const char* name, eng::Color fill) {
-  auto bar = eng::Rect::create(0, 5, fill);
+  auto bar = eng::Rect::create(0, kBarHeight, fill);
   bar->name = name;
   bar->set_reference_point(eng::RefPoint::BottomLeft);
   // Across the whole visible bottom edge, also after a change of the screen's size.
@@ -322,9 +328,18 @@ void setup_stove_step(StoveStep& s) {
   auto shelf = make_image(s.objects.shelf, "scene_bg_shelf", "images/shelf.png", 360, 232, cx, kShelfBottom);
   shelf->set_reference_point(eng::RefPoint::BottomCenter);
   back.insert(shelf);
-  auto knob = make_image(s.objects.knob, "cook_button", "images/button_heater.png", 71, 71, cx, cy + 220);
+  // The knob, its marks and the small knobs beside it: lifted together, on every screen size.
+  auto panel = make_image(s.objects.panel, "stove_panel", "images/stove_panel.png", kPanelWidth, kPanelHeight, cx, 0);
+  panel->set_reference_point(eng::RefPoint::TopCenter);
+  back.insert(panel);
+  auto knob = make_image(s.objects.knob, "cook_button", "images/button_heater.png", kKnobSize, kKnobSize, cx, kKnobY);
   knob->rotation = kKnobOff;
   back.insert(knob);
+  E().relayout.place(knob->id(), [&s] {
+    const float y = knob_y();
+    if (auto k = s.objects.knob) k->y = y;
+    if (auto p = s.objects.panel) p->y = y - kPanelTopAboveKnob;
+  });
   back.insert(make_image(s.objects.flame, "cook_flame", "images/flames.png", 235, 235, kPotCentre.x, kPotCentre.y));
   auto pot = make_image(s.objects.pot, "cook_pot", "images/pot.png", 244, 245, kPotCentre.x, kPotCentre.y);
   back.insert(pot);
@@ -406,6 +421,8 @@ void flicker(StoveStep& s) {
 }
 
 }  // namespace
+
+float knob_y() { return std::min(kKnobY, E().visible().y_max - kBarHeight - kKnobMargin - kKnobSize / 2); }
 
 eng::Point ring_point(float angle, float distance) {
   const double a = angle * std::numbers::pi / 180.0;
@@ -544,6 +561,27 @@ void fade_channel(int& channel) {
 
 void StoveStep::set_up() { setup_stove_step(*this); }
 void StoveStep::tear_down() { clear_stove_step(*this); }
+
+std::optional<eng::Point> StoveStep::next_hint() const {
+  if (!held_by.empty() || game.cook_progress >= 100) return std::nullopt;
+  eng::ImagePtr next;
+  switch (pot_stage) {
+    case 0:
+      next = objects.oil_bowl;
+      break;
+    case 1:
+      next = objects.corn_bowl;
+      break;
+    case 2:
+      next = objects.cover;
+      break;
+    default:
+      if (!heater_on) next = objects.knob;
+      break;
+  }
+  if (!next || next->removed()) return std::nullopt;
+  return eng::Point{next->x, next->y};
+}
 
 void StoveStep::dump(nlohmann::json& j) const {
   j["pot_stage"] = pot_stage;

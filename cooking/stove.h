@@ -3,6 +3,7 @@
 // flames and the bubbles. The popping itself is cooking.h; both share one StoveStep.
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -23,6 +24,9 @@ struct StoveStep final : Step {
   void set_up() override;
   void tear_down() override;
   void next() override { tear_down(); }
+  // The oil, the corn, the cover, then the knob while the heater is off; nothing while a finger
+  // holds one of them or the corn cooks.
+  std::optional<eng::Point> next_hint() const override;
   // pot_stage, heater_on, the looping sounds' channels, and the cooking timer's count and
   // interval while it runs.
   void dump(nlohmann::json& j) const override;
@@ -60,7 +64,7 @@ struct StoveStep final : Step {
 
   // The step's objects (its backdrop is the shared one), empty while it is not on the screen.
   struct Objects {
-    eng::ImagePtr shelf, knob, flame, pot, pot_oil, oil_bowl, oil, corn_bowl, corn, cover;
+    eng::ImagePtr panel, shelf, knob, flame, pot, pot_oil, oil_bowl, oil, corn_bowl, corn, cover;
     eng::RectPtr progress_bar_bg, progress_bar;
   } objects;
 
@@ -83,6 +87,10 @@ struct StoveStep final : Step {
 
 // The second step.
 std::shared_ptr<Step> make_stove_step(GameState& state);
+
+// The heater knob's centre: where the stove has it, lifted just enough to stay whole above the
+// screen's visible bottom edge and the progress bar along it.
+float knob_y();
 
 // The point at `angle` degrees and `distance` points from the pot's centre.
 eng::Point ring_point(float angle, float distance);

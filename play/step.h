@@ -1,7 +1,11 @@
 #pragma once
 // One step of the game scene as the frame drives it. The frame keeps the steps in a list, in
 // order, and moves forward and back through it; what a step shows and starts is its own.
+#include <optional>
+
 #include <nlohmann/json.hpp>
+
+#include "engine/scene/node.h"
 
 namespace tavimo {
 
@@ -22,6 +26,9 @@ class Step {
   virtual void resume() { set_up(); }
   // The game goes home: drops what the step left behind. The frame asks the last step first.
   virtual void reset() {}
+  // Where the next thing to do lies, for the hint that comes back when the child is stuck;
+  // nothing while the step runs by itself or waits only on the frame's buttons.
+  virtual std::optional<eng::Point> next_hint() const { return std::nullopt; }
   // Adds the step's own keys to the dumped state.
   virtual void dump(nlohmann::json&) const {}
 };

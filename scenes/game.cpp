@@ -10,11 +10,13 @@
 #include "decorating/placing.h"
 #include "decorating/plate.h"
 #include "decorating/selector.h"
+#include "items/items.h"
 #include "puzzle/puzzle.h"
 #include "shell/settings.h"
 #include "shell/shell.h"
 #include "shell/sound.h"
 #include "shell/utils.h"
+#include "ui/touch_module.h"
 #include "ui/ui.h"
 
 namespace tavimo {
@@ -22,6 +24,15 @@ namespace tavimo {
 namespace {
 
 eng::Engine& E() { return eng::engine(); }
+
+// An item of this step's menus is chosen and waits for a finger on the dish (the plate chosen
+// in step 3 stays selected until then, and a fixed item is placed at once).
+bool placeable_chosen(const GameState& g) {
+  const int chosen = g.selected_item;
+  if (chosen < 1 || static_cast<size_t>(chosen) > items().size()) return false;
+  const Item& row = item_at(chosen);
+  return row.step == g.current_step && !row.is_out_image_fixed && !row.out_image.empty();
+}
 
 struct ButtonFace {
   eng::NodePtr FrameButtons::*slot;
@@ -62,6 +73,8 @@ void GameScene::create(eng::Group& view) {
   create_buttons();
   create_selector_bar(g);
   update_nav_buttons();
+  touch_module::repeat_when_idle(
+      g.layers.interface_group->id(), [this] { return progress_key(); }, [this] { return next_hint(); });
 
   if (Shell* app = run_shell())
     state_provider_ = app->add_state_provider([this](nlohmann::json& j) { j.update(dump_state()); });
@@ -136,6 +149,29 @@ void GameScene::place_fixed_buttons() {
   const float top = static_cast<float>(calcY(45));
   for (auto member : FrameButtons::top_row)
     if (const auto& button = g.buttons.*member) button->y = top;
+}
+
+std::string GameScene::progress_key() const {
+  const GameState& g = *state_;
+  std::string key = std::to_string(g.current_step) + ' ' + std::to_string(g.kernels_left) + ' ' +
+                    std::to_string(g.cook_progress) + ' ' + std::to_string(g.placed_items.size()) + ' ' +
+                    std::to_string(g.selected_item);
+  // The next thing itself: a bowl poured, the cover put on or the heater lit moves it on.
+  if (const auto at = next_hint()) key += ' ' + std::to_string(at->x) + ' ' + std::to_string(at->y);
+  return key;
+}
+
+std::optional<eng::Point> GameScene::next_hint() const {
+  const GameState& g = *state_;
+  auto& e = E();
+  if (e.scenes.current() != this || e.alerts.is_open() || g.overlay_busy || g.item_menu_open || g.current_step < 1 ||
+      g.current_step >= GameState::step_count)
+    return std::nullopt;
+  if (placeable_chosen(g))
+    if (const auto& dish = g.plate_scene.plate; dish && !dish->removed()) return eng::Point{dish->x, dish->y};
+  if (const auto at = steps_.at(static_cast<size_t>(g.current_step - 1))->next_hint()) return at;
+  if (const auto& next = g.buttons.next; next && next->visible_on_screen()) return eng::Point{next->x, next->y};
+  return std::nullopt;
 }
 
 void GameScene::hide_nav_buttons() {

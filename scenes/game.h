@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -58,6 +59,11 @@ class GameScene : public eng::Scene, public Frame {
   // back and next against the bottom edge, the top row against the top (calcY, calcYBottom).
   void place_fixed_buttons();
   void leave_for_menu();
+  // What the child has done so far, as far as it moves the game forward.
+  std::string progress_key() const;
+  // Where the hint for the next thing to do goes; nothing while a menu, an alert or another
+  // scene covers the game, or when the step runs by itself.
+  std::optional<eng::Point> next_hint() const;
 
   // Step k (from 1) of the machine.
   Step& step(int k) { return *steps_.at(static_cast<size_t>(k - 1)); }

@@ -1,5 +1,6 @@
 #include "scenes/menu.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -23,6 +24,12 @@ namespace tavimo {
 namespace {
 
 constexpr double kSecondsPerDay = 86400;
+constexpr float kStripPanelWidth = 360;
+// Beside the picture on a screen with at least this much room at each side.
+constexpr float kWideSideRoom = 80;
+// Clear of the start button's ring.
+constexpr float kPrivacyX = 150;
+constexpr float kWideLogoLeft = 70, kWidePrivacyX = 352, kWideMusicX = -12;
 
 // The squash-and-stretch of a press.
 ui_effects::BounceParams press_bounce(std::function<void()> done) {
@@ -52,13 +59,12 @@ class MenuScene : public eng::Scene {
 
     auto privacy = image(view, "privacy_link", "privacy.png", 93, 27);
     privacy->set_reference_point(eng::RefPoint::BottomCenter);
-    privacy->x = 160;
     privacy->on_touch = [](const eng::TouchEvent& ev) {
       if (ev.phase == eng::TouchPhase::Began) open_privacy_link();
       return true;
     };
 
-    auto strip_bg = image(view, "strip_background", "crosspromotion_bg.png", 360, 118);
+    auto strip_bg = image(view, "strip_background", "crosspromotion_bg.png", kStripPanelWidth, 118);
     strip_bg->set_reference_point(eng::RefPoint::BottomCenter);
     strip_bg->x = 160;
 
@@ -131,12 +137,17 @@ class MenuScene : public eng::Scene {
               n->y = y;
             }
           };
-          at(logo, v.x_min - 1, v.y_min - 1);
-          at(privacy, {}, bottom - 109);
+          // A wide screen has room beside the picture: the sound button and "Privacy" step
+          // off the mascot's bucket into it, and the logo stays near the picture.
+          const bool wide = -v.x_min >= kWideSideRoom;
+          at(logo, wide ? -kWideLogoLeft : v.x_min - 1, v.y_min - 1);
+          at(privacy, wide ? kWidePrivacyX : kPrivacyX, bottom - 109);
+          at(music, wide ? kWideMusicX : 35, static_cast<float>(calcYBottom(460 - 118)));
           at(strip_bg, {}, bottom);
+          // The "More games" panel reaches both sides of a wide screen.
+          if (auto panel = strip_bg.lock()) panel->x_scale = std::max(1.0f, v.width() / kStripPanelWidth);
           at(caption, {}, bottom - 85);
           at(start, {}, static_cast<float>(calcYBottom(314)));
-          at(music, {}, static_cast<float>(calcYBottom(460 - 118)));
           at(version, v.x_min + 2, v.y_max);
           at(strip, {}, static_cast<float>(calcYBottom(455)));
         });
@@ -194,7 +205,8 @@ class MenuScene : public eng::Scene {
         waiting_dots_->y = start_button_->y - kWaitingDotsAbove;
         if (eng::Group* parent = start_button_->parent()) parent->insert(waiting_dots_);
       }
-      waiting_timer_ = e.timers.after(kReadyCheckMs, [this] { start_when_ready(); }, start_button_->id());
+      waiting_timer_ = e.timers.after(
+          kReadyCheckMs, [this] { start_when_ready(); }, start_button_->id());
       return;
     }
     stop_waiting();

@@ -1,5 +1,6 @@
 #include "ui/touch_module.h"
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -21,8 +22,6 @@ const eng::Color kDefaultColour{1, 130.0f / 255.0f, 1, 1};
 // shown later is inserted in front, and a hint must stay over it until it ends.
 struct HintState {
   eng::GroupPtr layer;
-  // Pieces that keep their distance from the visible bottom edge (content points below it).
-  std::vector<std::pair<std::weak_ptr<eng::Node>, float>> from_bottom;
 };
 
 HintState& state() { return ui_detail::run_local<HintState>(); }
@@ -38,14 +37,6 @@ eng::Group& layer() {
     s.layer->name = "touch_hints";
     s.layer->set_layer(eng::stage_layer::kTouchHints);
     stage.insert(s.layer);
-    s.from_bottom.clear();
-    eng::engine().relayout.add(s.layer->id(), [] {
-      auto& st = state();
-      const float bottom = eng::engine().visible().y_max;
-      std::erase_if(st.from_bottom, [](const auto& kept) { return kept.first.expired(); });
-      for (const auto& [weak, below] : st.from_bottom)
-        if (auto piece = weak.lock()) piece->y = bottom + below;
-    });
   }
   return *s.layer;
 }
@@ -67,17 +58,12 @@ void animate(const eng::NodePtr& piece, float end_scale, double ms) {
 
 }  // namespace
 
-namespace {
-
-void start_hint(std::optional<float> x, std::optional<float> y, std::optional<float> size,
-                std::optional<eng::Color> colour, bool from_bottom) {
+// At a point of the content, which stands where the thing hinted stands on every screen.
+void start(std::optional<float> x, std::optional<float> y, std::optional<float> size,
+           std::optional<eng::Color> colour) {
   auto& e = eng::engine();
   const float cx = x.value_or(e.letterbox.content_width / 2);
   const float cy = y.value_or(e.letterbox.content_height / 2);
-  const std::optional<float> below = from_bottom ? std::optional<float>(cy - e.visible().y_max) : std::nullopt;
-  const auto keep = [below](const eng::NodePtr& piece) {
-    if (below) state().from_bottom.emplace_back(piece, *below);
-  };
   const float radius = size.value_or(30);
   eng::Color c = colour.value_or(kDefaultColour);
   c.a = 1;
@@ -87,7 +73,6 @@ void start_hint(std::optional<float> x, std::optional<float> y, std::optional<fl
   disc->x = cx;
   disc->y = cy;
   group.insert(disc);
-  keep(disc);
   animate(disc, 1, kDiscMs);
 
   for (int k = 1; k <= 2; ++k) {
@@ -95,29 +80,44 @@ void start_hint(std::optional<float> x, std::optional<float> y, std::optional<fl
     // Keyed by the layer: a stage torn down under a pending hint takes the ring with it.
     e.timers.after(
         kRingStaggerMs * (k - 1),
-        [cx, cy, below, keep, radius, c, end_scale] {
+        [cx, cy, radius, c, end_scale] {
           auto ring = eng::Circle::create(radius, eng::Color{c.r, c.g, c.b, 0});
           ring->stroke = c;
           ring->stroke_width = kRingStroke;
           ring->x = cx;
-          // The screen may have changed its size since the disc.
-          ring->y = below ? eng::engine().visible().y_max + *below : cy;
+          ring->y = cy;
           layer().insert(ring);
-          keep(ring);
           animate(ring, end_scale, kRingMs);
         },
         group.id());
   }
 }
 
-}  // namespace
-
-void start(std::optional<float> x, std::optional<float> y, std::optional<float> size,
-           std::optional<eng::Color> colour) {
-  start_hint(x, y, size, colour, false);
+eng::TimerId repeat_when_idle(eng::OwnerId owner, std::function<std::string()> progress,
+                              std::function<std::optional<eng::Point>()> next) {
+  struct Watch {
+    std::string last;
+    double since_ms = 0;
+  };
+  auto& e = eng::engine();
+  auto watch = std::make_shared<Watch>(Watch{progress(), e.now_ms()});
+  return e.timers.start(
+      kIdleCheckMs,
+      [watch, progress = std::move(progress), next = std::move(next)](const eng::TimerEvent&) {
+        const double now = eng::engine().now_ms();
+        std::string seen = progress();
+        const std::optional<eng::Point> at = next();
+        if (seen != watch->last || !at) {
+          watch->last = std::move(seen);
+          watch->since_ms = now;
+          return;
+        }
+        if (now - watch->since_ms < kIdleHintMs) return;
+        watch->since_ms = now;
+        start(at->x, at->y);
+      },
+      0, owner);
 }
-
-void start_from_bottom(float x, float y) { start_hint(x, y, std::nullopt, std::nullopt, true); }
 
 eng::GroupPtr hint_layer() {
   if (!eng::Engine::exists()) return nullptr;

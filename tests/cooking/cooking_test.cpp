@@ -112,17 +112,23 @@ TEST_F(Cooking, TapsWithin106OfThePotsCentreAddPops) {
   EXPECT_EQ(run.plays("cooking_end"), 1u);
 }
 
-TEST_F(Cooking, TapsBeforeTheCornRaiseTheProgressAndAHundredEndsCookingAtOnce) {
+TEST_F(Cooking, TapsBeforeTheCornCountForNothingAndTheCornPopsOnceItIsIn) {
   run.heater();
   for (int i = 0; i < 100; ++i) run.tap(GameRun::kPot.x, GameRun::kPot.y);
-  EXPECT_EQ(progress(), 100);
-  EXPECT_EQ(run.state()["heater_on"], false);
+  run.pour_oil();
+  for (int i = 0; i < 100; ++i) run.tap(GameRun::kPot.x, GameRun::kPot.y);
+  EXPECT_EQ(progress(), 0);
+  EXPECT_EQ(run.state()["heater_on"], true);
+  EXPECT_EQ(run.plays("cooking_end"), 0u);
+  EXPECT_FALSE(run.shown("button_next"));
+  run.pour_corn();
+  run.wait(400);  // the bowl glides home off the pot
+  run.tap(GameRun::kPot.x, GameRun::kPot.y);
+  EXPECT_EQ(progress(), 1);
+  EXPECT_TRUE(run.g().corn_pieces[0]->file.starts_with("images/popcorn_"));
+  while (progress() < 100) run.tap(GameRun::kPot.x, GameRun::kPot.y);
   EXPECT_EQ(run.plays("cooking_end"), 1u);
-  EXPECT_EQ(pop_sounds(), 0u);
-  corn_in();
-  run.wait(5000);
-  EXPECT_EQ(run.g().corn_pieces.size(), 100u);
-  for (const auto& p : run.g().corn_pieces) EXPECT_TRUE(p->file.starts_with("images/kernel_")) << p->file;
+  for (const auto& p : run.g().corn_pieces) EXPECT_TRUE(p->file.starts_with("images/popcorn_")) << p->file;
 }
 
 TEST_F(Cooking, AtMostOnePopSoundPlaysPer100Ms) {

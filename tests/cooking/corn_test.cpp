@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 #include "cooking/bowl_physics.h"
 #include "tests/scenes/game_run.h"
@@ -107,6 +108,34 @@ TEST(CornStep, LeavingBeforeTheLaterTapHintsAreDueCancelsThem) {
   auto hints = touch_module::hint_layer();
   EXPECT_TRUE(!hints || hints->children().empty());
 }
+
+// The three hints at the start sit on the cob's kernels on every screen, a tall phone's too.
+class CornHints : public ::testing::TestWithParam<std::pair<int, int>> {};
+
+TEST_P(CornHints, TheOpeningHintsSitOnTheCob) {
+  GameRun run(GameRunOptions{.window_width = GetParam().first, .window_height = GetParam().second});
+  auto cob = run.obj("corn");
+  ASSERT_TRUE(cob);
+  const eng::Bounds box = cob->content_bounds();
+  std::set<eng::OwnerId> discs;
+  for (int i = 0; i < 40; ++i) {
+    run.frame();
+    if (auto layer = touch_module::hint_layer())
+      for (const auto& c : layer->children()) {
+        if (std::static_pointer_cast<eng::Circle>(c)->fill.a == 0) continue;
+        discs.insert(c->id());
+        EXPECT_TRUE(box.contains(c->x, c->y)) << c->x << ", " << c->y;
+      }
+  }
+  EXPECT_EQ(discs.size(), 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryScreen, CornHints,
+                         ::testing::Values(std::pair{320, 480}, std::pair{1080, 2400}, std::pair{768, 1024},
+                                           std::pair{1920, 1080}),
+                         [](const auto& c) {
+                           return std::to_string(c.param.first) + "x" + std::to_string(c.param.second);
+                         });
 
 }  // namespace
 }  // namespace tavimo::testing

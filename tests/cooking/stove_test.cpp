@@ -306,9 +306,9 @@ TEST_F(Stove, SetUpLaysTheStepOutInItsStackingOrder) {
     if (!c->name.empty()) named.push_back(c->name);
     if (c->type() == eng::NodeType::Rect && !c->visible) ++walls;
   }
-  EXPECT_EQ(named,
-            (std::vector<std::string>{"scene_bg", "scene_bg_shelf", "cook_button", "cook_flame", "cook_pot", "cook_oil",
-                                      "corn_bowl", "cook_corn", "pot_cover", "oil_bowl", "pot_oil"}));
+  EXPECT_EQ(named, (std::vector<std::string>{"scene_bg", "scene_bg_shelf", "stove_panel", "cook_button", "cook_flame",
+                                             "cook_pot", "cook_oil", "corn_bowl", "cook_corn", "pot_cover", "oil_bowl",
+                                             "pot_oil"}));
   EXPECT_EQ(walls, 36u);
   // The progress bar lies above every layer.
   const auto& view = run.g().view->children();
@@ -321,6 +321,38 @@ TEST_F(Stove, SetUpLaysTheStepOutInItsStackingOrder) {
   EXPECT_TRUE(run.e().physics.running());
   EXPECT_EQ(run.e().physics.body_count(), 36u);
 }
+
+struct KnobPlace {
+  int width, height;  // the device's screen
+  float knob_y;       // where the knob's centre stands
+};
+
+class StoveKnob : public ::testing::TestWithParam<KnobPlace> {};
+
+TEST_P(StoveKnob, LiftsJustEnoughToStayWholeAndTakesItsPanelAlong) {
+  const KnobPlace& p = GetParam();
+  GameRun run(GameRunOptions{.window_width = p.width, .window_height = p.height});
+  run.to_stove();
+  auto knob = run.obj("cook_button");
+  ASSERT_TRUE(knob);
+  EXPECT_FLOAT_EQ(knob->y, p.knob_y);
+  // Whole, above the progress bar along the bottom edge.
+  EXPECT_LE(knob->y + knob->height / 2, run.e().visible().y_max - 5);
+  // The panel with the knob's marks and the small knobs keeps its place about the knob.
+  EXPECT_FLOAT_EQ(run.obj("stove_panel")->y, p.knob_y - 35);
+  // Tapping where the knob shows lights the heater.
+  run.tap(knob->x, knob->y);
+  EXPECT_EQ(run.state()["heater_on"], true);
+}
+
+// Where the bottom edge is at 480 the knob rises by 22.5; a tall phone has room below it.
+INSTANTIATE_TEST_SUITE_P(EveryScreen, StoveKnob,
+                         ::testing::Values(KnobPlace{320, 480, 437.5f}, KnobPlace{768, 1024, 437.5f},
+                                           KnobPlace{1920, 1080, 437.5f}, KnobPlace{1080, 1920, 460},
+                                           KnobPlace{1080, 2340, 460}),
+                         [](const auto& c) {
+                           return std::to_string(c.param.width) + "x" + std::to_string(c.param.height);
+                         });
 
 }  // namespace
 }  // namespace tavimo::testing

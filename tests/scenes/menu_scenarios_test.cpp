@@ -96,7 +96,8 @@ TEST(MenuLayout, EveryNamedObjectInItsPlace) {
   };
   for (const Case& c : {Case{"background", "menu/bg.png", 160, 240, 1068, 712},
                         Case{"title_picture", "menu/logo.png", -1, -1, 154, 152},
-                        Case{"privacy_link", "menu/privacy.png", 160, 371, 93, 27},
+                        // Ten points left of the middle: clear of the start button's ring.
+                        Case{"privacy_link", "menu/privacy.png", 150, 371, 93, 27},
                         Case{"strip_background", "menu/crosspromotion_bg.png", 160, 480, 360, 118},
                         Case{"strip_caption", "menu/firstscreen_download_more.png", 160, 395, 119, 11}}) {
     const json* n = find_node(d["display"], c.name);

@@ -939,21 +939,39 @@ def bg_scene2(svg):
         svg.add(el("line", x1=180 + 70 * math.cos(a), y1=344 + 70 * math.sin(a), x2=180 + 120 * math.cos(a),
                    y2=344 + 120 * math.sin(a), stroke=shade(STEEL_DARK, 0.2), stroke_width=7, stroke_linecap="round"))
     svg.add(el("circle", cx=180, cy=344, r=70, fill="none", stroke=shade(STEEL_DARK, 0.2), stroke_width=6))
+
+
+# The stove's front panel under the pot: the band with the heater knob's glow and off and on
+# marks, and the small knobs. A picture of its own, so that the game can lift it with the knob
+# where the screen's bottom edge would cut the knob. Drawn in scene coordinates from its top.
+PANEL_TOP = 470
+PANEL_KNOB_Y = 505
+PANEL_SMALL_KNOBS = (-80, 80)  # clear of the frame's back and next buttons on every screen
+
+
+@picture("images/stove_panel.png", BLEED_W, int(Y1 - PANEL_TOP),
+         "stove front panel: the knob's glow and marks (knob centre 35 below the top), small knobs")
+def stove_panel(svg):
+    svg.add('<g transform="translate(%s %s)">' % (f(BX), f(-PANEL_TOP)))
     svg.add(el("rect", x=X0, y=472, width=X1 - X0, height=Y1 - 472,
                fill=box_grad(svg, [(0, light(CHERRY, 0.15)), (1, shade(CHERRY, 0.15))], (0, 472, 360, 98), x1=0, y1=0,
                              x2=0, y2=1)))
     svg.add(el("line", x1=X0, y1=472, x2=X1, y2=472, stroke=line(CHERRY), stroke_width=2))
-    svg.add(el("circle", cx=180, cy=505, r=40, fill=light(CHERRY, 0.3), opacity=0.6))
-    for x in span(70, 220, X0 + 20, X1):
-        if x == 180 + 110 or x == 180 - 110 or not (20 <= x <= 340):
-            svg.add(el("circle", cx=x, cy=505, r=14, fill=svg.lit(STEEL_HI, 0.3, 0.12), stroke=line(STEEL),
+    svg.add(el("circle", cx=180, cy=PANEL_KNOB_Y, r=40, fill=light(CHERRY, 0.3), opacity=0.6))
+    # beyond them, outwards every 220, for the wide screens
+    small = [180 + d - 220 * k for d in PANEL_SMALL_KNOBS[:1] for k in range(4)]
+    small += [180 + d + 220 * k for d in PANEL_SMALL_KNOBS[1:] for k in range(4)]
+    for x in sorted(small):
+        if X0 + 20 <= x <= X1 - 20:
+            svg.add(el("circle", cx=x, cy=PANEL_KNOB_Y, r=14, fill=svg.lit(STEEL_HI, 0.3, 0.12), stroke=line(STEEL),
                        stroke_width=2))
-            svg.add(el("rect", x=x - 2.5, y=493, width=5, height=12, rx=2.5, fill=line(STEEL)))
+            svg.add(el("rect", x=x - 2.5, y=PANEL_KNOB_Y - 12, width=5, height=12, rx=2.5, fill=line(STEEL)))
     # off and on marks round the knob, where its marked grip end points (knob turned -30 or 120)
     for ang, col in ((-30, STEEL_DARK), (120, FIRE_R)):
         a = math.radians(ang + HEATER_MARK_ANGLE - 90)
-        svg.add(el("circle", cx=180 + 44 * math.cos(a), cy=505 + 44 * math.sin(a), r=4.5, fill=col, stroke=WHITE,
-                   stroke_width=1.5))
+        svg.add(el("circle", cx=180 + 44 * math.cos(a), cy=PANEL_KNOB_Y + 44 * math.sin(a), r=4.5, fill=col,
+                   stroke=WHITE, stroke_width=1.5))
+    svg.add("</g>")
 
 
 def gingham(svg, base, top=0, bottom=570):
