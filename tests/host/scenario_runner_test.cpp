@@ -366,7 +366,9 @@ TEST(ScenarioRunner, WithNoReachableDisplayTheDemoPlaysHeadlessAndSaysSo) {
   const fs::path dir = scratch("no_display");
   // Started in the user's own folder, the demo writes there.
   const std::string home = " HOME=\"" + dir.string() + "\"";
-  for (const std::string& env : {"env -u SDL_VIDEODRIVER -u WAYLAND_DISPLAY DISPLAY=" + dead_display() + home,
+  // With no XDG_RUNTIME_DIR, no Wayland is tried: it would print an error line of its own.
+  for (const std::string& env : {"env -u SDL_VIDEODRIVER -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR DISPLAY=" +
+                                     dead_display() + home,
                                  "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen" + home}) {
     fs::remove_all(dir / "tavimo_demo_out");
     const fs::path log = dir / "window.log";
@@ -375,6 +377,7 @@ TEST(ScenarioRunner, WithNoReachableDisplayTheDemoPlaysHeadlessAndSaysSo) {
                                                                                                 << read(log);
     EXPECT_NE(read(log).find("running the demo scenario headless"), std::string::npos) << env << "\n" << read(log);
     EXPECT_TRUE(fs::exists(dir / "tavimo_demo_out" / "home.json")) << env;
+    EXPECT_EQ(read(log).find("XDG_RUNTIME_DIR"), std::string::npos) << env << "\n" << read(log);
   }
 }
 
