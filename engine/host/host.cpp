@@ -114,12 +114,6 @@ void draw(HostState& h, Run& run) {
 }
 
 bool init_video(HostState& h, bool headless) {
-  // Without XDG_RUNTIME_DIR no Wayland display can be reached (short of a full socket path),
-  // and trying prints an error line of Wayland's own: the other drivers are tried as before.
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (!SDL_GetHint(SDL_HINT_VIDEODRIVER) && !(runtime && *runtime) && !(wayland && *wayland == '/'))
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm,offscreen");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
   // With no reachable display SDL may settle on a driver that shows nothing: a window there
   // would run unseen for ever.

@@ -434,6 +434,14 @@ void WindowSession::handle_event(Engine& e, const SDL_Event& ev) {
 // can show one.
 class NativeBackend : public Backend {
  public:
+  // Without XDG_RUNTIME_DIR no Wayland display can be reached (short of a full socket path),
+  // and trying prints an error line of Wayland's own: the other drivers are tried as before.
+  void prepare() override {
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (!SDL_GetHint(SDL_HINT_VIDEODRIVER) && !(runtime && *runtime) && !(wayland && *wayland == '/'))
+      SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm,offscreen");
+  }
   int play(HostState& h, const GameFactory& factory, const HostInfo& info) override;
 
  private:
