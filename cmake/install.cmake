@@ -11,7 +11,7 @@ set(TAVIMO_INSTALL_BINDIR games CACHE STRING "Folder of the installed program, u
 # whose share/fonts holds them, as /usr does).
 option(TAVIMO_LINK_SYSTEM_FONTS "Install the fonts as links to PREFIX/share/fonts/truetype/dejavu" OFF)
 
-set(TAVIMO_VERSION 1.0.7)
+set(TAVIMO_VERSION ${PROJECT_VERSION})
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 

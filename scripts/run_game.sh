@@ -6,9 +6,19 @@
 set -eu
 cd "$(dirname "$0")/.."
 . scripts/common.sh
-scripts/deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$jobs" --target tavimo
+root_first scripts/deps.sh
+# The installs' and the build's whole output goes to a log named at the end; a line a phase here.
+mkdir -p build
+log=build/run_game.log
+: >"$log"
+logged() { "$@" >>"$log" 2>&1 || { tail -30 "$log" >&2; echo "failed; the whole log: $log" >&2; exit 1; }; }
+phase "Debian packages: installs what is missing (a few minutes on a fresh machine)"
+logged scripts/deps.sh
+phase "building the game (a few minutes the first time)"
+logged cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+logged cmake --build build -j"$jobs" --target tavimo
+grep -E "warning:" "$log" >&2 || true
+echo "the whole install and build log: $log" >&2
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   exec build/tavimo "$@"
 else

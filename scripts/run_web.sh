@@ -8,6 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/common.sh
+root_first scripts/web_deps.sh
 port=${PORT:-8000}
 build_only=0
 [ "${1:-}" = "--build-only" ] && build_only=1
@@ -17,7 +18,7 @@ if [ ! -f build/wasm/CMakeCache.txt ] || ! grep -q "TAVIMO_WEB_CACHE:PATH=$cache
   emcmake cmake -S . -B build/wasm -DCMAKE_BUILD_TYPE=Release -DTAVIMO_WEB_CACHE="$cache" \
     -DTAVIMO_WEB_OUTPUT_DIR="$PWD/build/web" >/dev/null
 fi
-cmake --build build/wasm -j"$jobs" 2>&1 | { grep -E "error|warning" || true; }
+quiet_build build/wasm -j"$jobs"
 test -f build/web/index.html -a -f build/web/index.wasm -a -f build/web/packages.json -a -f build/web/sw.js
 [ "$build_only" = 1 ] && exit 0
 echo "Tavimo in the browser: http://127.0.0.1:$port/  (Ctrl-C stops the server)"

@@ -28,6 +28,16 @@ apt_need --no-install-recommends "${missing[@]}"
 
 # Source entries: the deb lines of the system's sources, as deb-src.
 have_src() { grep -rqsE '^(Types:.*deb-src|deb-src )' /etc/apt/sources.list /etc/apt/sources.list.d/; }
+if [ "${TAVIMO_LIST_MISSING:-}" = 1 ]; then
+  if ! have_src; then
+    if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+      echo "sources /etc/apt/sources.list.d/tavimo-deb-src.sources $(sed -E 's/^Types:.*/Types: deb-src/' /etc/apt/sources.list.d/debian.sources | base64 -w0)"
+    elif [ -f /etc/apt/sources.list ]; then
+      echo "sources /etc/apt/sources.list.d/tavimo-deb-src.list $(sed -nE 's/^deb (.*)/deb-src \1/p' /etc/apt/sources.list | base64 -w0)"
+    fi
+  fi
+  exit 0
+fi
 if ! have_src; then
   src=/etc/apt/sources.list.d/debian.sources
   if [ -f "$src" ]; then
@@ -74,6 +84,7 @@ if [ -f "$cache/done" ]; then
   exit 0
 fi
 
+echo "web deps: building the browser's libraries into $cache, once (about 7 minutes)" >&2
 mkdir -p "$cache"
 echo "$key" >"$cache/key"
 # Emscripten's own system libraries (libc, libc++, GL, ...): Debian ships them prebuilt in a frozen
@@ -96,7 +107,8 @@ dir_of() { find "$work" -maxdepth 1 -mindepth 1 -type d -name "$1-[0-9]*" | head
 
 log=$cache/build.log
 : >"$log"
-step() { echo "web deps: $*"; }
+# Progress goes to stderr: the callers keep stdout for the cache folder.
+step() { echo "web deps: $*" >&2; }
 run() { "$@" >>"$log" 2>&1 || { echo "failed: $* (see $log)" >&2; tail -30 "$log" >&2; exit 1; }; }
 
 common=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix"

@@ -9,7 +9,8 @@ const eng::Identity& game_identity() {
                                 .saves_folder = "Tavimo",
                                 .photos_folder = "Tavimo",
                                 .photo_name = "Tavimo",
-                                .user_agent = "Tavimo"};
+                                .user_agent = "Tavimo",
+                                .version = TAVIMO_VERSION};
   return id;
 }
 

@@ -13,6 +13,7 @@ struct Identity {
   std::string photos_folder;  // in the user's pictures folder
   std::string photo_name;     // a photo is "NAME 0001.png"
   std::string user_agent;     // of every HTTP request
+  std::string version;        // what --version prints
 };
 
 // Process-wide, as the names never change while the program runs: set once by the host before

@@ -83,6 +83,7 @@ void start_run(HostState& h, Run& run, RunScreen& services, const GameFactory& f
   Engine& e = *run.engine;
   // Texts measure with this run's faces, which go with the run.
   Text::set_measurer(text_measurer(files::font_dir()));
+  if (eo.photos_dir.empty()) e.system.find_photos_dir = h.find_photos;
   // A stop signal does not wait for a pending answer (a replay waits for each one).
   e.http->stop_waiting_when([] { return stop_signal != 0; });
   // A replay reaches only the server its scenario names (and loopback test servers).
@@ -162,6 +163,10 @@ int run_host(int argc, char** argv, const HostInfo& info, const GameFactory& fac
   if (!parse_args(argc, argv, h.options, error)) {
     std::cerr << error << "\n";
     return 2;
+  }
+  if (h.options.help || h.options.version) {
+    std::cout << (h.options.help ? usage_text() : info.identity.program + " " + info.identity.version + "\n");
+    return 0;
   }
   if (!h.options.data.empty()) files::set_data_dir(h.options.data);
   if (const std::string data = files::data_dir(); !files::is_data_dir(data)) {

@@ -1,6 +1,7 @@
 #include "engine/host/host_args.h"
 
 #include <charconv>
+#include <filesystem>
 #include <sstream>
 
 #include "engine/core/identity.h"
@@ -8,6 +9,8 @@
 #include "engine/platform/system.h"
 
 namespace eng::host {
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -62,13 +65,9 @@ bool parse_one(int argc, char** argv, int& i, Options& o, std::string& error) {
   } else if (a == "--software") {
     o.software = true;
   } else if (a == "--help" || a == "-h") {
-    const std::string& name = identity().program;
-    error = "usage: " + name +
-            " [--size WxH] [--fullscreen] [--kiosk] [--record FILE] [--server URL] [--setting KEY=VALUE]... "
-            "[--seed N] [--data DIR]\n"
-            "       " +
-            name + " --scenario FILE --out DIR [--data DIR]";
-    return false;
+    o.help = true;
+  } else if (a == "--version") {
+    o.version = true;
   } else {
     error = "unknown argument " + a;
     return false;
@@ -103,9 +102,53 @@ bool check_recordable(const Options& o, std::string& error) {
 
 }  // namespace
 
+std::string usage_text() {
+  const std::string& name = identity().program;
+  return "usage: " + name +
+         " [--size WxH] [--fullscreen] [--kiosk] [--software] [--record FILE] [--server URL]\n"
+         "       [--setting KEY=VALUE]... [--seed N] [--data DIR]\n"
+         "       " +
+         name +
+         " --scenario FILE --out DIR [--data DIR] [--seed N]\n"
+         "       " +
+         name +
+         " --help | --version\n"
+         "\n"
+         "  --size WxH         the window's size (16x16 to 8192x8192); else the last window's\n"
+         "  --fullscreen       fill the screen\n"
+         "  --kiosk            fullscreen that only holding Ctrl+Alt+Q for two seconds leaves\n"
+         "  --software         draw with the software renderer, not the graphics card\n"
+         "  --record FILE      record the session as a scenario that replays it\n"
+         "  --server URL       the server the game asks\n"
+         "  --setting KEY=VALUE  a setting for this run\n"
+         "  --seed N           the random seed (0 to 2^64 - 1)\n"
+         "  --data DIR         the game's data folder\n"
+         "  --scenario FILE    play a scenario headless, writing its shots and dumps to --out DIR\n"
+         "  --help             this text\n"
+         "  --version          the program's version\n";
+}
+
+std::string demo_out_folder(const DemoPlace& place, const std::string& program) {
+  const fs::path cwd = fs::path(place.cwd).lexically_normal();
+  const fs::path home = fs::path(place.home).lexically_normal();
+  auto under_home = [&] {
+    if (place.home.empty() || home.is_relative() || home == home.root_path()) return false;
+    auto h = home.begin(), c = cwd.begin();
+    for (; h != home.end() && !h->empty(); ++h, ++c)
+      if (c == cwd.end() || *c != *h) return false;
+    return true;
+  };
+  if (place.cwd_writable && !cwd.is_relative() && under_home()) return (cwd / (program + "_demo_out")).string();
+  const fs::path base = !place.cache_home.empty() && place.cache_home.front() == '/' ? fs::path(place.cache_home)
+                        : !place.home.empty() && !home.is_relative()                ? home / ".cache"
+                                                                                    : fs::path("/tmp");
+  return (base / program / "demo_out").string();
+}
+
 bool parse_args(int argc, char** argv, Options& o, std::string& error) {
   for (int i = 1; i < argc; ++i)
     if (!parse_one(argc, argv, i, o, error)) return false;
+  if (o.help || o.version) return true;
   // A recording writes these into its scenario, whose lines are UTF-8.
   for (const auto& [k, v] : o.settings)
     if (!System::is_utf8(k) || !System::is_utf8(v)) {

@@ -36,15 +36,19 @@ std::string fmt(float v) {
   return s.str();
 }
 
-// The demo's output goes where it was started; from a folder the user cannot write (the
-// desktop menu's, or /), into the user's cache instead.
-std::string demo_out_folder() {
-  const std::string& name = identity().program;
-  if (access(".", W_OK) == 0) return name + "_demo_out";
-  const char* cache = std::getenv("XDG_CACHE_HOME");
+// The demo's output goes where it was started when that is the user's own folder; else (the
+// desktop menu's folder, or / even as root) into the user's cache.
+std::string demo_folder_here() {
+  DemoPlace place;
+  std::error_code ec;
+  place.cwd = fs::current_path(ec).string();
   const char* home = std::getenv("HOME");
-  fs::path base = cache && *cache == '/' ? fs::path(cache) : fs::path(home && *home ? home : "/tmp") / ".cache";
-  return (base / name / "demo_out").string();
+  const char* cache = std::getenv("XDG_CACHE_HOME");
+  // The working folder comes with its links resolved, so the home folder is compared so too.
+  place.home = home && *home ? fs::weakly_canonical(home, ec).string() : "";
+  place.cache_home = cache ? cache : "";
+  place.cwd_writable = access(".", W_OK) == 0;
+  return host::demo_out_folder(place, identity().program);
 }
 
 int stopped_exit_code() {
@@ -172,7 +176,10 @@ void WindowSession::open_window() {
   std::error_code ec;
   h_.temp = (fs::temp_directory_path(ec) / (id.program + "-" + std::to_string(getpid()))).string();
   fs::create_directories(h_.temp, ec);
-  h_.photos = (fs::path(xdg_pictures_dir()) / id.photos_folder).string();
+  h_.find_photos = [&h = h_] {
+    if (h.photos.empty()) h.photos = (fs::path(xdg_pictures_dir()) / identity().photos_folder).string();
+    return h.photos;
+  };
   if (kiosk_) {
     // Alt+F4, Alt+Tab and the like reach the game (which ignores them), not the window manager.
     SDL_SetWindowKeyboardGrab(h_.window.get(), SDL_TRUE);
@@ -447,6 +454,14 @@ void WindowSession::handle_event(Engine& e, const SDL_Event& ev) {
 // can show one.
 class NativeBackend : public Backend {
  public:
+  // Without XDG_RUNTIME_DIR no Wayland display can be reached (short of a full socket path),
+  // and trying prints an error line of Wayland's own: the other drivers are tried as before.
+  void prepare() override {
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (!SDL_GetHint(SDL_HINT_VIDEODRIVER) && !(runtime && *runtime) && !(wayland && *wayland == '/'))
+      SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm,offscreen");
+  }
   int play(HostState& h, const GameFactory& factory, const HostInfo& info) override;
 
  private:
@@ -469,7 +484,7 @@ int NativeBackend::play(HostState& h, const GameFactory& factory, const HostInfo
       h.window.reset();
       SDL_Quit();
       h.options.scenario = (fs::path(files::data_dir()) / info.demo_scenario).string();
-      h.options.out = demo_out_folder();
+      h.options.out = demo_folder_here();
       rc = play_headless(h, factory, info);
       if (rc == 0) std::cout << "screenshots and dumps: " << fs::absolute(h.options.out).string() << "\n";
     }

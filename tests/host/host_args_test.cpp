@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -88,12 +89,38 @@ TEST(HostArgs, KioskAndDataAreTaken) {
   }
 }
 
-TEST(HostArgs, UsageNamesFullscreen) {
-  const Parsed p = parse({"--help"});
-  EXPECT_FALSE(p.ok);
-  EXPECT_NE(p.error.find("[--fullscreen]"), std::string::npos) << p.error;
-  EXPECT_NE(p.error.find("[--kiosk]"), std::string::npos) << p.error;
-  EXPECT_NE(p.error.find("[--data DIR]"), std::string::npos) << p.error;
+TEST(HostArgs, HelpAndVersionAreAskedAndTheUsageNamesEveryOption) {
+  for (const auto& [arg, help] : {std::pair{"--help", true}, {"-h", true}, {"--version", false}}) {
+    const Parsed p = parse({arg});
+    ASSERT_TRUE(p.ok) << arg << ": " << p.error;
+    EXPECT_EQ(p.options.help, help) << arg;
+    EXPECT_EQ(p.options.version, !help) << arg;
+  }
+  const std::string usage = eng::host::usage_text();
+  for (const char* option : {"--size", "--fullscreen", "--kiosk", "--software", "--record", "--server", "--setting",
+                             "--seed", "--data", "--scenario", "--out", "--help", "--version"})
+    EXPECT_NE(usage.find(option), std::string::npos) << option << " in\n" << usage;
+}
+
+// The demo writes beside the user's own files, and nowhere else.
+TEST(HostArgs, TheDemoWritesHereOnlyInTheUsersOwnFolder) {
+  struct Case {
+    eng::host::DemoPlace place;
+    std::string out;
+  };
+  const Case cases[] = {
+      {{"/home/ana/games", "/home/ana", "", true}, "/home/ana/games/tavimo_demo_out"},
+      {{"/home/ana", "/home/ana/", "", true}, "/home/ana/tavimo_demo_out"},
+      {{"/home/ana/games", "/home/ana", "", false}, "/home/ana/.cache/tavimo/demo_out"},
+      {{"/", "/root", "", true}, "/root/.cache/tavimo/demo_out"},
+      {{"/home/anabel", "/home/ana", "", true}, "/home/ana/.cache/tavimo/demo_out"},
+      {{"/usr/share/applications", "/home/ana", "/var/cache/ana", true}, "/var/cache/ana/tavimo/demo_out"},
+      {{"/tmp", "/home/ana", "relative", true}, "/home/ana/.cache/tavimo/demo_out"},
+      {{"/", "/", "", true}, "/.cache/tavimo/demo_out"},
+      {{"/srv", "", "", true}, "/tmp/tavimo/demo_out"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(eng::host::demo_out_folder(c.place, "tavimo"), c.out) << c.place.cwd << " home " << c.place.home;
 }
 
 }  // namespace

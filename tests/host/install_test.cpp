@@ -90,17 +90,26 @@ TEST_F(Installed, ItPlaysAScenarioOnTheInstalledData) {
   EXPECT_NE(read(out / "menu.json").find("v. installed"), std::string::npos) << "the installed settings";
 }
 
+// In a folder of the user's own the demo writes there; elsewhere (as from / or the desktop
+// menu's folder) into the user's cache, leaving nothing behind where it started.
 TEST_F(Installed, ItPlaysTheDemoHeadlessFromAnyFolder) {
   ASSERT_EQ(install_rc_, 0);
-  const fs::path log = root_ / "demo.log";
-  fs::remove_all(root_ / "elsewhere" / "tavimo_demo_out");
-  EXPECT_EQ(
-      run("env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen timeout 120 \"" + program().string() + "\"",
-          log),
-      0)
-      << read(log);
-  EXPECT_NE(read(log).find("running the demo scenario headless"), std::string::npos) << read(log);
-  EXPECT_TRUE(fs::exists(root_ / "elsewhere" / "tavimo_demo_out" / "home.json"));
+  const fs::path log = root_ / "demo.log", here = root_ / "elsewhere" / "tavimo_demo_out";
+  const fs::path away = root_ / "away", cached = away / ".cache" / "tavimo" / "demo_out";
+  for (const fs::path& home : {root_ / "elsewhere", away}) {
+    fs::remove_all(here);
+    fs::remove_all(cached);
+    EXPECT_EQ(run("env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_CACHE_HOME HOME=\"" + home.string() +
+                      "\" SDL_VIDEODRIVER=offscreen timeout 120 \"" + program().string() + "\"",
+                  log),
+              0)
+        << read(log);
+    EXPECT_NE(read(log).find("running the demo scenario headless"), std::string::npos) << read(log);
+    const fs::path written = home == away ? cached : here;
+    EXPECT_TRUE(fs::exists(written / "home.json")) << home;
+    EXPECT_NE(read(log).find(written.string()), std::string::npos) << read(log);
+    EXPECT_EQ(fs::exists(here), home != away) << home;
+  }
 }
 
 // A copy of the program with no data beside it: a clear message and 2, unless the data folder is

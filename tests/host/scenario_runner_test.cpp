@@ -19,6 +19,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -130,6 +131,15 @@ TEST(ScenarioRunner, BadArgumentsExitWithTwoBeforeAnythingRuns) {
     EXPECT_NE(read(log).find(c.message), std::string::npos) << c.args << "\n" << read(log);
   }
   EXPECT_FALSE(fs::exists(dir / "r.scn"));
+}
+
+TEST(ScenarioRunner, HelpAndVersionPrintToTheOutputAndExitWithZero) {
+  const fs::path dir = scratch("help");
+  for (const auto& [arg, part] : {std::pair{"--help", "--software"}, {"--version", "tavimo 1."}}) {
+    const fs::path out = dir / "out.txt";
+    EXPECT_EQ(run_binary(std::string(arg) + " 2>/dev/null", out, "timeout 20"), 0) << arg;
+    EXPECT_NE(read(out).find(part), std::string::npos) << arg << "\n" << read(out);
+  }
 }
 
 TEST(ScenarioRunner, AnOutputThatCannotBeWrittenEndsTheRunWithOneAndTheReason) {
@@ -354,8 +364,12 @@ std::string dead_display() {
 
 TEST(ScenarioRunner, WithNoReachableDisplayTheDemoPlaysHeadlessAndSaysSo) {
   const fs::path dir = scratch("no_display");
-  for (const std::string& env : {"env -u SDL_VIDEODRIVER -u WAYLAND_DISPLAY DISPLAY=" + dead_display(),
-                                 std::string("env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen")}) {
+  // Started in the user's own folder, the demo writes there.
+  const std::string home = " HOME=\"" + dir.string() + "\"";
+  // With no XDG_RUNTIME_DIR, no Wayland is tried: it would print an error line of its own.
+  for (const std::string& env : {"env -u SDL_VIDEODRIVER -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR DISPLAY=" +
+                                     dead_display() + home,
+                                 "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen" + home}) {
     fs::remove_all(dir / "tavimo_demo_out");
     const fs::path log = dir / "window.log";
     // The time-out only stands for "it would run unseen for ever".
@@ -363,6 +377,7 @@ TEST(ScenarioRunner, WithNoReachableDisplayTheDemoPlaysHeadlessAndSaysSo) {
                                                                                                 << read(log);
     EXPECT_NE(read(log).find("running the demo scenario headless"), std::string::npos) << env << "\n" << read(log);
     EXPECT_TRUE(fs::exists(dir / "tavimo_demo_out" / "home.json")) << env;
+    EXPECT_EQ(read(log).find("XDG_RUNTIME_DIR"), std::string::npos) << env << "\n" << read(log);
   }
 }
 
