@@ -82,7 +82,7 @@ TEST_P(ImageBudgetTest, OnlyPicturesComposedIntoACanvasKeepACpuCopy) {
   EXPECT_EQ(fx.r().image_bytes_held(), composes_on_cpu ? 2 * kPictureBytes : kPictureBytes);
 }
 
-TEST_P(ImageBudgetTest, ByDefaultTheBackdropOfASceneGoneDoesNotStayBesideTheNextOnesAndSmallPicturesDo) {
+TEST_P(ImageBudgetTest, ByDefaultTheBackdropOfASceneGoneDoesNotStayBesideTheNextOnes) {
   const auto backdrop = [](const char* name) {
     const std::string path = render_test::temp_dir() + "/" + name + ".png";
     render_test::write_png(path, 1068, 712, [](int, int) { return solid(200, 150, 100); });
@@ -94,8 +94,8 @@ TEST_P(ImageBudgetTest, ByDefaultTheBackdropOfASceneGoneDoesNotStayBesideTheNext
   second->insert(eng::Image::create(backdrop("stove"), 1068, 712));
   fx.draw(*first);
   fx.draw(*second);
-  EXPECT_EQ(fx.r().images_held(), 2u) << "the stove and the button";
-  EXPECT_EQ(fx.r().image_bytes_held(), 1068u * 712u * 4u + kPictureBytes);
+  EXPECT_EQ(fx.r().images_held(), 1u) << "the kitchen's pictures went, oldest first";
+  EXPECT_EQ(fx.r().image_bytes_held(), 1068u * 712u * 4u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Renderers, ImageBudgetTest,
