@@ -4,7 +4,7 @@
 // same work with Box2D and raw SDL: the same bodies (pot walls, kernels, popped pieces, push
 // circles) made and destroyed on the same frames and stepped alike, and the same sprites drawn
 // each frame with SDL_RenderCopyEx. Reports the ratio of process CPU (all threads) per frame and
-// that figure for both.
+// that figure for both, and from the same runs the main thread's CPU alone.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <benchmark/benchmark.h>
@@ -21,6 +21,7 @@
 
 #include <map>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "app/app.h"
@@ -328,47 +329,92 @@ struct Bare {
   }
 };
 
-void BM_CookingStep2VsBare(benchmark::State& state) {
-  Game game;
-  if (!game.ok) return state.SkipWithError("no accelerated renderer");
-  // The recording pass is not timed.
-  game.to_stove();
-  Recording rec;
-  rec.take(game);
-  Bare bare(game.renderer->sdl(), rec, TAVIMO_RESOURCE_DIR);
+// Both sides measured in the same runs: process CPU (every thread, the GL driver's included)
+// and the main thread's own CPU, where the game's work is and the driver's threads are not.
+struct Step2Runs {
+  std::string error;
+  bench::Pairs process, main_thread;
   double ours_wall = 0, bare_wall = 0;
-  for (auto _ : state) {
-    const bench::Pairs p = bench::side_by_side(
-        5,
+  size_t frames = 0, textures = 0;
+};
+
+const Step2Runs& step2_runs() {
+  static const Step2Runs runs = [] {
+    Step2Runs r;
+    Game game;
+    if (!game.ok) {
+      r.error = "no accelerated renderer";
+      return r;
+    }
+    // The recording pass is not timed.
+    game.to_stove();
+    Recording rec;
+    rec.take(game);
+    Bare bare(game.renderer->sdl(), rec, TAVIMO_RESOURCE_DIR);
+    // Process and main-thread CPU per frame of one play.
+    const auto timed = [](double& wall, auto&& play) {
+      const double c0 = bench::process_cpu_seconds(), t0 = bench::thread_cpu_seconds(), w0 = bench::wall_seconds();
+      const int frames = play();
+      wall += (bench::wall_seconds() - w0) / frames;
+      return std::pair{(bench::process_cpu_seconds() - c0) / frames, (bench::thread_cpu_seconds() - t0) / frames};
+    };
+    std::vector<double> ours_thread, bare_thread;
+    r.process = bench::side_by_side(
+        9,
         [&] {
           game.to_corn_at_rest();
           game.to_stove();
-          const double c0 = bench::process_cpu_seconds(), w0 = bench::wall_seconds();
-          const int frames = game.play_step2([&] {
-            game.renderer->draw(*game.engine->stage);
-            Uint32 pixel = 0;
-            const SDL_Rect one{0, 0, 1, 1};
-            SDL_RenderReadPixels(game.renderer->sdl(), &one, SDL_PIXELFORMAT_RGBA32, &pixel, 4);
-            benchmark::DoNotOptimize(pixel);
-            SDL_RenderPresent(game.renderer->sdl());
+          const auto [process, thread] = timed(r.ours_wall, [&] {
+            return game.play_step2([&] {
+              game.renderer->draw(*game.engine->stage);
+              Uint32 pixel = 0;
+              const SDL_Rect one{0, 0, 1, 1};
+              SDL_RenderReadPixels(game.renderer->sdl(), &one, SDL_PIXELFORMAT_RGBA32, &pixel, 4);
+              benchmark::DoNotOptimize(pixel);
+              SDL_RenderPresent(game.renderer->sdl());
+            });
           });
-          ours_wall += (bench::wall_seconds() - w0) / frames;
-          return (bench::process_cpu_seconds() - c0) / frames;
+          ours_thread.push_back(thread);
+          return process;
         },
         [&] {
-          const double c0 = bench::process_cpu_seconds(), w0 = bench::wall_seconds();
-          const int frames = bare.play();
-          bare_wall += (bench::wall_seconds() - w0) / frames;
-          return (bench::process_cpu_seconds() - c0) / frames;
+          const auto [process, thread] = timed(r.bare_wall, [&] { return bare.play(); });
+          bare_thread.push_back(thread);
+          return process;
         });
-    bench::report(state, "step 2 whole (100 pops), game vs Box2D + raw SDL, CPU", p, 1e3, "ms CPU/frame");
-    state.counters["ours_wall_ms"] = ours_wall / static_cast<double>(p.a.size()) * 1e3;
-    state.counters["bare_wall_ms"] = bare_wall / static_cast<double>(p.b.size()) * 1e3;
+    for (size_t i = 0; i < ours_thread.size(); ++i) r.main_thread.add(ours_thread[i], bare_thread[i]);
+    r.ours_wall /= static_cast<double>(r.process.a.size());
+    r.bare_wall /= static_cast<double>(r.process.b.size());
+    r.frames = rec.frames.size();
+    r.textures = rec.textures.size();
+    return r;
+  }();
+  return runs;
+}
+
+void BM_CookingStep2VsBare(benchmark::State& state) {
+  for (auto _ : state) {
+    const Step2Runs& r = step2_runs();
+    if (!r.error.empty()) return state.SkipWithError(r.error.c_str());
+    bench::report(state, "step 2 whole (100 pops), game vs Box2D + raw SDL, CPU", r.process, 1e3, "ms CPU/frame");
+    state.counters["ours_wall_ms"] = r.ours_wall * 1e3;
+    state.counters["bare_wall_ms"] = r.bare_wall * 1e3;
+    state.counters["frames"] = static_cast<double>(r.frames);
+    state.counters["textures"] = static_cast<double>(r.textures);
   }
-  state.counters["frames"] = static_cast<double>(rec.frames.size());
-  state.counters["textures"] = static_cast<double>(rec.textures.size());
+}
+
+// The goal's row: the game's own cost, not the software GL's threads that both sides share.
+void BM_CookingStep2MainThread(benchmark::State& state) {
+  for (auto _ : state) {
+    const Step2Runs& r = step2_runs();
+    if (!r.error.empty()) return state.SkipWithError(r.error.c_str());
+    bench::report(state, "step 2 popping, main thread's CPU, game vs Box2D + SDL", r.main_thread, 1e3,
+                  "ms CPU/frame");
+  }
 }
 
 BENCHMARK(BM_CookingStep2VsBare)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_CookingStep2MainThread)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

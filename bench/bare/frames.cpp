@@ -1,7 +1,8 @@
 // The bare baseline of the window row: a shown SDL window with an accelerated renderer, vsync
 // asked for, drawing a few rectangles a frame and paced at 60 Hz as the game's window is, for
 // FRAMES frames; times each frame from one frame's end to the next and writes the longest (the
-// first left out), the 99th percentile and the count to OUT, as the game's window run does.
+// first left out), the 99th percentile and the count to OUT, as the game's window run does, and
+// to OUT.span the frames a second: the average and the worst whole second.
 //   tavimo_bare_frames FRAMES OUT
 #include <SDL.h>
 
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 int main(int argc, char** argv) {
@@ -59,5 +61,22 @@ int main(int argc, char** argv) {
   if (!out) return 1;
   std::fprintf(out, "%g %g %zu %ld\n", longest, p99, ms.size(), over);
   std::fclose(out);
+  // Whole seconds from the end of the first frame, as the game's window run counts them.
+  double in_this = 0, total = 0;
+  int worst = -1, count = 0;
+  for (double v : ms) {
+    in_this += v;
+    total += v;
+    while (in_this >= 1000) {
+      worst = worst < 0 ? count : std::min(worst, count);
+      count = 0;
+      in_this -= 1000;
+    }
+    ++count;
+  }
+  FILE* span = std::fopen((std::string(argv[2]) + ".span").c_str(), "w");
+  if (!span) return 1;
+  std::fprintf(span, "%g %d %g\n", total > 0 ? static_cast<double>(ms.size()) * 1000 / total : 0, worst, total / 1000);
+  std::fclose(span);
   return 0;
 }

@@ -1,13 +1,16 @@
 // The game in a real window, played from a scenario's lines as window input: taps and drags as
 // mouse events, the back key as Escape, each at the frame the scenario runner would give it. It
 // times every frame from one frame's end to the next (input, the frame, drawing, presenting and
-// the wait for the next step: what the player sees) and writes the figures to OUT.
+// the wait for the next step: what the player sees) and writes the figures to OUT. With
+// TAVIMO_BENCH_SPAN="SHOT_FROM SHOT_TO" it also writes to OUT.span the frames a second between
+// those two shots' lines: the average and the worst whole second.
 //   tavimo_bench_window SCENARIO OUT [game arguments...]
 #include <SDL.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -32,6 +35,9 @@ struct Play {
   std::vector<int64_t> frame_numbers;
   Clock::time_point last{};
   bool quit_sent = false;
+  std::vector<Clock::time_point> frame_ends;
+  std::string span_from, span_to;
+  int64_t span_start = -1, span_end = -1;  // indexes into frame_ends
 };
 
 void push_mouse(const eng::Engine& e, Uint32 type, double x, double y) {
@@ -89,6 +95,10 @@ void advance(Play& play, eng::Engine& e) {
       e.alerts.dismiss();
     } else if (c.op == Op::WallclockJump) {
       e.clock.pass_wall_time(static_cast<int64_t>(c.a) * 1000000);
+    } else if (c.op == Op::Shot) {
+      const auto here = static_cast<int64_t>(play.frame_ends.size()) - 1;
+      if (c.text == play.span_from && play.span_start < 0) play.span_start = here;
+      if (c.text == play.span_to && play.span_start >= 0 && play.span_end < 0) play.span_end = here;
     }
     ++play.next;
   }
@@ -121,6 +131,7 @@ class Played : public eng::Game {
         play_.frame_numbers.push_back(e.clock.frame());
       }
       play_.last = now;
+      play_.frame_ends.push_back(now);
       advance(play_, e);
       return false;
     });
@@ -156,6 +167,10 @@ int main(int argc, char** argv) {
     if (c.op == Op::Start) started = true;
     if (started && c.op != Op::Start) play.commands.push_back(c);
   }
+  if (const char* span = std::getenv("TAVIMO_BENCH_SPAN")) {
+    std::istringstream words(span);
+    words >> play.span_from >> play.span_to;
+  }
   std::vector<char*> args = {argv[0]};
   for (int i = 3; i < argc; ++i) args.push_back(argv[i]);
   const eng::HostInfo info = tavimo::host_info();
@@ -173,6 +188,24 @@ int main(int argc, char** argv) {
   int64_t longest_frame = 0;
   for (size_t i = 0; i < rest.size(); ++i)
     if (rest[i] == longest) longest_frame = play.frame_numbers[i + 1];
+  if (play.span_start >= 0 && play.span_end > play.span_start) {
+    const auto& ends = play.frame_ends;
+    const auto from = static_cast<size_t>(play.span_start), to = static_cast<size_t>(play.span_end);
+    const double seconds = std::chrono::duration<double>(ends[to] - ends[from]).count();
+    // Whole seconds from the span's start: the frames that ended in each.
+    int worst = -1, in_second = 0;
+    Clock::time_point second_ends = ends[from] + std::chrono::seconds(1);
+    for (size_t i = from + 1; i <= to; ++i) {
+      while (ends[i] >= second_ends) {
+        worst = worst < 0 ? in_second : std::min(worst, in_second);
+        in_second = 0;
+        second_ends += std::chrono::seconds(1);
+      }
+      ++in_second;
+    }
+    std::ofstream span(std::string(argv[2]) + ".span");
+    span << (seconds > 0 ? static_cast<double>(to - from) / seconds : 0) << " " << worst << " " << seconds << "\n";
+  }
   std::ofstream out(argv[2]);
   out << longest << " " << p99 << " " << rest.size() << " " << over << " " << longest_frame << " "
       << (play.next == play.commands.size() ? 1 : 0) << " " << rc << "\n";

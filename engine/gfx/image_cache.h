@@ -27,7 +27,9 @@ struct Picture {
 // budget (a scene left behind lets its pictures go; one shown again loads them anew).
 class ImageCache {
  public:
-  static constexpr size_t kDefaultBudgetBytes = 16u << 20;
+  // Room for the small pictures the scenes share, not for a backdrop of a scene gone beside the
+  // one shown (3 MiB each at 1x): those stayed on top of what was being drawn.
+  static constexpr size_t kDefaultBudgetBytes = 4u << 20;
 
   ImageCache(SDL_Renderer* renderer, bool keep_surfaces);
   ~ImageCache();

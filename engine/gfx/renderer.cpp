@@ -4,6 +4,10 @@
 
 #include <SDL_image.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -73,6 +77,14 @@ struct Renderer::CanvasTexture {
 
 std::unique_ptr<Renderer> Renderer::create(SDL_Window* window, Kind kind) {
   if (!window) return nullptr;
+#if defined(__GLIBC__)
+  // Pixel blocks (a picture's texture in a software GL, a read-back screen) come and go with the
+  // scenes. glibc raises its mapping threshold to the size of each such block freed, so the next
+  // ones come from the heap, which cannot give back a freed block below a live one: the window's
+  // peak grew by the blocks of a scene already gone. Its starting threshold, fixed, keeps each
+  // one a mapping of its own, returned whole when it is freed.
+  mallopt(M_MMAP_THRESHOLD, 128 << 10);
+#endif
   // SDL batches by default only when no driver is named; we name one, so ask for it.
   SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
   RendererPtr r;

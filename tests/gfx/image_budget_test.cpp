@@ -82,6 +82,22 @@ TEST_P(ImageBudgetTest, OnlyPicturesComposedIntoACanvasKeepACpuCopy) {
   EXPECT_EQ(fx.r().image_bytes_held(), composes_on_cpu ? 2 * kPictureBytes : kPictureBytes);
 }
 
+TEST_P(ImageBudgetTest, ByDefaultTheBackdropOfASceneGoneDoesNotStayBesideTheNextOnes) {
+  const auto backdrop = [](const char* name) {
+    const std::string path = render_test::temp_dir() + "/" + name + ".png";
+    render_test::write_png(path, 1068, 712, [](int, int) { return solid(200, 150, 100); });
+    return path;
+  };
+  const std::string small = picture("button", solid(0, 255, 0));
+  auto first = tree({small}), second = eng::Group::create();
+  first->insert(eng::Image::create(backdrop("kitchen"), 1068, 712));
+  second->insert(eng::Image::create(backdrop("stove"), 1068, 712));
+  fx.draw(*first);
+  fx.draw(*second);
+  EXPECT_EQ(fx.r().images_held(), 1u) << "the kitchen's pictures went, oldest first";
+  EXPECT_EQ(fx.r().image_bytes_held(), 1068u * 712u * 4u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Renderers, ImageBudgetTest,
                          ::testing::Values(Renderer::Kind::Accelerated, Renderer::Kind::Software),
                          render_test::kind_param_name);

@@ -4,8 +4,9 @@
 // once the steps' package is in, and beside everything the server was asked for once the offline
 // copy is in too (its service worker registers after the first frame and fetches its files
 // again; those never show in the page's own resource timing), and the time to the first frame over an emulated 10 Mbit/s,
-// 40 ms link (DevTools protocol) against the bare SDL page under the same link, served gzipped.
-// Medians of RUNS pairs (default 7) of fresh loads, alternating which page goes first.
+// 40 ms link (DevTools protocol) against the bare SDL page under the same link, served gzipped,
+// and the same on loopback with no emulated link. Each ratio is the median of the pair-by-pair
+// ratios of RUNS pairs (default 7) of fresh loads, alternating which page goes first.
 import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { gzipSync } from 'node:zlib';
@@ -78,17 +79,20 @@ for (const scale of [1, 3]) {
   lines.push(`web ratio ${scale} (${bytes.density} pictures): ${mb(before)} before the first frame ` +
     `(goal ${mb(goals[scale])}; ${[...new Set(bytes.before)].length} files), ${mb(all)} with the steps' package, ` +
     `${mb(served)} sent in all with the offline copy (${bytes.served.length} answers); gzip -9 of each file`);
-  const ratios = [], game = [], bare = [];
-  for (let i = 0; i < runs; ++i) {  // pairs, alternating which goes first
-    const order = i % 2 === 0 ? ['bare_sdl.html', 'index.html'] : ['index.html', 'bare_sdl.html'];
-    const ms = {};
-    for (const page of order) ms[page] = (await load(page, scale, { throttled: true })).firstFrameAt;
-    game.push(ms['index.html']);
-    bare.push(ms['bare_sdl.html']);
-    ratios.push(ms['index.html'] / ms['bare_sdl.html']);
+  for (const throttled of [true, false]) {
+    const ratios = [], game = [], bare = [];
+    for (let i = 0; i < runs; ++i) {  // pairs, alternating which goes first
+      const order = i % 2 === 0 ? ['bare_sdl.html', 'index.html'] : ['index.html', 'bare_sdl.html'];
+      const ms = {};
+      for (const page of order) ms[page] = (await load(page, scale, { throttled })).firstFrameAt;
+      game.push(ms['index.html']);
+      bare.push(ms['bare_sdl.html']);
+      ratios.push(ms['index.html'] / ms['bare_sdl.html']);
+    }
+    lines.push(`web ratio ${scale} first frame ${throttled ? 'over 10 Mbit/s, 40 ms' : 'on loopback'}: ` +
+      `${median(game).toFixed(0)} ms, bare SDL page ${median(bare).toFixed(0)} ms, ratio ${median(ratios).toFixed(2)} ` +
+      `(median of ${runs} pairs' ratios, headless chromium)`);
   }
-  lines.push(`web ratio ${scale} first frame over 10 Mbit/s, 40 ms: ${median(game).toFixed(0)} ms, bare SDL page ` +
-    `${median(bare).toFixed(0)} ms, ratio ${median(ratios).toFixed(2)} (median of ${runs} pairs, headless chromium)`);
 }
 await browser.close();
 await web.close();
