@@ -1158,8 +1158,7 @@ def mmm(svg):
 
 
 # ---------------------------------------------------------------------------
-# Toys: the tricycle, the duck and the tower from the side, the car from behind and above (it
-# drives the way its picture's top points)
+# Toys: all four seen from the side, standing upright
 
 TOWER_RINGS = [(42, 55, CHERRY), (43, 49, ACTION), (44, 43, SUN), (45, 37, LIME), (46, 31, SKY), (47, 25, BERRY)]
 
@@ -1255,30 +1254,36 @@ def tricycle(svg, ox, oy, s=1.0):
 
 
 def car(svg, ox, oy, s=1.0):
-    """A toy car seen from behind and above, driving up the picture: its
-    bonnet ahead, the roof and back window, and the back with its lights."""
+    """A toy car seen from the side, driving to the right: two big wheels in
+    their arches, a rounded cabin with a window either side of the door post,
+    a headlight at the nose and a tail light behind (76 x 48)."""
     svg.add('<g transform="translate(%s %s) scale(%s)">' % (f(ox), f(oy), f(s)))
-    for x, y, w, h in ((2.5, 10, 5, 11), (25.5, 10, 5, 11), (0, 45, 6.5, 16), (26.5, 45, 6.5, 16)):
-        svg.add(el("rect", x=x, y=y, width=w, height=h, rx=2.2, fill=svg.lit(CHOCO, 0.2, 0.1), stroke=line(CHOCO),
+    svg.soft_shadow(39, 45.5, 34, 2.5, 0.3, 1.5)
+    body = ("M5 37 Q2 37 2 33 L2.5 27 Q3 22 9 21 L17 20 L23.5 8.5 Q25.5 5 30 5 L46 5 Q50.5 5 52.5 8.5 "
+            "L59 20 L68 21 Q74 22.5 74 28 L74 33 Q74 37 71 37 Z")
+    svg.add(el("path", d=body, fill=svg.lit(NAV, 0.4, 0.12), stroke=line(NAV), stroke_width=2,
+               stroke_linejoin="round"))
+    win = svg.vgrad([(0, light(SKY, 0.6)), (1, SKY)])
+    svg.add(el("path", d="M21.5 20 L27 10 Q28.2 8.2 30.5 8.2 L36 8.2 L36 20 Z", fill=win, stroke=line(NAV),
+               stroke_width=1.3, stroke_linejoin="round"))  # back window
+    svg.add(el("path", d="M39.5 20 L39.5 8.2 L46 8.2 Q48.3 8.2 49.5 10 L55 20 Z", fill=win, stroke=line(NAV),
+               stroke_width=1.3, stroke_linejoin="round"))  # front window
+    for x, y in ((30, 10.5), (44, 10.5)):
+        svg.gloss(x, y, 2.6, 1.1, 0.7, rot=-30)
+    svg.add(el("path", d="M37.75 21 L37.75 34", stroke=line(NAV), stroke_width=1.2, stroke_linecap="round"))
+    svg.add(el("rect", x=41, y=23.5, width=5, height=1.8, rx=0.9, fill=shade(NAV, 0.35)))  # door handle
+    svg.add(el("path", d="M6 25 Q38 22.5 70 25", fill="none", stroke=light(NAV, 0.45), stroke_width=1.6,
+               stroke_linecap="round"))  # the light along the flank
+    svg.add(el("ellipse", cx=71, cy=26.5, rx=2.4, ry=2.6, fill=SUN, stroke=line(SUN), stroke_width=1))  # headlight
+    svg.add(el("rect", x=2.2, y=24.5, width=3, height=5, rx=1.2, fill=CHERRY, stroke=line(CHERRY),
+               stroke_width=0.8))  # tail light
+    for x, w in ((0.8, 8), (67.2, 8)):  # bumpers
+        svg.add(el("rect", x=x, y=31.5, width=w, height=4, rx=2, fill=STEEL_HI, stroke=line(STEEL),
                    stroke_width=1))
-    body = "M8 3 Q16.5 0 25 3 L29 44 Q31 58 30 62 L3 62 Q2 58 4 44 Z"
-    svg.add(el("path", d=body, fill=svg.lit(NAV, 0.4, 0.12), stroke=line(NAV), stroke_width=2, stroke_linejoin="round"))
-    svg.add(el("path", d="M9.5 22 Q16.5 19 23.5 22 L25 30 L8 30 Z", fill=light(SKY, 0.45), stroke=line(NAV),
-               stroke_width=1.2))  # windscreen, seen over the roof
-    svg.add(el("rect", x=8, y=30, width=17, height=14, rx=3, fill=svg.lit(NAV, 0.3, 0.1), stroke=line(NAV),
-               stroke_width=1.2))  # roof
-    svg.add(el("path", d="M7.5 44 L25.5 44 L27 53 L6 53 Z", fill=svg.vgrad([(0, light(SKY, 0.6)), (1, SKY)]),
-               stroke=line(NAV), stroke_width=1.2))  # back window
-    # the back of the car, facing us
-    svg.add(el("path", d="M3 56 L30 56 L30.5 67 Q16.5 71 2.5 67 Z", fill=shade(NAV, 0.18), stroke=line(NAV),
-               stroke_width=1.5, stroke_linejoin="round"))
-    for x in (6.5, 26.5):
-        svg.add(el("rect", x=x - 2.5, y=58, width=5, height=4, rx=1.5, fill=CHERRY, stroke=line(CHERRY), stroke_width=0.8))
-    svg.add(el("rect", x=12.5, y=59, width=8, height=3.5, rx=1, fill=WHITE, opacity=0.9))  # number plate
-    svg.add(el("path", d="M3 66 Q16.5 70 30 66", fill="none", stroke=STEEL_HI, stroke_width=2, stroke_linecap="round"))
-    for x in (10, 23):
-        svg.add(el("circle", cx=x, cy=4.8, r=1.8, fill=SUN))
-    svg.gloss(11, 12, 2.5, 6, 0.6, rot=-8)
+    for x in (18, 57):
+        svg.add(el("circle", cx=x, cy=37, r=11, fill=shade(NAV, 0.45)))  # wheel arch
+        wheel(svg, x, 37, 9)
+    svg.gloss(34, 6.8, 7, 1.2, 0.6, rot=0)
     svg.add("</g>")
 
 
@@ -1314,7 +1319,7 @@ def toy1(svg):
     tricycle(svg, 0, 2)
 
 
-@picture("images/toy_2.png", 33, 71, "toy car")
+@picture("images/toy_2.png", 76, 48, "toy car, from the side")
 def toy2(svg):
     car(svg, 0, 0)
 
@@ -1338,9 +1343,7 @@ def menu_toy1(svg):
 @picture("images/menu_toy_2.png", 120, 120, "menu icon: car")
 def menu_toy2(svg):
     menu_icon_frame(svg)
-    svg.add('<g transform="rotate(20 60 60)">')
-    car(svg, 38, 18, 1.2)
-    svg.add("</g>")
+    car(svg, 60 - 38 * 1.35, 97 - 46 * 1.35, 1.35)
 
 
 @picture("images/menu_toy_3.png", 120, 120, "menu icon: duck")
