@@ -1158,7 +1158,8 @@ def mmm(svg):
 
 
 # ---------------------------------------------------------------------------
-# Toys: all four seen from the side, standing upright
+# Toys: all four seen from the side; the car stands on its tail, since it drives the way its
+# picture's top points
 
 TOWER_RINGS = [(42, 55, CHERRY), (43, 49, ACTION), (44, 43, SUN), (45, 37, LIME), (46, 31, SKY), (47, 25, BERRY)]
 
@@ -1254,7 +1255,7 @@ def tricycle(svg, ox, oy, s=1.0):
 
 
 def car(svg, ox, oy, s=1.0):
-    """A toy car seen from the side, driving to the right: two big wheels in
+    """A toy car seen from the side, its nose to the right: two big wheels in
     their arches, a rounded cabin with a window either side of the door post,
     a headlight at the nose and a tail light behind (76 x 48)."""
     svg.add('<g transform="translate(%s %s) scale(%s)">' % (f(ox), f(oy), f(s)))
@@ -1319,9 +1320,13 @@ def toy1(svg):
     tricycle(svg, 0, 2)
 
 
-@picture("images/toy_2.png", 76, 48, "toy car, from the side")
+@picture("images/toy_2.png", 33, 71, "toy car, from the side, nose up")
 def toy2(svg):
+    # The car drives the way its picture's top points: the side view stands on its tail, nose up.
+    s = 33 / 48
+    svg.add('<g transform="translate(0 %s) scale(%s) rotate(-90)">' % (f((71 - 76 * s) / 2 + 76 * s), f(s)))
     car(svg, 0, 0)
+    svg.add("</g>")
 
 
 @picture("images/toy_3.png", 40, 82, "rubber duck toy")
