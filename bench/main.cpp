@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/run_context.h"
+
 namespace {
 
 struct Row {
@@ -71,6 +73,9 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) own_format |= std::string(argv[i]).rfind("--benchmark_format", 0) == 0;
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  // As each test is, the benchmarks are one run: what they make outside an engine has a place,
+  // and an engine a benchmark makes is a run inside it.
+  eng::RunContext run;
   if (own_format) {
     benchmark::RunSpecifiedBenchmarks();
   } else {
