@@ -1,0 +1,37 @@
+#include "engine/host/start_clock.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+namespace eng::host {
+
+namespace {
+
+bool set(const char* name) {
+  const char* v = std::getenv(name);
+  return v && *v && std::string_view(v) != "0";
+}
+
+}  // namespace
+
+void start_phase(const char* name) {
+  using Clock = std::chrono::steady_clock;
+  static const bool on = set("TAVIMO_START_TIMES");
+  static const Clock::time_point t0 = Clock::now();
+  static Clock::time_point last = t0;
+  if (!on) return;
+  const Clock::time_point now = Clock::now();
+  std::fprintf(stderr, "start: %-28s %8.2f ms (+%.2f)\n", name,
+               std::chrono::duration<double, std::milli>(now - t0).count(),
+               std::chrono::duration<double, std::milli>(now - last).count());
+  last = now;
+}
+
+bool exit_after_first_frame() {
+  static const bool on = set("TAVIMO_EXIT_AFTER_FIRST_FRAME");
+  return on;
+}
+
+}  // namespace eng::host

@@ -1,0 +1,12 @@
+#pragma once
+// The window's start-up, timed: each phase's end since the host began, on stderr, when
+// TAVIMO_START_TIMES is set; and TAVIMO_EXIT_AFTER_FIRST_FRAME, which ends a window session
+// right after its first presented frame (launch measurements: process start to first frame).
+namespace eng::host {
+
+// Notes that the phase NAME ended now (printed only when asked for).
+void start_phase(const char* name);
+// Whether the window should close after presenting its first frame.
+bool exit_after_first_frame();
+
+}  // namespace eng::host
