@@ -1,10 +1,11 @@
 // Whole processes, each timed and measured by the kernel's own accounting (wait4, through the
 // small measuring program), against the bare SDL window program, in turn A B A B.
 //   launch: the game's window on a display ($DISPLAY, or an Xvfb of its own), with the audio
-//           device SDL's own choice of driver opens, from exec to exit right after its first
-//           presented menu frame; the bare program shows that same picture in a shown window
-//           with an audio device open, presents it once and quits. Wall and CPU, each the
-//           median of the pairs' ratios;
+//           device SDL's own choice of driver opens, from exec to its first presented menu
+//           frame (it says so on stdout, with its CPU time, and closes); the bare program shows
+//           that same picture in a shown window with an audio device open and presents it once.
+//           Wall and CPU to that frame (the teardown after it left out), each row the median of
+//           the pairs' ratios;
 //   memory: the game headless on its scenario runner: peak resident memory of a full
 //           play-through (the demo), and of 30 play-throughs in one run, against the bare window.
 #include <benchmark/benchmark.h>
@@ -36,6 +37,7 @@ struct Usage {
   double wall = 0, cpu = 0;  // seconds
   double peak_mib = 0;
   int status = -1;
+  double first_wall = -1, first_cpu = -1;  // at the first presented frame, when it said so
 };
 
 // Through the small measuring program: the figures are the kernel's for that run alone. ENV
@@ -62,7 +64,8 @@ Usage run(const std::vector<std::string>& args, const std::vector<std::string>* 
     return u;
   std::ifstream in(out);
   long peak_kib = 0;
-  if (in >> u.wall >> u.cpu >> peak_kib >> u.status) u.peak_mib = static_cast<double>(peak_kib) / 1024.0;
+  if (in >> u.wall >> u.cpu >> peak_kib >> u.status >> u.first_wall >> u.first_cpu)
+    u.peak_mib = static_cast<double>(peak_kib) / 1024.0;
   return u;
 }
 
@@ -231,20 +234,14 @@ const LaunchRuns& launch_runs() {
     // Warm-up: the files in the page cache for both, the saved files there for the game.
     game();
     bare();
+    // Each side's figures at its first presented frame (a run that never said so counts as failed).
+    auto launched = [&](const Usage& u, std::vector<double>& cpu) {
+      r.failed += u.status != 0 || u.first_wall < 0;
+      cpu.push_back(u.first_cpu);
+      return u.first_wall;
+    };
     r.wall = bench::side_by_side(
-        11,
-        [&] {
-          const Usage u = game();
-          r.failed += u.status != 0;
-          r.cpu.a.push_back(u.cpu);
-          return u.wall;
-        },
-        [&] {
-          const Usage u = bare();
-          r.failed += u.status != 0;
-          r.cpu.b.push_back(u.cpu);
-          return u.wall;
-        });
+        11, [&] { return launched(game(), r.cpu.a); }, [&] { return launched(bare(), r.cpu.b); });
     return r;
   }();
   return runs;

@@ -4,10 +4,14 @@
 //     hidden (as the game headless): the frame is saved as the game saves a shot;
 //   tavimo_bare_window --shown PICTURE.png
 //     shown (as the game's window), with an audio device opened as the game's window opens one
-//     (the real driver where there is one), the picture presented once.
+//     (the real driver where there is one), the picture presented once; then it says so on
+//     stdout as the game's window does under its launch switch ("first frame: cpu SECONDS").
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <time.h>
+
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 
@@ -55,6 +59,13 @@ int main(int argc, char** argv) {
     SDL_FreeSurface(s);
   }
   SDL_RenderPresent(renderer);
+  if (shown) {
+    // As the game's window says it under its launch switch.
+    timespec cpu{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+    std::printf("first frame: cpu %.6f\n", static_cast<double>(cpu.tv_sec) + static_cast<double>(cpu.tv_nsec) * 1e-9);
+    std::fflush(stdout);
+  }
   SDL_DestroyRenderer(renderer);
   SDL_DestroyWindow(window);
   if (audio) SDL_CloseAudioDevice(audio);

@@ -244,6 +244,11 @@ Audio::~Audio() {
 
 bool Audio::open_device(bool dummy) {
   if (mixer_open()) return false;
+  // The dummy driver in place of a real one that found no device (kept up, below).
+  if (dummy && inited_sdl_audio_) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    inited_sdl_audio_ = false;
+  }
   if (!SDL_WasInit(SDL_INIT_AUDIO)) {
     bool ok = init_sdl_audio(dummy);
     if (!ok && dummy) ok = init_sdl_audio(false);  // any driver will do to decode
@@ -259,8 +264,13 @@ bool Audio::open_device(bool dummy) {
   }
   if (!opened_mixer_) {
     Mix_Quit();
-    if (inited_sdl_audio_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    inited_sdl_audio_ = false;
+    // Stopping a real driver waits for its device-watching thread (ALSA's sleeps 100 ms at a
+    // time) on the main thread, before the first frame: one that found no device stays up,
+    // idle, until the service goes.
+    if (inited_sdl_audio_ && dummy) {
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      inited_sdl_audio_ = false;
+    }
     return false;
   }
   if (!decoders) std::fprintf(stderr, "audio: mp3/ogg decoding unavailable: %s\n", decoder_error.c_str());

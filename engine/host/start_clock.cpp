@@ -1,5 +1,7 @@
 #include "engine/host/start_clock.h"
 
+#include <time.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +34,15 @@ void start_phase(const char* name) {
 bool exit_after_first_frame() {
   static const bool on = set("TAVIMO_EXIT_AFTER_FIRST_FRAME");
   return on;
+}
+
+void first_frame_presented() {
+  start_phase("first frame presented");
+  if (!exit_after_first_frame()) return;
+  timespec cpu{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+  std::printf("first frame: cpu %.6f\n", static_cast<double>(cpu.tv_sec) + static_cast<double>(cpu.tv_nsec) * 1e-9);
+  std::fflush(stdout);
 }
 
 }  // namespace eng::host

@@ -8,5 +8,9 @@ namespace eng::host {
 void start_phase(const char* name);
 // Whether the window should close after presenting its first frame.
 bool exit_after_first_frame();
+// Called once the first frame is presented: with the switch above on, says so on stdout with
+// the CPU time the process has used so far ("first frame: cpu SECONDS"), for a measurer that
+// tells launch from the teardown after it.
+void first_frame_presented();
 
 }  // namespace eng::host

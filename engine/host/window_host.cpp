@@ -249,7 +249,7 @@ int WindowSession::run(const GameFactory& factory) {
     if (first) start_phase("first frame drawn");
     h_.renderer->present();
     if (first) {
-      start_phase("first frame presented");
+      first_frame_presented();
       first = false;
       if (exit_after_first_frame()) break;
     }
