@@ -326,8 +326,12 @@ SoundId Audio::load(const std::string& key, const std::string& path) {
       sound.pending->path = path;
       // Without threads (a page) each effect is decoded when first played.
       if (platform_traits().threads) {
-        if (!decoder_) decoder_ = std::make_unique<Decoder>();
-        decoder_->add(sound.pending);
+        if (updates_ < 2) {
+          before_first_frame_.push_back(sound.pending);
+        } else {
+          if (!decoder_) decoder_ = std::make_unique<Decoder>();
+          decoder_->add(sound.pending);
+        }
       }
     }
   } else if (ends_with(path, ".mp3") && mp3_length_us(path, false)) {
@@ -581,7 +585,15 @@ void Audio::resume_all() {
   }
 }
 
-void Audio::update() { settle(); }
+void Audio::update() {
+  // The first update comes in the first frame, before it is drawn; the second after it is shown.
+  if (updates_ < 2 && ++updates_ == 2 && !before_first_frame_.empty()) {
+    if (!decoder_) decoder_ = std::make_unique<Decoder>();
+    for (auto& job : before_first_frame_) decoder_->add(std::move(job));
+    before_first_frame_.clear();
+  }
+  settle();
+}
 
 bool Audio::finished(int channel) const {
   const Channel& c = channels_[channel - 1];
