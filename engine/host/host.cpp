@@ -160,10 +160,10 @@ Letterbox letterbox_for(int w, int hgt) {
 
 int run_host(int argc, char** argv, const HostInfo& info, const GameFactory& factory) {
   using namespace host;
-  start_phase("host");
   HostState h;
   std::string error;
   set_identity(info.identity);
+  start_phase("host");
   const std::unique_ptr<Backend> backend = build_backend();
   backend->prepare();
   if (!parse_args(argc, argv, h.options, error)) {

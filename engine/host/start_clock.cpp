@@ -2,17 +2,25 @@
 
 #include <time.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
+
+#include "engine/core/identity.h"
 
 namespace eng::host {
 
 namespace {
 
-bool set(const char* name) {
-  const char* v = std::getenv(name);
+// PROGRAM_SUFFIX, set to anything but empty or "0".
+bool set(const char* suffix) {
+  std::string name;
+  for (const char c : identity().program) name += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  name += std::string("_") + suffix;
+  const char* v = std::getenv(name.c_str());
   return v && *v && std::string_view(v) != "0";
 }
 
@@ -20,7 +28,7 @@ bool set(const char* name) {
 
 void start_phase(const char* name) {
   using Clock = std::chrono::steady_clock;
-  static const bool on = set("TAVIMO_START_TIMES");
+  static const bool on = set("START_TIMES");
   static const Clock::time_point t0 = Clock::now();
   static Clock::time_point last = t0;
   if (!on) return;
@@ -32,7 +40,7 @@ void start_phase(const char* name) {
 }
 
 bool exit_after_first_frame() {
-  static const bool on = set("TAVIMO_EXIT_AFTER_FIRST_FRAME");
+  static const bool on = set("EXIT_AFTER_FIRST_FRAME");
   return on;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The window's start-up, timed: each phase's end since the host began, on stderr, when
-// TAVIMO_START_TIMES is set; and TAVIMO_EXIT_AFTER_FIRST_FRAME, which ends a window session
-// right after its first presented frame (launch measurements: process start to first frame).
+// PROGRAM_START_TIMES is set (PROGRAM the identity's, in capitals); and
+// PROGRAM_EXIT_AFTER_FIRST_FRAME, which ends a window session right after its first presented
+// frame (launch measurements: process start to first frame). Read once, after the identity is set.
 namespace eng::host {
 
 // Notes that the phase NAME ended now (printed only when asked for).
