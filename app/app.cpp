@@ -10,6 +10,7 @@
 #include "engine/core/translations.h"
 #include "engine/context/engine.h"
 #include "engine/core/errors.h"
+#include "engine/host/start_clock.h"
 #include "engine/platform/files.h"
 #include "engine/platform/languages.h"
 #include "engine/scene/letterbox.h"
@@ -75,6 +76,7 @@ void App::start() {
   // 3. The utilities and the saved-data store keep no state to load.
   // 4. The ad manager starts itself when ads are on.
   ads = lib_ads::load();
+  eng::host::start_phase("settings, language, ads");
   // 5. Run-time errors and the console.
   handleErrors();
   // 6. Image suffix.
@@ -87,10 +89,12 @@ void App::start() {
   sound.sounds.clear();
   sound.volumes.clear();
   sound.load_all(*e.audio, e.system.resource_dir);
+  eng::host::start_phase("sounds");
   // 9. Music on channel 1, looping for the whole run. Its volume is set first as well so the
   // play request already carries it.
   e.audio->reserve(kReservedChannels);
   start_music();
+  eng::host::start_phase("music");
   // A page fetches the steps' resources (and the sounds) after its first frame: what was not
   // there loads when they are in, and the music starts then.
   if (!e.system.package_ready(kGamePackage)) {
@@ -111,6 +115,7 @@ void App::start() {
   register_menu_scene(e.scenes);
   register_game_scene(e.scenes);
   e.scenes.go_to("menu", 400);
+  eng::host::start_phase("menu");
   // 13. Privacy notice.
   eu_policy::show();
 }

@@ -244,6 +244,11 @@ Audio::~Audio() {
 
 bool Audio::open_device(bool dummy) {
   if (mixer_open()) return false;
+  // The dummy driver in place of a real one that found no device (kept up, below).
+  if (dummy && inited_sdl_audio_) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    inited_sdl_audio_ = false;
+  }
   if (!SDL_WasInit(SDL_INIT_AUDIO)) {
     bool ok = init_sdl_audio(dummy);
     if (!ok && dummy) ok = init_sdl_audio(false);  // any driver will do to decode
@@ -259,8 +264,13 @@ bool Audio::open_device(bool dummy) {
   }
   if (!opened_mixer_) {
     Mix_Quit();
-    if (inited_sdl_audio_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    inited_sdl_audio_ = false;
+    // Stopping a real driver waits for its device-watching thread (ALSA's sleeps 100 ms at a
+    // time) on the main thread, before the first frame: one that found no device stays up,
+    // idle, until the service goes.
+    if (inited_sdl_audio_ && dummy) {
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      inited_sdl_audio_ = false;
+    }
     return false;
   }
   if (!decoders) std::fprintf(stderr, "audio: mp3/ogg decoding unavailable: %s\n", decoder_error.c_str());
@@ -316,8 +326,12 @@ SoundId Audio::load(const std::string& key, const std::string& path) {
       sound.pending->path = path;
       // Without threads (a page) each effect is decoded when first played.
       if (platform_traits().threads) {
-        if (!decoder_) decoder_ = std::make_unique<Decoder>();
-        decoder_->add(sound.pending);
+        if (updates_ < 2) {
+          before_first_frame_.push_back(sound.pending);
+        } else {
+          if (!decoder_) decoder_ = std::make_unique<Decoder>();
+          decoder_->add(sound.pending);
+        }
       }
     }
   } else if (ends_with(path, ".mp3") && mp3_length_us(path, false)) {
@@ -571,7 +585,15 @@ void Audio::resume_all() {
   }
 }
 
-void Audio::update() { settle(); }
+void Audio::update() {
+  // The first update comes in the first frame, before it is drawn; the second after it is shown.
+  if (updates_ < 2 && ++updates_ == 2 && !before_first_frame_.empty()) {
+    if (!decoder_) decoder_ = std::make_unique<Decoder>();
+    for (auto& job : before_first_frame_) decoder_->add(std::move(job));
+    before_first_frame_.clear();
+  }
+  settle();
+}
 
 bool Audio::finished(int channel) const {
   const Channel& c = channels_[channel - 1];

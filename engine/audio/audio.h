@@ -88,7 +88,8 @@ class Audio {
   void resume_all();
   bool suspended() const { return suspended_; }
 
-  // Once a frame: frees channels whose sound is over.
+  // Once a frame: frees channels whose sound is over (and, once the first frame is shown, hands
+  // the effects loaded before it to the decoding worker).
   void update();
 
   // Every play/stop/fade/pause/resume request on a channel in range, in call order, while the
@@ -166,6 +167,10 @@ class Audio {
   int freq_ = 0, device_channels_ = 0;
   uint16_t format_ = 0;
   std::unique_ptr<Decoder> decoder_;
+  // Effects loaded before the first frame was shown: the worker takes them after it (a frame
+  // plays one before then by decoding it itself).
+  std::vector<std::shared_ptr<Decode>> before_first_frame_;
+  int updates_ = 0;
   std::vector<SoundEvent> events_;
 };
 

@@ -14,6 +14,7 @@
 #include "engine/gfx/fonts.h"
 #include "engine/host/backend.h"
 #include "engine/host/host_state.h"
+#include "engine/host/start_clock.h"
 #include "engine/platform/files.h"
 #include "engine/platform/languages.h"
 
@@ -80,9 +81,11 @@ void start_run(HostState& h, Run& run, RunScreen& services, const GameFactory& f
   eo.temp_dir = h.temp;
   eo.photos_dir = h.photos;
   run.engine = std::make_unique<Engine>(eo);
+  start_phase("engine");
   Engine& e = *run.engine;
   // Texts measure with this run's faces, which go with the run.
   Text::set_measurer(text_measurer(files::font_dir()));
+  start_phase("text measurer");
   if (eo.photos_dir.empty()) e.system.find_photos_dir = h.find_photos;
   // A stop signal does not wait for a pending answer (a replay waits for each one).
   e.http->stop_waiting_when([] { return stop_signal != 0; });
@@ -102,10 +105,12 @@ void start_run(HostState& h, Run& run, RunScreen& services, const GameFactory& f
   services.serve(run);
   e.system.set_host(&services);
   run.game = factory();
+  start_phase("game made");
   for (const auto& [k, v] : h.options.settings) run.game->apply_setting(k, v);
   if (!h.options.server.empty()) run.game->set_server(h.options.server);
   for (const auto& words : h.start_commands) run.game->scenario_command(words);
   guarded("start", [&] { run.game->start(); });
+  start_phase("game started");
   e.send_app_event(AppEvent::Start);
 }
 
@@ -158,6 +163,7 @@ int run_host(int argc, char** argv, const HostInfo& info, const GameFactory& fac
   HostState h;
   std::string error;
   set_identity(info.identity);
+  start_phase("host");
   const std::unique_ptr<Backend> backend = build_backend();
   backend->prepare();
   if (!parse_args(argc, argv, h.options, error)) {

@@ -20,6 +20,7 @@
 #include "engine/host/folder_lock.h"
 #include "engine/host/scenario_runner.h"
 #include "engine/host/scenario.h"
+#include "engine/host/start_clock.h"
 #include "engine/host/window_size.h"
 #include "engine/platform/files.h"
 #include "engine/platform/system.h"
@@ -216,11 +217,14 @@ bool WindowSession::open_recording() {
 
 int WindowSession::run(const GameFactory& factory) {
   if (const std::optional<int> rc = open_saves()) return *rc;
+  start_phase("saves folder");
   if (!init_video(h_, false)) return -1;
+  start_phase("window and renderer");
   open_window();
   if (!open_recording()) return 2;
   run_ = std::make_unique<Run>();
   start_run(h_, *run_, services_, factory, lb_, h_.wallclock);
+  bool first = true;
   freq_ = SDL_GetPerformanceFrequency();
   t0_ = SDL_GetPerformanceCounter();
   while (!quit_ && !stop_signal && (kiosk_ || !run_->engine->system.exit_requested())) {
@@ -240,8 +244,15 @@ int WindowSession::run(const GameFactory& factory) {
     e.clock.advance_frame();
     e.run_frame(1.0 / 60.0);
     if (Errors::instance().failed()) return 1;
+    if (first) start_phase("first frame run");
     draw(h_, *run_);
+    if (first) start_phase("first frame drawn");
     h_.renderer->present();
+    if (first) {
+      first_frame_presented();
+      first = false;
+      if (exit_after_first_frame()) break;
+    }
     pace(e);
   }
   close();

@@ -452,6 +452,25 @@ TEST_F(AudioTest, NothingOfTheDeviceOutlivesItsService) {
   }
 }
 
+// A real driver that opens no device (SDL's disk driver with nowhere to write): the sound is
+// simulated, and the driver stays up until the service goes, since stopping one waits on its
+// device-watching thread (ALSA's sleeps 100 ms at a time) before the first frame.
+TEST_F(AudioTest, ADriverThatOpensNoDeviceStaysUpUntilItsServiceGoes) {
+  ASSERT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+  setenv("SDL_DISKAUDIOFILE", (dir_ / "no" / "such" / "folder" / "out.raw").c_str(), 1);
+  SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "disk", SDL_HINT_OVERRIDE);
+  {
+    Audio audio(Audio::Backend::Mixer, clock_, 8);
+    EXPECT_EQ(audio.backend(), Audio::Backend::Simulated);
+    EXPECT_NE(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+    EXPECT_NEAR(audio.length_ms(audio.load("beep", file("beep.wav"))), 100.0, 0.05);
+    EXPECT_FALSE(mixer_is_open());
+  }
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+  SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+  unsetenv("SDL_DISKAUDIOFILE");
+}
+
 // The device path, on SDL's dummy driver: only what does not depend on real time.
 TEST_F(AudioTest, MixerBackendDrivesNumberedChannels) {
   Audio audio(Audio::Backend::Mixer, clock_, 8);

@@ -94,6 +94,20 @@ TEST_F(WindowTest, TheLastSizeOpensTheNextWindowAndItsRecordingSaysSo) {
   EXPECT_EQ(s.log.find("ALSA lib"), std::string::npos) << "the sound library's own lines are held back: " << s.log;
 }
 
+// The launch measurement's switch: the window closes by itself after its first presented frame,
+// as a closing does (its size remembered), and says so with the CPU time used.
+TEST_F(WindowTest, TheLaunchSwitchClosesAfterTheFirstFrame) {
+  setenv("TAVIMO_EXIT_AFTER_FIRST_FRAME", "1", 1);
+  const Session s = run_window(dir_, "--size 360x540");
+  unsetenv("TAVIMO_EXIT_AFTER_FIRST_FRAME");
+  EXPECT_EQ(s.exit_code, 0) << s.log;
+  const size_t at = s.log.find("first frame: cpu ");
+  ASSERT_NE(at, std::string::npos) << s.log;
+  EXPECT_GT(std::stod(s.log.substr(at + 17)), 0) << s.log;
+  EXPECT_EQ(eng::host::read_window_size(size_file()), (eng::host::WindowSize{360, 540}));
+  EXPECT_TRUE(s.recording.ends_with("\nwait 16.666\n")) << "one frame played: " << s.recording;
+}
+
 TEST_F(WindowTest, SizeOnTheCommandLineWinsAndIsRemembered) {
   ASSERT_TRUE(eng::host::write_window_size(size_file(), {400, 600}));
   const Session s = run_window(dir_, "--size 360x540");
