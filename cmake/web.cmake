@@ -51,11 +51,20 @@ add_custom_command(OUTPUT ${TAVIMO_WEB_OUTPUT_DIR}/packages.json
 add_custom_target(tavimo_web_data ALL DEPENDS ${TAVIMO_WEB_OUTPUT_DIR}/packages.json)
 add_dependencies(tavimo_web_data tavimo_catalogues)
 add_dependencies(tavimo tavimo_web_data)
+# The game's shell carries its loading screen's texts in every catalogue's language.
+set(game_shell ${CMAKE_BINARY_DIR}/web_shell/shell.html)
+add_custom_command(OUTPUT ${game_shell}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/web_shell
+  COMMAND ${TAVIMO_PYTHON3} ${CMAKE_SOURCE_DIR}/web/page_texts.py ${CMAKE_SOURCE_DIR}/web/shell.html ${game_shell}
+          ${TAVIMO_PO_FILES}
+  DEPENDS ${CMAKE_SOURCE_DIR}/web/page_texts.py ${CMAKE_SOURCE_DIR}/web/shell.html ${TAVIMO_PO_FILES} VERBATIM)
+add_custom_target(tavimo_web_shell DEPENDS ${game_shell})
+add_dependencies(tavimo tavimo_web_shell)
 target_link_options(tavimo PRIVATE ${TAVIMO_WEB_LINK_OPTIONS} -sFETCH=1 -lidbfs.js
-  "SHELL:--shell-file ${CMAKE_SOURCE_DIR}/web/shell.html" "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/packages.js")
+  "SHELL:--shell-file ${game_shell}" "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/packages.js")
 set_target_properties(tavimo PROPERTIES OUTPUT_NAME index SUFFIX .html
   RUNTIME_OUTPUT_DIRECTORY ${TAVIMO_WEB_OUTPUT_DIR}
-  LINK_DEPENDS "${CMAKE_SOURCE_DIR}/web/shell.html;${CMAKE_SOURCE_DIR}/web/tavimo.js;${CMAKE_SOURCE_DIR}/web/packages.js")
+  LINK_DEPENDS "${game_shell};${CMAKE_SOURCE_DIR}/web/tavimo.js;${CMAKE_SOURCE_DIR}/web/packages.js")
 # The page's own script beside it.
 add_custom_command(TARGET tavimo POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/web/tavimo.js ${TAVIMO_WEB_OUTPUT_DIR}/tavimo.js)
