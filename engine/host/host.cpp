@@ -86,7 +86,6 @@ void start_run(HostState& h, Run& run, RunScreen& services, const GameFactory& f
   // Texts measure with this run's faces, which go with the run.
   Text::set_measurer(text_measurer(files::font_dir()));
   start_phase("text measurer");
-  if (eo.photos_dir.empty()) e.system.find_photos_dir = h.find_photos;
   // A stop signal does not wait for a pending answer (a replay waits for each one).
   e.http->stop_waiting_when([] { return stop_signal != 0; });
   // A replay reaches only the server its scenario names (and loopback test servers).

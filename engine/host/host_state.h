@@ -48,7 +48,6 @@ struct HostState {
   int64_t wallclock = 0;
   int64_t elapsed_wall_us = 0;
   std::string documents, temp, photos;
-  std::function<std::string()> find_photos;  // photos, where the host asks only when one is taken
   std::vector<std::vector<std::string>> start_commands;  // game lines given before `start`
 };
 

@@ -62,6 +62,14 @@ class WindowServices : public RunScreen {
  public:
   using RunScreen::RunScreen;
   void open_url(const std::string& url) override { SDL_OpenURL(url.c_str()); }
+  // The desktop's pictures folder, found once.
+  std::string photos_dir() override {
+    if (photos_.empty()) photos_ = (fs::path(xdg_pictures_dir()) / identity().photos_folder).string();
+    return photos_;
+  }
+
+ private:
+  std::string photos_;
 };
 
 // One window session, from its saved files to its last frame.
@@ -177,10 +185,6 @@ void WindowSession::open_window() {
   std::error_code ec;
   h_.temp = (fs::temp_directory_path(ec) / (id.program + "-" + std::to_string(getpid()))).string();
   fs::create_directories(h_.temp, ec);
-  h_.find_photos = [&h = h_] {
-    if (h.photos.empty()) h.photos = (fs::path(xdg_pictures_dir()) / identity().photos_folder).string();
-    return h.photos;
-  };
   if (kiosk_) {
     // Alt+F4, Alt+Tab and the like reach the game (which ignores them), not the window manager.
     SDL_SetWindowKeyboardGrab(h_.window.get(), SDL_TRUE);

@@ -28,6 +28,9 @@ class HostServices {
   // rest ("game": the steps' pictures, the sounds) after its first frame. A host that has every
   // file from the start has every package at once.
   virtual bool package_ready(const std::string& name) const { return true; }
+  // Where photos go when the run was given no folder: asked at the first photo, as finding it
+  // may fork a program that a start need not wait for. Empty: nowhere.
+  virtual std::string photos_dir() { return {}; }
 };
 
 }  // namespace eng

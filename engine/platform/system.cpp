@@ -60,7 +60,7 @@ void System::capture_to_photos(PhotoDone done, OwnerId owner) {
   auto answer = [done = std::move(done), owner](const std::optional<std::string>& path) {
     if (done && Lifetimes::instance().alive(owner)) done(path);
   };
-  if (photos_dir.empty() && find_photos_dir) photos_dir = find_photos_dir();
+  if (photos_dir.empty() && host_) photos_dir = host_->photos_dir();
   if (photos_dir.empty() || !host_ || !writer) return answer(std::nullopt);
   std::error_code ec;
   fs::create_directories(photos_dir, ec);

@@ -30,10 +30,7 @@ class System {
   std::string resource_dir;
   std::string documents_dir;
   std::string temp_dir;
-  std::string photos_dir;
-  // Where photos_dir is not known yet: asked once at the first photo, as asking forks a
-  // program that a start need not wait for.
-  std::function<std::string()> find_photos_dir;
+  std::string photos_dir;  // empty: the host's (HostServices::photos_dir), asked at the first photo
   DeviceInfo device;
   // The run's saves (the engine's writer); photos are written through it.
   FileWriter* writer = nullptr;
